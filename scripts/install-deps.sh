@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages Volutor needs to build, test and run, and only
+# those that are missing. Uses sudo when not run as root.
+set -eu
+
+PACKAGES="make cmake g++ qt6-base-dev libboost-dev"
+
+missing=""
+for p in $PACKAGES; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case "$status" in
+        *"install ok installed"*) ;;
+        *) missing="$missing $p" ;;
+    esac
+done
+
+if [ -z "$missing" ]; then
+    echo "install-deps: all packages present ($PACKAGES)"
+    exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+else
+    echo "install-deps: missing packages:$missing" >&2
+    echo "install-deps: not root and no sudo; install them by hand with apt-get." >&2
+    exit 1
+fi
+
+echo "install-deps: installing missing Debian packages:$missing"
+$SUDO apt-get update
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,110 @@
+#ifndef SONGEOMETRY_H
+#define SONGEOMETRY_H
+
+// Geometry records of a Sonnet GEO block: points, polygon edge links,
+// polygons, via records and ports. Coordinates are in the project's length
+// unit (the LNG unit of the DIM block); x runs from the left box wall, y from
+// the top wall. The records carry values, they never check or convert them.
+
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+class cSonVertex
+{
+public:
+    cSonVertex() = default;
+    cSonVertex(double x, double y);
+
+    double x = 0;
+    double y = 0;
+};
+
+// One edge of one polygon, as a port or a reference plane names it.
+class cSonPolyLink
+{
+public:
+    cSonPolyLink() = default;
+    cSonPolyLink(int polygonId, int vertex);
+
+    int polygonId = 0;
+    int vertex = 0; // edge number in the simulator's numbering
+    int count = 1;
+};
+
+class cSonPolygon
+{
+public:
+    cSonPolygon() = default;
+    // Square of side 2h centred on (cx, cy): a plain metal polygon.
+    cSonPolygon(double cx, double cy, double h);
+    // The same square as a via polygon from level to toLevel.
+    cSonPolygon(double cx, double cy, double h, unsigned int level, unsigned int toLevel);
+    // An empty polygon with the given id, level, metal index and fill letter.
+    cSonPolygon(int polygonId, int level, int metalType, QString fillType);
+
+    void setVia(unsigned int level, unsigned int toLevel);
+
+    QString type;             // "", "VIA POLYGON", or a type line read from a file
+    unsigned int level = 0;
+    unsigned int toLevel = 0; // the level a via polygon reaches
+    int metalType = -1;       // index into the GEO block's metals, -1 for none
+    QString fillType = QStringLiteral("N");
+    int polygonId = 0;
+    int xMin = 1;
+    int yMin = 1;
+    int xMax = 100;
+    int yMax = 100;
+    int conMax = 0;
+    int reserved1 = 0;
+    int reserved2 = 0;
+    QString edgeMesh = QStringLiteral("Y");
+    QList<cSonVertex> vertices;
+
+private:
+    void addSquare(double cx, double cy, double h);
+};
+
+// A via record of the GEO block (keyword EVIA); carried, never interpreted.
+class cSonVia
+{
+public:
+    cSonVia() = default;
+    cSonVia(unsigned int number, int first, int second);
+
+    unsigned int number = 0;
+    int first = 0;
+    int second = 0;
+};
+
+class cSonPort
+{
+public:
+    cSonPort() = default;
+    cSonPort(int portNumber, int polygonId, int vertex);
+
+    QString type = QStringLiteral("STD");
+    cSonPolyLink link;
+    int portNumber = 0;
+    double resistance = 50;
+    double reactance = 0;
+    double inductance = 0;
+    double capacitance = 0;
+    double x = 0;
+    double y = 0;
+    QString refType;      // only for "AGND" ports
+    double refLength = 0; // only for "AGND" ports
+};
+
+QTextStream& operator<<(QTextStream& out, cSonVertex vertex);
+QTextStream& operator>>(QTextStream& in, cSonVertex& vertex);
+QTextStream& operator<<(QTextStream& out, cSonPolyLink link);
+QTextStream& operator>>(QTextStream& in, cSonPolyLink& link);
+QTextStream& operator<<(QTextStream& out, cSonPolygon polygon);
+QTextStream& operator>>(QTextStream& in, cSonPolygon& polygon);
+QTextStream& operator<<(QTextStream& out, cSonVia via);
+QTextStream& operator>>(QTextStream& in, cSonVia& via);
+QTextStream& operator<<(QTextStream& out, cSonPort port);
+QTextStream& operator>>(QTextStream& in, cSonPort& port);
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef SONPROJECT_H
+#define SONPROJECT_H
+
+// A whole Sonnet project (.son) in memory, and the functions that read it
+// from a file and write it with the simulator's data directory beside it.
+
+#include "sonblocks.h"
+#include "songeo.h"
+
+#include <QString>
+#include <QTextStream>
+
+class cSonProject
+{
+public:
+    // Reads a whole file; blocks may come in any order, unknown lines are dropped.
+    void read(QTextStream& in);
+    // Removes the circuit (polygons, vias, ports, reference planes) and keeps
+    // the technology.
+    void clearGeo();
+    void EnforceStaircaseFill();
+    // Index of the metal type of that name (case-sensitive), -1 if none.
+    int findMetalIndex(QString name);
+
+    QString fileType; // the whole FTYP line
+    QString version;  // the whole VER line
+    cSonHeader header;
+    cSonDimensions dimensions;
+    cSonControl control;
+    cSonFrequency frequency;
+    cSonGeo geo;
+    cSonVarSwp varSwp;
+    cSonOptimization optimization;
+    cSonQsg qsg;
+};
+
+// Writes FTYP, VER, HEADER, DIM, FREQ, CONTROL, GEO, OPT, VARSWP, QSG in this order.
+QTextStream& operator<<(QTextStream& out, cSonProject project);
+
+// 0 after reading fileName into a new project in *project (owned by the
+// caller); 1 when the file cannot be opened, *project untouched.
+int sonnetFileRead(QString fileName, cSonProject** project);
+// 0 after writing the project; 1 when the file cannot be written. The file is
+// replaced only once it has been written completely.
+int sonnetFileWrite(QString fileName, cSonProject* project);
+// sonnetFileWrite, then empties or creates the data directory
+// sondata/<base name> beside the file. 0 on success, 1 when the file cannot be written.
+int sonnetProjectWrite(QString fileName, cSonProject* project);
+
+#endif

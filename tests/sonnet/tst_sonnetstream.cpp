@@ -1,0 +1,103 @@
+// The reading model: words, numbers that leave a non-number word in place,
+// lines, and the end of the input.
+
+#include "sonnetstream.h"
+
+#include <QTest>
+
+class TestSonnetStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data();
+    void numbers();
+    void wordAfterFailedNumber();
+    void linesAfterNumbers();
+    void pastTheEnd();
+};
+
+void TestSonnetStream::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("asDouble");
+    QTest::addColumn<int>("asInt");
+    QTest::addColumn<QString>("left");
+
+    QTest::newRow("plain") << "12 x" << 12.0 << 12 << "x";
+    QTest::newRow("exponent") << "5.8e7 x" << 5.8e7 << 0 << "5.8e7";
+    QTest::newRow("leading point") << ".125 x" << 0.125 << 0 << ".125";
+    QTest::newRow("negative") << "-3 x" << -3.0 << -3 << "x";
+    QTest::newRow("plus sign") << "+3 x" << 3.0 << 3 << "x";
+    QTest::newRow("leading zero is decimal") << "010 x" << 10.0 << 10 << "x";
+    QTest::newRow("hex is no number") << "0x10 x" << 0.0 << 0 << "0x10";
+    QTest::newRow("comma is no decimal point") << "1,5 x" << 0.0 << 0 << "1,5";
+    QTest::newRow("number glued to word") << "1.5abc x" << 0.0 << 0 << "1.5abc";
+    QTest::newRow("keyword") << "END GEO" << 0.0 << 0 << "END";
+    QTest::newRow("huge int clamps") << "99999999999 x" << 99999999999.0 << 2147483647 << "x";
+    QTest::newRow("line end before number") << "\n\n  7 x" << 7.0 << 7 << "x";
+    QTest::newRow("carriage return is a blank") << "4\r\nx" << 4.0 << 4 << "x";
+}
+
+// A number that does not parse reads as 0 and leaves its word for the next read.
+void TestSonnetStream::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, asDouble);
+    QFETCH(int, asInt);
+    QFETCH(QString, left);
+
+    QString a = text;
+    QTextStream da(&a, QIODevice::ReadOnly);
+    QCOMPARE(sonnetReadDouble(da), asDouble);
+    if (asDouble == 0)
+        QCOMPARE(sonnetReadWord(da), left);
+
+    QString b = text;
+    QTextStream ib(&b, QIODevice::ReadOnly);
+    QCOMPARE(sonnetReadInt(ib), asInt);
+    QCOMPARE(sonnetReadWord(ib), left);
+}
+
+void TestSonnetStream::wordAfterFailedNumber()
+{
+    QString text = "1 END 2";
+    QTextStream in(&text, QIODevice::ReadOnly);
+    QCOMPARE(sonnetReadDouble(in), 1.0);
+    QCOMPARE(sonnetReadDouble(in), 0.0);
+    QCOMPARE(sonnetReadDouble(in), 0.0); // still at END, still no hang
+    QCOMPARE(sonnetReadWord(in), QStringLiteral("END"));
+    QCOMPARE(sonnetReadDouble(in), 2.0);
+    QCOMPARE(in.status(), QTextStream::Ok);
+    QCOMPARE(sonnetReadUInt(in), 0u);
+}
+
+// A line read takes the rest of the current line, even right after a number.
+void TestSonnetStream::linesAfterNumbers()
+{
+    QString text = "3 rest of line\r\n4\nnext\n";
+    QTextStream in(&text, QIODevice::ReadOnly);
+    QCOMPARE(sonnetReadInt(in), 3);
+    QCOMPARE(sonnetReadLine(in), QStringLiteral(" rest of line"));
+    QCOMPARE(sonnetReadInt(in), 4);
+    QCOMPARE(sonnetReadLine(in), QString());
+    QCOMPARE(sonnetPeekLine(in), QStringLiteral("next"));
+    QVERIFY(!sonnetAtEnd(in));
+    QCOMPARE(sonnetReadLine(in), QStringLiteral("next"));
+    QVERIFY(sonnetAtEnd(in));
+}
+
+void TestSonnetStream::pastTheEnd()
+{
+    QString text = "  \n ";
+    QTextStream in(&text, QIODevice::ReadOnly);
+    QVERIFY(sonnetAtEnd(in));
+    QCOMPARE(sonnetReadWord(in), QString());
+    QCOMPARE(sonnetReadDouble(in), 0.0);
+    QCOMPARE(sonnetReadInt(in), 0);
+    QCOMPARE(sonnetReadLine(in), QString());
+    QCOMPARE(sonnetReadLine(in), QString());
+}
+
+QTEST_APPLESS_MAIN(TestSonnetStream)
+#include "tst_sonnetstream.moc"
