@@ -145,10 +145,16 @@ QTextStream& operator>>(QTextStream& in, cSonPolygon& polygon)
          word = sonnetPeekWord(in))
         sonnetSkipLine(in);
 
+    // A pair that meets a word (the END keyword of a short record) reads as
+    // (0, 0) and consumes nothing; every further pair would read the same, so
+    // the list stops there instead of spinning through a damaged count.
     for (int i = 0; i < count && !sonnetAtEnd(in); ++i) {
+        const bool stuck = !sonnetIsNumber(sonnetPeekWord(in));
         cSonVertex v;
         in >> v;
         polygon.vertices.append(v);
+        if (stuck)
+            break;
     }
 
     sonnetReadWord(in); // END

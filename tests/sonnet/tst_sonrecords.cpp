@@ -175,6 +175,8 @@ void TestSonRecords::readPolygon_data()
                                             << "VIA POLYGON" << 2 << square;
     QTest::newRow("END among the vertices") << "VIA POLYGON\n0 3 -1 N 5 1 1 100 100 0 0 0 Y\nTOLEVEL 1\n1 2\n3 4\nEND\nNEXT"
                                             << "VIA POLYGON" << 5 << QList<cSonVertex>{{1, 2}, {3, 4}, {0, 0}};
+    QTest::newRow("count far beyond the pairs") << "VIA POLYGON\n0 2000000000 -1 N 5 1 1 100 100 0 0 0 Y\nTOLEVEL 1\n1 2\n3 4\nEND\nNEXT"
+                                                << "VIA POLYGON" << 5 << QList<cSonVertex>{{1, 2}, {3, 4}, {0, 0}};
     QTest::newRow("crlf line ends") << "VIA POLYGON\r\n0 2 -1 N 6 1 1 100 100 0 0 0 Y\r\nTOLEVEL 1\r\n1 2\r\n3 4\r\nEND\r\nNEXT"
                                     << "VIA POLYGON" << 6 << QList<cSonVertex>{{1, 2}, {3, 4}};
     QTest::newRow("truncated") << "VIA POLYGON\n0 900000000 -1 N 8 1 1 100 100 0 0 0 Y\nTOLEVEL 1\n1 2\n3"

@@ -1,4 +1,101 @@
-#include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(T)
+// The reader returns on any input: thousands of random and mutated files
+// (fixed seed), each read and written again.
+
+#include "sontestutil.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+namespace {
+
+const QStringList tokens = {
+    "END", "END GEO", "GEO", "NUM", "NUM 2147483647", "NUM -5", "BOX", "BOX 2147483647 1 1", "POR1", "POR1 AGND",
+    "DRP1", "DRP1 LEFT LINK POLY", "MET \"", "TMET", "HEADER", "DIM", "CONTROL", "FREQ", "VARSWP", "OPT", "QSG",
+    "VIA POLYGON", "TOLEVEL", "TLAYNAM", "TECHLAY", "GEOVAR", "CUPGRP", "EVIA", "99999999999999999999", "-1", "nan",
+    "inf", "1e400", "0x10", "\"", "\r", "\n", "\t", "\xe2\x82\xac",
+};
+
+QByteArray randomBytes(QRandomGenerator& rng, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+QByteArray mutate(QRandomGenerator& rng, QByteArray text)
+{
+    const int edits = 1 + rng.bounded(8);
+    for (int e = 0; e < edits && !text.isEmpty(); ++e) {
+        const int at = rng.bounded(text.size());
+        switch (rng.bounded(6)) {
+        case 0: // truncate
+            text.truncate(at);
+            break;
+        case 1: // flip bytes
+            for (int i = at; i < qMin(text.size(), at + 1 + rng.bounded(16)); ++i)
+                text[i] = char(rng.bounded(256));
+            break;
+        case 2: // insert a keyword or a bad number
+            text.insert(at, " " + tokens.at(rng.bounded(tokens.size())).toUtf8() + " ");
+            break;
+        case 3: // delete a stretch
+            text.remove(at, rng.bounded(200));
+            break;
+        case 4: // a very long line
+            text.insert(at, QByteArray(20000 + rng.bounded(50000), rng.bounded(2) ? 'x' : '7'));
+            break;
+        default: // duplicate a stretch
+            text.insert(at, text.mid(rng.bounded(text.size()), rng.bounded(400)));
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+class TestSonRobustness : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyInputReads();
+};
+
+void TestSonRobustness::everyInputReads()
+{
+    const QList<QByteArray> seeds = {
+        readFile(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son")).toUtf8(),
+        readFile(QStringLiteral(VOLUTOR_TEST_DATA "/sonnet16-template.son")).toUtf8(),
+    };
+    QVERIFY(!seeds.at(0).isEmpty() && !seeds.at(1).isEmpty());
+
+    QRandomGenerator rng(20261212);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 slowest = 0;
+    int cases = 0;
+    for (int i = 0; i < 3000; ++i, ++cases) {
+        QByteArray input;
+        if (i % 10 == 0)
+            input = randomBytes(rng, rng.bounded(4000));
+        else if (i % 10 == 1) // random tokens only
+            for (int t = rng.bounded(300); t > 0; --t)
+                input += tokens.at(rng.bounded(tokens.size())).toUtf8() + (rng.bounded(3) ? " " : "\n");
+        else
+            input = mutate(rng, seeds.at(i % 2));
+
+        const qint64 start = timer.elapsed();
+        const cSonProject project = projectFromText(QString::fromUtf8(input));
+        writeText(project);
+        const qint64 took = timer.elapsed() - start;
+        if (took > slowest)
+            slowest = took;
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("case %1 took %2 ms").arg(i).arg(took)));
+    }
+    qInfo("%d inputs read and written, slowest %lld ms", cases, slowest);
+}
+
+QTEST_APPLESS_MAIN(TestSonRobustness)
 #include "tst_sonrobustness.moc"
