@@ -1,0 +1,298 @@
+#include "differentialspiral.h"
+
+#include <cmath>
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr double sqrt2 = 1.4142135623730951;
+
+cSonAuxPath line(double width, std::initializer_list<cSonVertex> points)
+{
+    cSonAuxPath path(width);
+    for (const cSonVertex& v : points)
+        path.addVertex(v);
+    return path;
+}
+
+void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill, cSonAuxPath path)
+{
+    cSonPolygon polygon(*nextId, level, metal, fill);
+    path.addPathToPolygon(&polygon);
+    project->geo.polygons.append(polygon);
+    ++*nextId;
+}
+} // namespace
+
+cDifferentialSpiral::cDifferentialSpiral(double turns, double radius, double spiralWidth, double spacing,
+                                         double bridgeWidth, bool feedSpacingAuto, double feedSpacing, bool centerTap,
+                                         QStringList* metalNames, QStringList* layerFunctions)
+    : cRoundSpiral(turns, radius, spiralWidth, spacing, bridgeWidth, metalNames, layerFunctions)
+    , feedSpacingAuto(feedSpacingAuto)
+    , centerTap(centerTap)
+    , feedSpacing(feedSpacing)
+{
+}
+
+cDifferentialSpiral::cFrame cDifferentialSpiral::frame(cSonProject* project) const
+{
+    cFrame g {};
+    const double whole = std::trunc(turns);
+    g.n = std::isfinite(whole) && std::fabs(whole) < 1e8 ? int(whole) : 0;
+    g.b = radius;
+    g.w = spiralWidth;
+    g.s = spacing;
+    g.bw = bridgeWidth;
+    g.p = g.w + g.s;
+    g.boxX = project->geo.box.xWidth;
+    g.boxY = project->geo.box.yWidth;
+    g.cx = g.boxX / 2;
+    g.cy = g.boxY / 2;
+    g.c = g.boxY / (project->geo.box.yCells2 / 2);
+    g.e = g.w / (2 * sqrt2);
+    if (g.e <= g.c)
+        g.e = g.c;
+    g.f = feedSpacingAuto ? g.s : feedSpacing;
+    return g;
+}
+
+void cDifferentialSpiral::addArc(cSonAuxPath* path, bool mirror, double fromAngle, double toAngle, double centreX,
+                                 double centreY, double radius)
+{
+    const double step = (toAngle - fromAngle) / 31.0f;
+    double a = fromAngle;
+    for (int j = 0; j < 32; ++j) {
+        const double dy = radius * std::sin(a);
+        path->addPoint(centreX + radius * std::cos(a), mirror ? centreY - dy : centreY + dy);
+        a += step;
+    }
+}
+
+void cDifferentialSpiral::addHalfTurn(cSonAuxPath* path, bool mirror, double r, const cFrame& g)
+{
+    const double centreY = mirror ? g.cy - g.p / 2 - 2 * g.e : g.cy + g.p / 2 + 2 * g.e;
+    addArc(path, mirror, 0, pi, g.cx, centreY, r);
+}
+
+double cDifferentialSpiral::apexTopY(double r, const cFrame& g)
+{
+    return g.cy - g.p / 2 - 2 * g.e - r;
+}
+
+double cDifferentialSpiral::apexBottomY(double r, const cFrame& g)
+{
+    return g.cy + g.p / 2 + 2 * g.e + r;
+}
+
+void cDifferentialSpiral::BuildListOfPathes(cSonProject* project)
+{
+    const cFrame g = frame(project);
+    const double bandTop = g.cy - g.p / 2 - g.e;    // where the half-turns leave the crossing band
+    const double bandBottom = g.cy + g.p / 2 + g.e;
+
+    // Half-turns, the top and the bottom half of each turn from the inside out.
+    for (int k = 0; k < g.n; ++k) {
+        const double r = g.r(k);
+        cSonAuxPath top(g.w);
+        top.addPoint(g.cx + r, bandTop);
+        addHalfTurn(&top, true, r, g);
+        top.addPoint(g.cx - r, bandTop);
+        spiralPaths.append(top);
+
+        cSonAuxPath bottom(g.w);
+        bottom.addPoint(g.cx + r, bandBottom);
+        addHalfTurn(&bottom, false, r, g);
+        bottom.addPoint(g.cx - r, bandBottom);
+        spiralPaths.append(bottom);
+    }
+
+    // The inner link joins the two halves of the innermost turn; its middle
+    // is the symmetry point. Right for odd n, left for even n.
+    const double linkX = g.n % 2 ? g.cx + g.r(0) : g.cx - g.r(0);
+    spiralPaths.append(line(g.w, {{linkX, bandBottom}, {linkX, bandTop}}));
+
+    // Crossings between neighbouring turns at x and x + p: the spiral-level
+    // piece from bottom-inner to top-outer, the bridge-level piece from
+    // top-inner to bottom-outer.
+    auto addCrossing = [&](double x) {
+        spiralPaths.append(line(g.w, {{x, bandBottom}, {x, g.cy + g.p / 2}, {x + g.p, g.cy - g.p / 2}, {x + g.p, bandTop}}));
+        bridgePaths.append(line(g.w, {{x, bandTop}, {x, g.cy - g.p / 2}, {x + g.p, g.cy + g.p / 2}, {x + g.p, bandBottom}}));
+    };
+    const double rightBase = g.n % 2 ? g.cx + g.p : g.cx;
+    for (int i = 0; i < g.n - 1; i += 2)
+        addCrossing(rightBase + g.r(i));
+    const double leftBase = g.n % 2 ? g.cx : g.cx - g.p;
+    for (int j = 1; j < g.n - 1; j += 2)
+        addCrossing(leftBase - g.r(j));
+
+    // Feed stubs lengthen the outermost turn's ends to the outer edges of the
+    // feed lines when those lie inside the crossing band.
+    const double xo = g.cx - g.r(g.n - 1);
+    if (bandBottom > g.cy + g.f / 2 + g.w)
+        spiralPaths.append(line(g.w, {{xo, bandBottom}, {xo, g.cy + g.f / 2 + g.w}}));
+    if (g.cy - g.f / 2 - g.w > bandTop)
+        spiralPaths.append(line(g.w, {{xo, bandTop}, {xo, g.cy - g.f / 2 - g.w}}));
+
+    // Feed lines to the LEFT wall, a gap f between their edges.
+    spiralPaths.append(line(g.w, {{xo + g.w / 2, g.cy + g.f / 2 + g.w / 2}, {0, g.cy + g.f / 2 + g.w / 2}}));
+    spiralPaths.append(line(g.w, {{xo + g.w / 2, g.cy - g.f / 2 - g.w / 2}, {0, g.cy - g.f / 2 - g.w / 2}}));
+
+    if (centerTap)
+        BuildCenterTap(project);
+}
+
+// Two branches from the symmetry point pass under (or over) all turns on the
+// right, below and above the crossing band, and meet just outside the
+// outermost turn, where the tap line runs on to the RIGHT wall.
+void cDifferentialSpiral::BuildCenterTap(cSonProject* project)
+{
+    const cFrame g = frame(project);
+    const double r0 = g.r(0);
+    if (turns > 1) {
+        const int m = g.n - g.n % 2 + 1;
+        double xt = g.cx + r0;
+        if (g.n % 2 == 0) {
+            // The symmetry point is on the left: cross the inner opening first.
+            centerTapPaths.append(line(g.bw, {{g.cx - r0 - g.w / 2, g.cy}, {g.cx + r0 - g.p - g.bw / 2, g.cy}}));
+            xt = g.cx + r0 - g.p;
+        }
+        const double xm = xt + m * g.p;
+        const double below = g.cy + g.p / 2 + g.e + g.bw;
+        const double above = g.cy - g.p / 2 - g.e - g.bw;
+        centerTapPaths.append(line(g.bw, {{xt, g.cy}, {xt, below}, {xm, below}, {xm, g.cy}}));
+        centerTapPaths.append(line(g.bw, {{xt, g.cy}, {xt, above}, {xm, above}, {xm, g.cy}}));
+        centerTapPaths.append(line(g.w, {{xm + g.bw / 2, g.cy}, {g.boxX, g.cy}}));
+    } else {
+        centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 + g.w / 2, g.cy}}));
+        centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 - g.w / 2, g.cy}}));
+        centerTapPaths.append(line(g.w, {{g.cx + r0 + g.bw / 2, g.cy}, {g.boxX, g.cy}}));
+    }
+}
+
+void cDifferentialSpiral::addToSonnet(cSonProject* project)
+{
+    int nextId = 10;
+    BuildListOfPathes(project);
+
+    const int rows = rowCount();
+    for (int i = 0; i < rows; ++i) {
+        const int metal = rowMetal(project, i);
+        if (rowFunction(i) == QLatin1String("bridge")) {
+            for (const cSonAuxPath& path : bridgePaths)
+                appendPolygon(project, &nextId, i, metal, QStringLiteral("V"), path);
+            for (const cSonAuxPath& path : centerTapPaths)
+                appendPolygon(project, &nextId, i, metal, QStringLiteral("N"), path);
+            if (!centerTapPaths.isEmpty())
+                project->geo.ports.append(cSonPort(3, nextId - 1, 1));
+        } else if (rowFunction(i) == QLatin1String("spiral")) {
+            const int count = spiralPaths.size();
+            for (int k = 0; k < count; ++k) {
+                const bool feed = k >= count - 2;
+                appendPolygon(project, &nextId, i, metal, feed ? QStringLiteral("N") : QStringLiteral("V"),
+                              spiralPaths.at(k));
+                if (k == count - 2)
+                    project->geo.ports.append(cSonPort(2, nextId - 1, 1));
+                else if (k == count - 1)
+                    project->geo.ports.append(cSonPort(1, nextId - 1, 1));
+            }
+        }
+    }
+
+    addViaToSonnet(project, &nextId);
+
+    project->geo.setFixRefPlane(QStringLiteral("LEFT"), getRefLength(project));
+    if (centerTap && !centerTapPaths.isEmpty()) {
+        const QList<cSonVertex>& tap = centerTapPaths.last().points;
+        project->geo.setFixRefPlane(QStringLiteral("RIGHT"), project->geo.box.xWidth - tap.at(tap.size() - 2).x);
+    }
+}
+
+// Vias where the crossing pieces meet the turns, under the centre tap's
+// start, and, with several spiral levels, at the apex of every half-turn.
+// A template with no used level gets none; apex vias need a spiral level.
+void cDifferentialSpiral::addViaToSonnet(cSonProject* project, int* nextId)
+{
+    const cFrame g = frame(project);
+    const int rows = rowCount();
+    int top = rows;
+    int bottom = 0;
+    int spiralTop = rows;
+    int spiralBottom = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (rowFunction(i) != QLatin1String("none")) {
+            top = qMin(top, i);
+            bottom = qMax(bottom, i);
+        }
+        if (rowFunction(i) == QLatin1String("spiral")) {
+            spiralTop = qMin(spiralTop, i);
+            spiralBottom = qMax(spiralBottom, i);
+        }
+    }
+    if (top == rows)
+        return;
+
+    cSonAuxPath strip(g.w - 2 * g.c);
+    auto addVia = [&](double x1, double y1, double x2, double y2, int from, int to) {
+        strip.clear();
+        strip.addPoint(x1, y1);
+        strip.addPoint(x2, y2);
+        cSonPolygon via;
+        via.polygonId = (*nextId)++;
+        strip.addPathToPolygon(&via);
+        via.setVia(static_cast<unsigned int>(from), static_cast<unsigned int>(to));
+        project->geo.polygons.append(via);
+    };
+
+    for (const cSonAuxPath& path : bridgePaths) {
+        if (path.points.size() >= 2) {
+            const cSonVertex last = path.points.last();
+            addVia(last.x, last.y, last.x, last.y - g.c / 10.0f, top, bottom);
+        }
+    }
+    for (const cSonAuxPath& path : bridgePaths) {
+        if (path.points.size() >= 2) {
+            const cSonVertex first = path.points.first();
+            addVia(first.x, first.y, first.x, first.y + g.c / 10.0f, top, bottom);
+        }
+    }
+
+    if (centerTap && !centerTapPaths.isEmpty() && !centerTapPaths.first().points.isEmpty()) {
+        const cSonVertex start = centerTapPaths.first().points.first();
+        double x = start.x;
+        if (g.n % 2 == 0)
+            x = start.x + g.w / 2;
+        else
+            strip.width = qMin(g.bw, g.w) - 2 * g.c;
+        addVia(x, start.y - g.c / 2, x, start.y + g.c / 2, top, bottom);
+    }
+
+    if (spiralTop < rows && spiralTop != spiralBottom) {
+        for (int k = 0; k < g.n; ++k) {
+            const double r = g.r(k);
+            const double yTop = apexTopY(r, g);
+            const double yBottom = apexBottomY(r, g);
+            addVia(g.cx - g.c / 20.0f, yTop, g.cx + g.c / 20.0f, yTop, spiralTop, spiralBottom);
+            addVia(g.cx - g.c / 20.0f, yBottom, g.cx + g.c / 20.0f, yBottom, spiralTop, spiralBottom);
+        }
+    }
+}
+
+double cDifferentialSpiral::getDiameter()
+{
+    return 2 * (turns * spiralWidth + radius + (turns - 1) * spacing);
+}
+
+double cDifferentialSpiral::getSizeX()
+{
+    return 2 * ((turns + 0.5) * spiralWidth + radius + turns * spacing);
+}
+
+double cDifferentialSpiral::getSizeY()
+{
+    return 2 * ((turns + 0.5) * spiralWidth + radius + turns * spacing + (spiralWidth + spacing) / 2
+                + spiralWidth / (2 * sqrt2));
+}
+
+double cDifferentialSpiral::getRefLength(cSonProject* project)
+{
+    return project->geo.box.xWidth / 2 - (turns * spiralWidth + radius + (turns - 1) * spacing);
+}
