@@ -43,6 +43,15 @@ inline bool nearVertex(const cSonVertex& a, const cSonVertex& b, double toleranc
     return near(a.x, b.x, tolerance) && near(a.y, b.y, tolerance);
 }
 
+// The reference planes as "SIDE length, ..." in list order.
+inline QString refPlaneText(const cSonProject& project)
+{
+    QStringList parts;
+    for (const cSonRefPlane& plane : project.geo.refPlanes)
+        parts << plane.side + QLatin1Char(' ') + QString::number(plane.length);
+    return parts.join(QLatin1String(", "));
+}
+
 // Compares vertex lists within rounding, naming the first differing vertex.
 #define COMPARE_VERTICES(actual, expected)                                                                             \
     do {                                                                                                               \

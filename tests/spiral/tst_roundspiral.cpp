@@ -36,14 +36,6 @@ QString describe(const cSonProject& project)
     return parts.join(' ');
 }
 
-QString planes(const cSonProject& project)
-{
-    QStringList parts;
-    for (const cSonRefPlane& plane : project.geo.refPlanes)
-        parts << plane.side + ' ' + QString::number(plane.length);
-    return parts.join(", ");
-}
-
 } // namespace
 
 class TestRoundSpiral : public QObject
@@ -92,7 +84,7 @@ void TestRoundSpiral::twoTurns()
     QCOMPARE(spiral.getSizeY(), 170.0);
     cSonProject project = makeTemplate(1000, 1000, 2);
     QCOMPARE(spiral.getRefLength(&project), 415.0);
-    QCOMPARE(planes(run.project), QStringLiteral("RIGHT 415"));
+    QCOMPARE(refPlaneText(run.project), QStringLiteral("RIGHT 415"));
 }
 
 void TestRoundSpiral::quarterTurns_data()
@@ -118,7 +110,7 @@ void TestRoundSpiral::quarterTurns()
     QFETCH(QList<cSonVertex>, feed);
 
     const Run run = runRound(turns, {"spiral", "bridge"});
-    QCOMPARE(::planes(run.project), planes);
+    QCOMPARE(refPlaneText(run.project), planes);
     QCOMPARE(run.project.geo.polygons.at(0).vertices.size(), 2 * int(std::floor(36 * turns + 0.5)) + 4);
     if (!feed.isEmpty())
         COMPARE_VERTICES(run.project.geo.polygons.at(2).vertices, feed);
