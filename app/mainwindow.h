@@ -1,14 +1,78 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
-#include <QMainWindow>
+// The main window: the technology template, the units, the four shape tabs
+// with their live estimate, and the creation of spiral projects.
 
-class MainWindow : public QMainWindow
+#include "ui_mainwindow.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class cSonProject;
+class cUserDialogs;
+class QCloseEvent;
+
+// The loaded technology template; null while none is loaded.
+extern cSonProject* sonProject;
+
+class MainWindow : public QMainWindow, public Ui::MainWindow
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow();
+    ~MainWindow() override;
+
+    // Message boxes and file dialogs go through this; a test answers them.
+    void setDialogs(cUserDialogs* dialogs);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readSettings();
+    void writeSettings();
+    int CreateSpiral(int shape);
+    int OpenTechFile(QString fileName);
+    int SaveProject(QString fileName);
+    void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
+
+    void connectPages();
+    double editValue(const QLineEdit* edit) const;
+    void showEstimate(class cRoundSpiral& spiral, const QString& sizeText);
+
+private Q_SLOTS:
+    void OpenTechButtonClicked();
+    void ViewTechButtonClicked();
+    void optionsSetup();
+    void helpAbout();
+    void CreateSpiralButtonClicked();
+    void UpdateEstimate();
+    void rsUpdateEstimate();
+    void nsUpdateEstimate();
+    void rsdUpdateEstimate();
+    void nsdUpdateEstimate();
+    void UpdateNsdFeedEdit();
+    void UpdateRsdFeedEdit();
+    void UpdateRsdCenterTapEdit();
+    void UpdateNsdCenterTapEdit();
+    void ChangeShapeTab(int index);
+    void UpdateLengthUnits(int index);
+    void UpdateInductanceUnits(int index);
+
+private:
+    QString lastSpiralFile;
+    QStringList metalNames;
+    QStringList layerFunctions;
+    QString xgeomPath;
+    bool xgeomStart = true;
+    bool xgeomStaircase = false;
+
+    cUserDialogs* dialogs;
+
+    friend class TestMainWindow;
+    friend class TestCreateSpiral;
 };
 
 #endif

@@ -30,6 +30,10 @@ public:
 class cSonBox
 {
 public:
+    // Cell size in y: yWidth over the cell count, which the record stores
+    // doubled (halved by integer division first). Infinite for fewer than two.
+    double cellSizeY() const { return yWidth / (yCells2 / 2); }
+
     double xWidth = 0;
     double yWidth = 0;
     int xCells2 = 0;

@@ -47,7 +47,7 @@ cDifferentialSpiral::cFrame cDifferentialSpiral::frame(cSonProject* project) con
     g.boxY = project->geo.box.yWidth;
     g.cx = g.boxX / 2;
     g.cy = g.boxY / 2;
-    g.c = g.boxY / (project->geo.box.yCells2 / 2);
+    g.c = project->geo.box.cellSizeY();
     g.e = g.w / (2 * sqrt2);
     if (g.e <= g.c)
         g.e = g.c;

@@ -90,3 +90,10 @@ QString cNSidedDifferentialSpiral::estimatedInductanceText(double lengthScale, d
     const double wheeler = inductanceScale * dAvg * k.k1Mu0 * turns * turns / (1 + k.k2 * rho);
     return estimateRangeText(currentSheet, wheeler);
 }
+
+double cNSidedDifferentialSpiral::minimumRadius(double spiralWidth, double spacing, int sides, double cellSize)
+{
+    const double e = qMax(spiralWidth * 0.5 / 1.4142135623730951, cellSize);
+    const double angle = pi / sides;
+    return (4 * e + spiralWidth + spacing) / (2 * (std::sin(angle) / std::cos(angle)));
+}

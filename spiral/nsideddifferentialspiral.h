@@ -29,6 +29,11 @@ public:
     // point on the left vertical side.
     void addConnection(cSonAuxPath* path, bool mirror, double centreX, double centreY, double radius, double offset);
 
+    // The smallest inner radius for which the turns stay clean polygons:
+    // (4 e + w + s) / (2 tan(pi / sides)), e the crossing offset, at least
+    // the cell size in y (0 without a template).
+    static double minimumRadius(double spiralWidth, double spacing, int sides, double cellSize);
+
     int sides = 0;
 
 protected:

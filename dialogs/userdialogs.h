@@ -1,0 +1,30 @@
+#ifndef USERDIALOGS_H
+#define USERDIALOGS_H
+
+// The message boxes and file dialogs the program shows, behind one seam: by
+// default the Qt static functions; a test installs its own answers.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class cUserDialogs
+{
+public:
+    virtual ~cUserDialogs() = default;
+
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons);
+    virtual QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons);
+    virtual QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons);
+
+    // The Qt static functions.
+    static cUserDialogs* standard();
+};
+
+#endif

@@ -1,0 +1,44 @@
+#ifndef SONTEMPLATE_H
+#define SONTEMPLATE_H
+
+// A project read as technology template: its metal levels, the two header
+// annotations that store the level setup, and the unit names the program
+// offers.
+
+#include "sonproject.h"
+
+#include <QString>
+#include <QStringList>
+
+// The tags of the annotation lines: "ANN #Vlt_LayerSetup#,M1,M2,..." holds
+// the metal type of every level, "ANN #Vlt_FunctionSetup#,spiral,..." its
+// function.
+extern const QString sonLayerSetupTag;
+extern const QString sonFunctionSetupTag;
+
+// One level fewer than dielectric layers; none for one layer or none.
+int sonnetLevelCount(const cSonProject& project);
+
+// Index of the first header line that begins with the tag (case-sensitive), -1 if none.
+int sonnetFindAnnotation(const cSonProject& project, const QString& tag);
+
+// The entries of the tag's annotation line, cut or padded with
+// defaultValue to the template's level count. Without such a line *found is
+// false and the result empty.
+QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag, const QString& defaultValue,
+                                 bool* found);
+
+// Replaces the first line with the tag, or appends one, with the entries
+// joined by commas after the tag.
+void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries);
+
+// The unit names of the unit boxes, in their order.
+const QStringList& sonnetLengthUnits();
+const QStringList& sonnetInductanceUnits();
+
+// The entry a template unit name selects: one equal to it (ignoring case),
+// else the first that begins with it (an empty name selects the first
+// entry); -1 if none.
+int sonnetMatchUnit(const QStringList& entries, const QString& unit);
+
+#endif

@@ -1,0 +1,498 @@
+// The main window offscreen: first start, settings round trip, templates and
+// their annotations, units and the live estimate. Settings live in a
+// temporary folder; dialogs are answered by cFakeDialogs.
+
+#include "fakedialogs.h"
+#include "mainwindow.h"
+#include "sontemplate.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+
+QString minimalTemplate(int layers, const QString& header = QString(), const QString& dim = QString())
+{
+    QString text = "FTYP SONPROJ 10 ! Sonnet Project File\nVER 12.56\n";
+    if (!header.isEmpty())
+        text += "HEADER\n" + header + "END HEADER\n";
+    text += dim;
+    text += QStringLiteral("GEO\nMET \"Gold\" 1 SUP 0 0 0 0\nMET \"Alu\" 2 SUP 0 0 0 0\nBOX %1 400 400 800 800 20 0\n").arg(layers - 1);
+    for (int i = 0; i < layers; ++i)
+        text += "      100 1 1 0 0 0 0 \"L\"\n";
+    return text + "NUM 0\nEND GEO\n";
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir files;
+    std::unique_ptr<MainWindow> window;
+    cFakeDialogs fake;
+
+    MainWindow& open(bool fresh = true)
+    {
+        if (fresh)
+            QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+        window = std::make_unique<MainWindow>();
+        window->setDialogs(&fake);
+        return *window;
+    }
+    void closeWindow()
+    {
+        window->close();
+        window.reset();
+    }
+    QString writeTemplate(const QString& name, const QString& text)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+        return path;
+    }
+    void openTemplate(const QString& path)
+    {
+        fake.openAnswers << path;
+        window->OpenTechButton->click();
+    }
+    void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        Q_EMIT edit->editingFinished();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void validators_data();
+    void validators();
+    void settingsRoundTrip();
+    void settingsClampedAndMissingTemplate();
+    void openTemplate();
+    void failedAndCancelledOpen();
+    void annotationsCutAndPadded_data();
+    void annotationsCutAndPadded();
+    void templateUnits_data();
+    void templateUnits();
+    void saveProjectWritesAnnotations();
+    void unitChangesAndEstimate();
+    void minimumRadiusAndQuietInputs();
+};
+
+void TestMainWindow::initTestCase()
+{
+    Q_INIT_RESOURCE(spiralResources);
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+}
+
+void TestMainWindow::init()
+{
+    fake = cFakeDialogs();
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    delete sonProject;
+    sonProject = nullptr;
+}
+
+void TestMainWindow::firstStart()
+{
+    MainWindow& w = open();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Volutor"));
+    QCOMPARE(w.tabWidget->currentIndex(), 0);
+    QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("mil"));
+    QCOMPARE(w.inductanceUnitComboBox->currentText(), QStringLiteral("H"));
+    QCOMPARE(w.rsSpiralWidthUnitlabel->text(), QStringLiteral("mil"));
+    QCOMPARE(w.InductanceUnitLabel->text(), QStringLiteral("H"));
+    QVERIFY(!w.EditLayersButton->isEnabled());
+    QVERIFY(!w.CreateSpiralButton->isEnabled());
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("140 / 140")); // 2 (25 + 2.5 10 + 2 10)
+    QCOMPARE(w.rsTurnsDoubleSpinBox->value(), 2.0);
+    QCOMPARE(w.rsSpiralWidthEdit->text(), QStringLiteral("10.0"));
+    QCOMPARE(w.nsSpacingEdit->text(), QStringLiteral("10.0"));
+    QCOMPARE(w.nsRadiusEdit->text(), QStringLiteral("25.0"));
+    QCOMPARE(w.rsdRadiusEdit->text(), QStringLiteral("50.0"));
+    QCOMPARE(w.nsdRadiusEdit->text(), QStringLiteral("50.0"));
+    QCOMPARE(w.nsSidesSpinBox->value(), 8);
+    QCOMPARE(w.nsdSidesSpinBox->value(), 8);
+    QCOMPARE(w.rsdTurnsSpinBox->value(), 2);
+    QVERIFY(w.rsdFeedAutoCheckBox->isChecked() && w.nsdFeedAutoCheckBox->isChecked());
+    QVERIFY(w.rsdCenterTapCheckBox->isChecked() && w.nsdCenterTapCheckBox->isChecked());
+    QVERIFY(!w.rsdFeedSpacingEdit->isEnabled() && !w.nsdFeedSpacingEdit->isEnabled());
+    QVERIFY(w.rsdBridgeWidthEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
+    QVERIFY(w.xgeomStart);
+    QVERIFY(!w.xgeomStaircase);
+    QVERIFY(w.xgeomPath.isEmpty());
+    QCOMPARE(w.pos(), QPoint(200, 200));
+    QVERIFY(!w.SpiralBMPLabel->pixmap().isNull());
+    QVERIFY(!w.SpiralBMPLabel_2->pixmap().isNull());
+    QVERIFY(fake.asked.isEmpty());
+}
+
+void TestMainWindow::validators_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+
+    const int invalid = QValidator::Invalid;
+    const int acceptable = QValidator::Acceptable;
+    QTest::newRow("3 decimals") << "rsSpiralWidthEdit" << "1.234" << acceptable;
+    QTest::newRow("4 decimals refused") << "rsSpiralWidthEdit" << "1.2345" << invalid;
+    QTest::newRow("page 3 width: 2 decimals") << "nsdSpiralWidthEdit" << "1.23" << acceptable;
+    QTest::newRow("page 3 width: 3 refused") << "nsdSpiralWidthEdit" << "1.234" << invalid;
+    QTest::newRow("page 3 spacing: 3 decimals") << "nsdSpacingEdit" << "1.234" << acceptable;
+    QTest::newRow("comma is no decimal point") << "rsdFeedSpacingEdit" << "1,5" << invalid;
+    QTest::newRow("group separator") << "nsBridgeWidthEdit" << "1,000" << invalid;
+    QTest::newRow("below 0.001") << "rsRadiusEdit" << "0.0001" << invalid;
+    QTest::newRow("zero is not acceptable") << "rsRadiusEdit" << "0" << int(QValidator::Intermediate);
+    QTest::newRow("above 1000000") << "nsRadiusEdit" << "1000001" << int(QValidator::Intermediate);
+    QTest::newRow("top") << "nsRadiusEdit" << "1000000" << acceptable;
+}
+
+// In the C locale whatever the user's locale.
+void TestMainWindow::validators()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(int, state);
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    MainWindow& w = open();
+    QLocale::setDefault(QLocale::c());
+    const auto* lineEdit = w.findChild<QLineEdit*>(edit);
+    QVERIFY(lineEdit && lineEdit->validator());
+    int pos = 0;
+    QCOMPARE(int(lineEdit->validator()->validate(text, pos)), state);
+}
+
+// Every key set away from its default, closed, reopened.
+void TestMainWindow::settingsRoundTrip()
+{
+    const QString path = writeTemplate("t.son", minimalTemplate(3));
+    {
+        MainWindow& w = open();
+        openTemplate(path);
+        w.lengthUnitComboBox->setCurrentIndex(4);
+        w.inductanceUnitComboBox->setCurrentIndex(2);
+        w.tabWidget->setCurrentIndex(2);
+        w.xgeomPath = "/opt/sonnet/bin/xgeom";
+        w.xgeomStart = false;
+        w.xgeomStaircase = true;
+        w.rsTurnsDoubleSpinBox->setValue(3.75);
+        w.rsSpiralWidthEdit->setText("11");
+        w.rsSpacingEdit->setText("12");
+        w.rsRadiusEdit->setText("13");
+        w.rsBridgeWidthEdit->setText("14");
+        w.nsSidesSpinBox->setValue(12);
+        w.nsTurnsDoubleSpinBox->setValue(4.5);
+        w.nsSpiralWidthEdit->setText("21");
+        w.nsSpacingEdit->setText("22");
+        w.nsRadiusEdit->setText("23");
+        w.nsBridgeWidthEdit->setText("24");
+        w.rsdTurnsSpinBox->setValue(5);
+        w.rsdSpiralWidthEdit->setText("31");
+        w.rsdSpacingEdit->setText("32");
+        w.rsdRadiusEdit->setText("33");
+        w.rsdBridgeWidthEdit->setText("34");
+        w.rsdFeedSpacingEdit->setText("35");
+        w.rsdFeedAutoCheckBox->setChecked(false);
+        w.rsdCenterTapCheckBox->setChecked(false);
+        w.nsdTurnsSpinBox->setValue(6);
+        w.nsdSidesSpinBox->setValue(10);
+        w.nsdSpiralWidthEdit->setText("41");
+        w.nsdSpacingEdit->setText("42");
+        w.nsdRadiusEdit->setText("43");
+        w.nsdBridgeWidthEdit->setText("44");
+        w.nsdFeedSpacingEdit->setText("45");
+        w.nsdFeedAutoCheckBox->setChecked(false);
+        w.nsdCenterTapCheckBox->setChecked(true);
+        w.resize(700, 800);
+        w.move(40, 50);
+        closeWindow();
+    }
+
+    QSettings stored(QStringLiteral("KTW"), QStringLiteral("Volutor"));
+    QCOMPARE(stored.value("roundDiffSpiral/FeedSpacingAuto").toInt(), 0);
+    QCOMPARE(stored.value("nSidedDiffSpiral/CenterTap").toInt(), 2);
+    QCOMPARE(stored.value("Base/SonTemplate").toString(), path);
+    QCOMPARE(stored.childGroups(), (QStringList{"Base", "RoundSpiral", "nSidedDiffSpiral", "nSidedSpiral", "roundDiffSpiral"}));
+
+    MainWindow& w = open(false);
+    QCOMPARE(w.TechTemplateFileEdit->text(), path);
+    QVERIFY(sonProject);
+    QCOMPARE(w.lengthUnitComboBox->currentIndex(), 4);
+    QCOMPARE(w.inductanceUnitComboBox->currentIndex(), 2);
+    QCOMPARE(sonProject->dimensions.lng, QStringLiteral("cm"));
+    QCOMPARE(w.tabWidget->currentIndex(), 2);
+    QCOMPARE(w.xgeomPath, QStringLiteral("/opt/sonnet/bin/xgeom"));
+    QVERIFY(!w.xgeomStart);
+    QVERIFY(w.xgeomStaircase);
+    QCOMPARE(w.rsTurnsDoubleSpinBox->value(), 3.75);
+    const QStringList texts = {w.rsSpiralWidthEdit->text(),  w.rsSpacingEdit->text(),     w.rsRadiusEdit->text(),
+                               w.rsBridgeWidthEdit->text(),  w.nsSpiralWidthEdit->text(), w.nsSpacingEdit->text(),
+                               w.nsRadiusEdit->text(),       w.nsBridgeWidthEdit->text(), w.rsdSpiralWidthEdit->text(),
+                               w.rsdSpacingEdit->text(),     w.rsdRadiusEdit->text(),     w.rsdBridgeWidthEdit->text(),
+                               w.rsdFeedSpacingEdit->text(), w.nsdSpiralWidthEdit->text(), w.nsdSpacingEdit->text(),
+                               w.nsdRadiusEdit->text(),      w.nsdBridgeWidthEdit->text(), w.nsdFeedSpacingEdit->text()};
+    QCOMPARE(texts, (QStringList{"11", "12", "13", "14", "21", "22", "23", "24", "31", "32", "33", "34", "35", "41", "42",
+                                 "43", "44", "45"}));
+    QCOMPARE(w.nsSidesSpinBox->value(), 12);
+    QCOMPARE(w.nsTurnsDoubleSpinBox->value(), 4.5);
+    QCOMPARE(w.rsdTurnsSpinBox->value(), 5);
+    QCOMPARE(w.nsdTurnsSpinBox->value(), 6);
+    QCOMPARE(w.nsdSidesSpinBox->value(), 10);
+    QVERIFY(!w.rsdFeedAutoCheckBox->isChecked() && !w.rsdCenterTapCheckBox->isChecked());
+    QVERIFY(!w.nsdFeedAutoCheckBox->isChecked() && w.nsdCenterTapCheckBox->isChecked());
+    QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && !w.rsdBridgeWidthEdit->isEnabled());
+    QVERIFY(w.nsdFeedSpacingEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
+    QCOMPARE(w.size(), QSize(700, 800));
+    QCOMPARE(w.pos(), QPoint(40, 50));
+}
+
+// Out-of-range numbers are clamped by their boxes; any non-zero check
+// state counts as checked; a template that is gone shows its path quietly.
+void TestMainWindow::settingsClampedAndMissingTemplate()
+{
+    {
+        QSettings stored(QStringLiteral("KTW"), QStringLiteral("Volutor"));
+        stored.clear();
+        stored.setValue("RoundSpiral/turns", 150);
+        stored.setValue("nSidedSpiral/sides", 20);
+        stored.setValue("roundDiffSpiral/FeedSpacingAuto", 1);
+        stored.setValue("Base/SonTemplate", files.filePath("gone.son"));
+    }
+    MainWindow& w = open(false);
+    QCOMPARE(w.rsTurnsDoubleSpinBox->value(), 99.99);
+    QCOMPARE(w.nsSidesSpinBox->value(), 16);
+    QVERIFY(w.rsdFeedAutoCheckBox->isChecked());
+    QCOMPARE(w.TechTemplateFileEdit->text(), files.filePath("gone.son"));
+    QVERIFY(!sonProject);
+    QVERIFY(!w.EditLayersButton->isEnabled() && !w.CreateSpiralButton->isEnabled());
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    closeWindow();
+    QCOMPARE(QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).value("Base/SonTemplate").toString(),
+             files.filePath("gone.son"));
+}
+
+void TestMainWindow::openTemplate()
+{
+    MainWindow& w = open();
+    w.TechTemplateFileEdit->setText("/start/here.son");
+    openTemplate(exampleTemplate);
+    QCOMPARE(fake.asked, QStringList{"open|Open Template File|/start/here.son|Sonnet Files (*.son);;All Files (*.*)"});
+    QVERIFY(sonProject);
+    QCOMPARE(w.TechTemplateFileEdit->text(), exampleTemplate);
+    QVERIFY(w.EditLayersButton->isEnabled() && w.CreateSpiralButton->isEnabled());
+    QCOMPARE(w.metalNames, (QStringList{"Top Copper", "Aluminium", "Aluminium"}));
+    QCOMPARE(w.layerFunctions, (QStringList{"spiral", "bridge", "none"}));
+    QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("um"));
+    QCOMPARE(w.inductanceUnitComboBox->currentText(), QStringLiteral("nH"));
+    QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+}
+
+void TestMainWindow::failedAndCancelledOpen()
+{
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    fake.asked.clear();
+
+    openTemplate(QString()); // cancelled
+    QVERIFY(sonProject);
+    QCOMPARE(w.TechTemplateFileEdit->text(), exampleTemplate);
+    QVERIFY(w.CreateSpiralButton->isEnabled());
+
+    const QString missing = files.filePath("missing.son");
+    openTemplate(missing);
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + missing + "\n");
+    QVERIFY(!sonProject);
+    QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
+    QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
+    QVERIFY(!w.EditLayersButton->isEnabled() && !w.CreateSpiralButton->isEnabled());
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+}
+
+void TestMainWindow::annotationsCutAndPadded_data()
+{
+    QTest::addColumn<int>("layers");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("metals");
+    QTest::addColumn<QStringList>("functions");
+
+    QTest::newRow("no annotations") << 4 << "" << QStringList{"Lossless", "Lossless", "Lossless"}
+                                    << QStringList{"none", "none", "none"};
+    QTest::newRow("cut") << 3 << "ANN #Vlt_LayerSetup#,A,B,C,D\nANN #Vlt_FunctionSetup#,spiral,bridge,none,none\n"
+                         << QStringList{"A", "B"} << QStringList{"spiral", "bridge"};
+    QTest::newRow("padded, empty entries dropped") << 4 << "ANN #Vlt_LayerSetup#,,A\nANN #Vlt_FunctionSetup#,\n"
+                                                   << QStringList{"A", "Lossless", "Lossless"}
+                                                   << QStringList{"none", "none", "none"};
+    QTest::newRow("first line of a tag counts") << 2 << "ANN #Vlt_LayerSetup#,A\nANN #Vlt_LayerSetup#,B\nann #Vlt_FunctionSetup#,bridge\n"
+                                                << QStringList{"A"} << QStringList{"none"};
+    QTest::newRow("one layer: no levels") << 1 << "ANN #Vlt_LayerSetup#,A\n" << QStringList() << QStringList();
+}
+
+void TestMainWindow::annotationsCutAndPadded()
+{
+    QFETCH(int, layers);
+    QFETCH(QString, header);
+    QFETCH(QStringList, metals);
+    QFETCH(QStringList, functions);
+
+    MainWindow& w = open();
+    openTemplate(writeTemplate("a.son", minimalTemplate(layers, header)));
+    // No DIM block: the units stay mil and H, and the estimate still follows the template.
+    QCOMPARE(w.lengthUnitComboBox->currentIndex(), 0);
+    QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+    QCOMPARE(w.metalNames, metals);
+    QCOMPARE(w.layerFunctions, functions);
+}
+
+void TestMainWindow::templateUnits_data()
+{
+    QTest::addColumn<QString>("dim");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("inductance");
+
+    QTest::newRow("UM NH") << "DIM\nLNG UM\nIND NH\nEND DIM\n" << "um" << "nH";
+    QTest::newRow("MM PH") << "DIM\nLNG MM\nIND PH\nEND DIM\n" << "mm" << "pH";
+    QTest::newRow("M is metres, not mil") << "DIM\nLNG M\nIND H\nEND DIM\n" << "m" << "H";
+    QTest::newRow("unknown unit keeps the box") << "DIM\nLNG FT\nIND XH\nEND DIM\n" << "cm" << "uH";
+    QTest::newRow("no DIM block: first entries") << "" << "mil" << "H";
+}
+
+void TestMainWindow::templateUnits()
+{
+    QFETCH(QString, dim);
+    QFETCH(QString, length);
+    QFETCH(QString, inductance);
+
+    MainWindow& w = open();
+    w.lengthUnitComboBox->setCurrentIndex(4);
+    w.inductanceUnitComboBox->setCurrentIndex(2);
+    openTemplate(writeTemplate("u.son", minimalTemplate(3, QString(), dim)));
+    QCOMPARE(w.lengthUnitComboBox->currentText(), length);
+    QCOMPARE(w.inductanceUnitComboBox->currentText(), inductance);
+    QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+}
+
+// The annotations go into the written file and come back when it is opened.
+void TestMainWindow::saveProjectWritesAnnotations()
+{
+    MainWindow& w = open();
+    openTemplate(writeTemplate("s.son", minimalTemplate(4, "LIC 1\nANN #Vlt_FunctionSetup#,bridge\n")));
+    w.metalNames = QStringList{"Gold", "Lossless", "Alu"};
+    w.layerFunctions = QStringList{"spiral", "none", "bridge"};
+    const QString saved = files.filePath("saved.son");
+    QCOMPARE(w.SaveProject(saved), 0);
+    QCOMPARE(sonProject->header.lines, (QStringList{"LIC 1", "ANN #Vlt_FunctionSetup#,spiral,none,bridge",
+                                                    "ANN #Vlt_LayerSetup#,Gold,Lossless,Alu"}));
+    QVERIFY(QFileInfo(files.filePath("sondata/saved")).isDir());
+
+    w.metalNames.clear();
+    w.layerFunctions.clear();
+    QCOMPARE(w.SaveProject(files.filePath("empty.son")), 0);
+    QCOMPARE(sonProject->header.lines.at(1), QStringLiteral("ANN #Vlt_FunctionSetup#,"));
+
+    openTemplate(saved);
+    QCOMPARE(w.metalNames, (QStringList{"Gold", "Lossless", "Alu"}));
+    QCOMPARE(w.layerFunctions, (QStringList{"spiral", "none", "bridge"}));
+    QCOMPARE(w.SaveProject(files.filePath("no/such/dir/x.son")), 1);
+}
+
+void TestMainWindow::unitChangesAndEstimate()
+{
+    MainWindow& w = open();
+    w.tabWidget->setCurrentIndex(0);
+    w.rsTurnsDoubleSpinBox->setValue(2);
+    typeInto(w.rsSpiralWidthEdit, "10");
+    typeInto(w.rsSpacingEdit, "5");
+    typeInto(w.rsRadiusEdit, "50");
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("170 / 170"));
+    typeInto(w.rsRadiusEdit, "60");
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("190 / 190"));
+    typeInto(w.rsRadiusEdit, "50");
+
+    openTemplate(exampleTemplate); // um, nH
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("0.767998"));
+
+    w.lengthUnitComboBox->setCurrentText("mm");
+    const double inMillimetres = w.InductanceLabel->text().toDouble();
+    QCOMPARE(sonProject->dimensions.lng, QStringLiteral("mm"));
+    w.lengthUnitComboBox->setCurrentText("um");
+    QCOMPARE(w.rsSpiralWidthEdit->text(), QStringLiteral("10"));
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("170 / 170"));
+    for (QLabel* label : w.findChildren<QLabel*>(QRegularExpression("UnitLabel$|Unitlabel$"))) {
+        if (label != w.InductanceUnitLabel)
+            QCOMPARE(label->text(), QStringLiteral("um"));
+    }
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("0.767998"));
+    QVERIFY(w.InductanceLabel->text().toDouble() < inMillimetres / 100);
+
+    w.inductanceUnitComboBox->setCurrentText("pH");
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("767.998"));
+    QCOMPARE(w.InductanceUnitLabel->text(), QStringLiteral("pH"));
+    QCOMPARE(sonProject->dimensions.ind, QStringLiteral("pH"));
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("170 / 170"));
+
+    // Each tab shows its own shape's estimate when it becomes current.
+    w.tabWidget->setCurrentIndex(1);
+    QVERIFY(w.InductanceLabel->text().contains(" to "));
+    w.tabWidget->setCurrentIndex(2);
+    QVERIFY(!w.InductanceLabel->text().contains(" to "));
+}
+
+// 41.2132 = (4 e + w + s) / (2 tan(pi / 8)) with e = 10 0.5 / sqrt 2. The
+// widths of bridge, centre tap and feed and the check boxes do not refresh.
+void TestMainWindow::minimumRadiusAndQuietInputs()
+{
+    MainWindow& w = open();
+    w.tabWidget->setCurrentIndex(3);
+    w.nsdSidesSpinBox->setValue(8);
+    typeInto(w.nsdSpiralWidthEdit, "10");
+    typeInto(w.nsdSpacingEdit, "10");
+    QCOMPARE(w.nsdMinRadiusLabel->text(), QStringLiteral("(min > 41.2132)"));
+
+    openTemplate(exampleTemplate);
+    const QString before = w.InductanceLabel->text();
+    const QString size = w.SizeXLabel->text();
+    typeInto(w.nsdBridgeWidthEdit, "3");
+    typeInto(w.nsdFeedSpacingEdit, "30");
+    w.nsdFeedAutoCheckBox->setChecked(false);
+    QVERIFY(w.nsdFeedSpacingEdit->isEnabled());
+    w.nsdCenterTapCheckBox->setChecked(false);
+    QVERIFY(!w.nsdBridgeWidthEdit->isEnabled());
+    typeInto(w.nsdSpiralWidthEdit, "12"); // a connected input refreshes
+    QVERIFY(w.SizeXLabel->text() != size);
+    typeInto(w.nsdSpiralWidthEdit, "10");
+    QCOMPARE(w.InductanceLabel->text(), before);
+
+    w.tabWidget->setCurrentIndex(2);
+    const QString round = w.InductanceLabel->text();
+    typeInto(w.rsdBridgeWidthEdit, "2");
+    typeInto(w.rsdFeedSpacingEdit, "40");
+    w.rsdFeedAutoCheckBox->setChecked(false);
+    w.rsdCenterTapCheckBox->setChecked(true);
+    QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && w.rsdBridgeWidthEdit->isEnabled());
+    QCOMPARE(w.InductanceLabel->text(), round);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
