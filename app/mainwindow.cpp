@@ -1,13 +1,17 @@
 #include "mainwindow.h"
 
-#include "nsideddifferentialspiral.h"
-#include "nsidedspiral.h"
+#include "aboutdialog.h"
+#include "setupdialog.h"
 #include "sontemplate.h"
+#include "spiralcreation.h"
 #include "spiralestimate.h"
 #include "userdialogs.h"
+#include "viewtechdialog.h"
 
 #include <QCloseEvent>
 #include <QDoubleValidator>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 cSonProject* sonProject = nullptr;
@@ -300,11 +304,7 @@ void MainWindow::parseAnnotations(QString tag, QStringList* list, QString defaul
 
 int MainWindow::SaveProject(QString fileName)
 {
-    if (xgeomStaircase)
-        sonProject->EnforceStaircaseFill();
-    sonnetWriteAnnotation(sonProject, sonLayerSetupTag, metalNames);
-    sonnetWriteAnnotation(sonProject, sonFunctionSetupTag, layerFunctions);
-    return sonnetProjectWrite(fileName, sonProject);
+    return sonnetSaveTemplate(sonProject, metalNames, layerFunctions, xgeomStaircase, fileName);
 }
 
 // ---------------------------------------------------------------- units and estimate
@@ -358,59 +358,86 @@ double MainWindow::editValue(const QLineEdit* edit) const
     return edit->text().toDouble();
 }
 
-void MainWindow::showEstimate(cRoundSpiral& spiral, const QString& sizeText)
+// The inputs of one tab, as the generator of its shape takes them.
+cSpiralParameters MainWindow::formParameters(int shape) const
 {
+    cSpiralParameters p;
+    p.shape = shape;
+    switch (shape) {
+    case spiralRound:
+        p.turns = rsTurnsDoubleSpinBox->value();
+        p.radius = editValue(rsRadiusEdit);
+        p.spiralWidth = editValue(rsSpiralWidthEdit);
+        p.spacing = editValue(rsSpacingEdit);
+        p.bridgeWidth = editValue(rsBridgeWidthEdit);
+        break;
+    case spiralNSided:
+        p.sides = nsSidesSpinBox->value();
+        p.turns = nsTurnsDoubleSpinBox->value();
+        p.radius = editValue(nsRadiusEdit);
+        p.spiralWidth = editValue(nsSpiralWidthEdit);
+        p.spacing = editValue(nsSpacingEdit);
+        p.bridgeWidth = editValue(nsBridgeWidthEdit);
+        break;
+    case spiralDifferential:
+        p.turns = double(rsdTurnsSpinBox->value());
+        p.radius = editValue(rsdRadiusEdit);
+        p.spiralWidth = editValue(rsdSpiralWidthEdit);
+        p.spacing = editValue(rsdSpacingEdit);
+        p.bridgeWidth = editValue(rsdBridgeWidthEdit);
+        p.feedSpacingAuto = isChecked(rsdFeedAutoCheckBox);
+        p.feedSpacing = editValue(rsdFeedSpacingEdit);
+        p.centerTap = isChecked(rsdCenterTapCheckBox);
+        break;
+    default:
+        p.turns = double(nsdTurnsSpinBox->value());
+        p.sides = nsdSidesSpinBox->value();
+        p.radius = editValue(nsdRadiusEdit);
+        p.spiralWidth = editValue(nsdSpiralWidthEdit);
+        p.spacing = editValue(nsdSpacingEdit);
+        p.bridgeWidth = editValue(nsdBridgeWidthEdit);
+        p.feedSpacingAuto = isChecked(nsdFeedAutoCheckBox);
+        p.feedSpacing = editValue(nsdFeedSpacingEdit);
+        p.centerTap = isChecked(nsdCenterTapCheckBox);
+        break;
+    }
+    return p;
+}
+
+// Inductance (or "n/a" without a template) and size of one tab's shape.
+void MainWindow::showEstimate(int shape)
+{
+    const cSpiralParameters parameters = formParameters(shape);
+    const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
     if (!sonProject) {
         InductanceLabel->setText(QStringLiteral("n/a"));
     } else {
         const double lengthScale = sonProject->dimensions.lengthFactor();
         const double inductanceScale = 1 / sonProject->dimensions.inductanceFactor();
-        spiral.getEstimatedInductance(lengthScale, inductanceScale, InductanceLabel);
+        spiral->getEstimatedInductance(lengthScale, inductanceScale, InductanceLabel);
     }
-    SizeXLabel->setText(sizeText);
+    SizeXLabel->setText(spiralSizeText(parameters, *spiral));
 }
 
 void MainWindow::rsUpdateEstimate()
 {
-    cRoundSpiral spiral(rsTurnsDoubleSpinBox->value(), editValue(rsRadiusEdit), editValue(rsSpiralWidthEdit),
-                        editValue(rsSpacingEdit), editValue(rsBridgeWidthEdit), &metalNames, &layerFunctions);
-    showEstimate(spiral, estimateNumberText(spiral.getDiameter()) + QLatin1String(" / ")
-                             + estimateNumberText(spiral.getDiameter()));
+    showEstimate(spiralRound);
 }
 
 void MainWindow::nsUpdateEstimate()
 {
-    cNSidedSpiral spiral(nsSidesSpinBox->value(), nsTurnsDoubleSpinBox->value(), editValue(nsRadiusEdit),
-                         editValue(nsSpiralWidthEdit), editValue(nsSpacingEdit), editValue(nsBridgeWidthEdit),
-                         &metalNames, &layerFunctions);
-    showEstimate(spiral, estimateNumberText(spiral.getSizeX()) + QLatin1String(" / ")
-                             + estimateNumberText(spiral.getSizeY()));
+    showEstimate(spiralNSided);
 }
 
 void MainWindow::rsdUpdateEstimate()
 {
-    cDifferentialSpiral spiral(double(rsdTurnsSpinBox->value()), editValue(rsdRadiusEdit),
-                               editValue(rsdSpiralWidthEdit), editValue(rsdSpacingEdit), editValue(rsdBridgeWidthEdit),
-                               isChecked(rsdFeedAutoCheckBox), editValue(rsdFeedSpacingEdit),
-                               isChecked(rsdCenterTapCheckBox), &metalNames, &layerFunctions);
-    showEstimate(spiral, estimateNumberText(spiral.getSizeX()) + QLatin1String(" / ")
-                             + estimateNumberText(spiral.getSizeY()));
+    showEstimate(spiralDifferential);
 }
 
 void MainWindow::nsdUpdateEstimate()
 {
-    cNSidedDifferentialSpiral spiral(double(nsdTurnsSpinBox->value()), nsdSidesSpinBox->value(),
-                                     editValue(nsdRadiusEdit), editValue(nsdSpiralWidthEdit), editValue(nsdSpacingEdit),
-                                     editValue(nsdBridgeWidthEdit), isChecked(nsdFeedAutoCheckBox),
-                                     editValue(nsdFeedSpacingEdit), isChecked(nsdCenterTapCheckBox), &metalNames,
-                                     &layerFunctions);
-    showEstimate(spiral, estimateNumberText(spiral.getSizeX()) + QLatin1String(" / ")
-                             + estimateNumberText(spiral.getSizeY()));
-
-    const double cellSize = sonProject ? sonProject->geo.box.cellSizeY() : 0;
-    const double minimum = cNSidedDifferentialSpiral::minimumRadius(editValue(nsdSpiralWidthEdit),
-                                                                    editValue(nsdSpacingEdit),
-                                                                    nsdSidesSpinBox->value(), cellSize);
+    showEstimate(spiralNSidedDifferential);
+    const double minimum = spiralMinimumRadius(formParameters(spiralNSidedDifferential), sonProject);
     nsdMinRadiusLabel->setText(QLatin1String("(min > ") + estimateNumberText(minimum) + QLatin1String(")"));
 }
 
@@ -441,19 +468,157 @@ void MainWindow::CreateSpiralButtonClicked()
     CreateSpiral(tabWidget->currentIndex());
 }
 
-int MainWindow::CreateSpiral(int)
+void MainWindow::CreateSpiral(int shape)
 {
-    return 0;
+    const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
+    if (!spiralHasSpiralLevel(layerFunctions)
+        && dialogs->question(this, windowTitle(), tr("No layer for spiral selected!\nContinue anyway?"), yesNo)
+            != QMessageBox::Yes)
+        return;
+
+    const cSpiralParameters parameters = formParameters(shape);
+    if (shape == spiralNSidedDifferential && spiralRadiusTooSmall(parameters, sonProject)) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Inner radius must exceed ") + estimateNumberText(spiralMinimumRadius(parameters, sonProject))
+                              + QLatin1Char(' ') + lengthUnitComboBox->currentText() + QLatin1String(".\n")
+                              + tr("Cannot create spiral."),
+                          QMessageBox::Ok);
+        return;
+    }
+    // Both differential shapes build their crossings with the same offset,
+    // so both ask when the feeds do not fit between them.
+    if ((shape == spiralDifferential || shape == spiralNSidedDifferential) && spiralFeedSpacingTooLarge(parameters)
+        && dialogs->question(this, windowTitle(), tr("Feed spacing to large!\nContinue anyway?"), yesNo)
+            != QMessageBox::Yes)
+        return;
+
+    // A geometry with coordinates that are not numbers would make a file the
+    // simulator cannot read: refuse it before anything is asked or written.
+    if (sonProject) {
+        const QString problem = spiralGeometryProblem(*sonProject, parameters, metalNames, layerFunctions);
+        if (!problem.isEmpty()) {
+            dialogs->critical(this, windowTitle(),
+                              tr("Cannot create spiral:\n") + problem + tr("\nNothing was written.\n"),
+                              QMessageBox::Ok);
+            return;
+        }
+    }
+
+    lastSpiralFile = dialogs->getSaveFileName(this, tr("Create Simulation File"), lastSpiralFile,
+                                              tr("Sonnet Files (*.son);;All Files (*.*)"));
+    if (lastSpiralFile.isEmpty() || !sonProject)
+        return;
+
+    const cSpiralCreateResult result =
+        spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile);
+    if (result != spiralCreated) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n"),
+                          QMessageBox::Ok);
+        return;
+    }
+    reportOrLaunch();
+}
+
+// After a spiral file has been written: report it, or start xGeom on it,
+// asking for the executable at first use or when it has gone.
+void MainWindow::reportOrLaunch()
+{
+    const QString created = tr("Spiral created at\n") + lastSpiralFile + QLatin1String("\n");
+    if (!xgeomStart) {
+        dialogs->information(this, windowTitle(), created, QMessageBox::Ok);
+        return;
+    }
+    if (!QFileInfo::exists(xgeomPath)) {
+        bool browse = true;
+        if (xgeomPath.isEmpty()) {
+            const QString firstUse =
+                tr("Launch xGeom automatically on create?\n\nIf YES, please specify the location of the xGeom "
+                   "executable in the following dialog.\nOn Windows, xGeom is typically found under something "
+                   "like\n\"c:\\program files\\sonnet.10.5\\bin\\xgeom.exe\",\ndepending on your Sonnet version "
+                   "and installation.\n\n(You can always change this setting later through the Options|Setup "
+                   "menu.)");
+            if (dialogs->question(this, windowTitle(), firstUse, QMessageBox::Yes | QMessageBox::No)
+                != QMessageBox::Yes) {
+                xgeomStart = false;
+                browse = false;
+            }
+        } else {
+            dialogs->critical(this, windowTitle(),
+                              tr("XGeom executable not found.\nPlease specify xGeom executable location\n"),
+                              QMessageBox::Ok);
+        }
+        if (browse) {
+            const QString picked = dialogs->getOpenFileName(this, tr("xGeom executable"), xgeomPath,
+                                                            tr("Executable Files(*.exe);;All Files (*.*)"));
+            if (!picked.isEmpty())
+                xgeomPath = picked;
+        }
+    }
+    if (!QFileInfo::exists(xgeomPath)) {
+        dialogs->information(this, windowTitle(), created, QMessageBox::Ok);
+        return;
+    }
+    // Not waited on, not observed; the process object lives as long as the
+    // program, so the editor outlives this call.
+    auto* xgeom = new QProcess;
+    xgeom->start(xgeomPath, QStringList{lastSpiralFile}, QIODevice::ReadWrite);
 }
 
 void MainWindow::ViewTechButtonClicked()
 {
+    if (!sonProject)
+        return;
+    ViewTechDialog dialog(metalNames, layerFunctions, sonProject->geo.metals, sonProject->geo.layers, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const int levels = sonnetLevelCount(*sonProject);
+    auto cellText = [&dialog](int row, int column) {
+        const QTableWidgetItem* item = dialog.metalTableWidget->item(row, column);
+        return item ? item->text() : QString();
+    };
+    bool changed = false;
+    for (int k = 1; k <= levels && !changed; ++k)
+        changed = cellText(k, 0) != metalNames.value(k - 1) || cellText(k, 1) != layerFunctions.value(k - 1);
+    if (!changed)
+        return;
+
+    metalNames.clear();
+    layerFunctions.clear();
+    for (int k = 1; k <= levels; ++k) {
+        metalNames << cellText(k, 0);
+        layerFunctions << cellText(k, 1);
+    }
+
+    if (dialogs->question(this, windowTitle(), tr("Layer setup changed\nSave modified template?"),
+                          QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes) {
+        const QString name = dialogs->getSaveFileName(this, tr("Save Template As"), TechTemplateFileEdit->text(),
+                                                       tr("Sonnet Files (*.son);;All Files (*.*)"));
+        if (!name.isEmpty() && sonProject) {
+            sonProject->clearGeo();
+            SaveProject(name);
+        }
+        TechTemplateFileEdit->setText(name);
+    } else {
+        TechTemplateFileEdit->clear();
+    }
 }
 
 void MainWindow::optionsSetup()
 {
+    SetupDialog dialog(xgeomPath, xgeomStart, xgeomStaircase, this);
+    dialog.setDialogs(dialogs);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    xgeomPath = dialog.xgeomPathEdit->text();
+    xgeomStart = dialog.xgeomStartCheckBox->checkState() == Qt::Checked;
+    xgeomStaircase = dialog.StaircaseCheckBox->checkState() == Qt::Checked;
 }
 
 void MainWindow::helpAbout()
 {
+    AboutDialog dialog(this);
+    dialog.exec();
 }

@@ -4,6 +4,7 @@
 // The main window: the technology template, the units, the four shape tabs
 // with their live estimate, and the creation of spiral projects.
 
+#include "spiralcreation.h"
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
@@ -33,14 +34,16 @@ protected:
 private:
     void readSettings();
     void writeSettings();
-    int CreateSpiral(int shape);
+    void CreateSpiral(int shape);
     int OpenTechFile(QString fileName);
     int SaveProject(QString fileName);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
     void connectPages();
     double editValue(const QLineEdit* edit) const;
-    void showEstimate(class cRoundSpiral& spiral, const QString& sizeText);
+    cSpiralParameters formParameters(int shape) const;
+    void showEstimate(int shape);
+    void reportOrLaunch();
 
 private Q_SLOTS:
     void OpenTechButtonClicked();

@@ -105,3 +105,12 @@ bool sonnetIsNumber(const QString& word)
 {
     return parseDouble(word, nullptr);
 }
+
+QString sonnetNumberText(double value)
+{
+    QString text;
+    QTextStream out(&text);
+    out << value;
+    out.flush();
+    return text;
+}

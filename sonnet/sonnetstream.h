@@ -34,6 +34,10 @@ QString sonnetPeekLine(QTextStream& in);
 // True when nothing but blanks and line ends is left.
 bool sonnetAtEnd(QTextStream& in);
 
+// A number as a text stream writes it by default: 6 significant digits,
+// trailing zeros dropped, exponent form below 1e-4 and from 1e6.
+QString sonnetNumberText(double value);
+
 // Whether a word is a number in the sense above.
 bool sonnetIsNumber(const QString& word);
 

@@ -45,6 +45,16 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
         project->header.lines.append(text);
 }
 
+int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
+                       bool staircase, const QString& fileName)
+{
+    if (staircase)
+        project->EnforceStaircaseFill();
+    sonnetWriteAnnotation(project, sonLayerSetupTag, metalNames);
+    sonnetWriteAnnotation(project, sonFunctionSetupTag, layerFunctions);
+    return sonnetProjectWrite(fileName, project);
+}
+
 const QStringList& sonnetLengthUnits()
 {
     static const QStringList units = {"mil", "in", "um", "mm", "cm", "m"};

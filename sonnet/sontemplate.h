@@ -32,6 +32,12 @@ QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag,
 // joined by commas after the tag.
 void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries);
 
+// Writes the project with the level setup in its annotations (staircase
+// fill first, when asked) and prepares its data directory; the result of
+// sonnetProjectWrite.
+int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
+                       bool staircase, const QString& fileName);
+
 // The unit names of the unit boxes, in their order.
 const QStringList& sonnetLengthUnits();
 const QStringList& sonnetInductanceUnits();

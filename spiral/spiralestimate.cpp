@@ -1,6 +1,6 @@
 #include "spiralestimate.h"
 
-#include <QTextStream>
+#include "sonnetstream.h"
 
 cSpiralCoefficients spiralCoefficients(int sides)
 {
@@ -23,11 +23,7 @@ cSpiralCoefficients spiralCoefficients(int sides)
 
 QString estimateNumberText(double value)
 {
-    QString text;
-    QTextStream out(&text);
-    out << value;
-    out.flush();
-    return text;
+    return sonnetNumberText(value);
 }
 
 QString estimateRangeText(double currentSheet, double wheeler)

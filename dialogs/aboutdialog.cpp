@@ -1,0 +1,10 @@
+#include "aboutdialog.h"
+
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    versionLabel->setText(QStringLiteral("Version 1.2.0 beta"));
+    dateLabel->setText(QStringLiteral(__DATE__)); // "Oct  7 2012": month, day padded to two, year
+    resize(size().expandedTo(minimumSizeHint()));
+}

@@ -1,0 +1,31 @@
+#ifndef SETUPDIALOG_H
+#define SETUPDIALOG_H
+
+// "Setup": the xGeom executable, whether xGeom starts after a creation, and
+// whether staircase fill is enforced on written projects.
+
+#include "ui_setupdialog.h"
+
+#include <QDialog>
+
+class cUserDialogs;
+
+class SetupDialog : public QDialog, public Ui::SetupDialog
+{
+    Q_OBJECT
+
+public:
+    SetupDialog(QString xgeomPath, bool launchOnCreate, bool staircase, QWidget* parent);
+    explicit SetupDialog(QWidget* parent);
+
+    // The file chooser of "Browse ..." goes through this (the Qt dialog by default).
+    void setDialogs(cUserDialogs* dialogs);
+
+public Q_SLOTS:
+    void browseForXgeom();
+
+private:
+    cUserDialogs* dialogs;
+};
+
+#endif

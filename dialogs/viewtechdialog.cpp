@@ -1,0 +1,149 @@
+#include "viewtechdialog.h"
+
+#include "sonnetstream.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+
+namespace {
+
+QTableWidgetItem* cellItem(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    return item;
+}
+
+void setCell(QTableWidget* table, int row, int column, const QString& text, Qt::Alignment alignment = {})
+{
+    QTableWidgetItem* item = cellItem(table, row, column);
+    item->setText(text);
+    if (alignment)
+        item->setTextAlignment(alignment);
+}
+
+int tableWidth(QTableWidget* table)
+{
+    int width = 2 * table->frameWidth();
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    return width;
+}
+
+} // namespace
+
+ViewTechDialog::ViewTechDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    techTableWidget->resizeColumnsToContents();
+}
+
+ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunctions, QList<cSonMetal> metals,
+                               QList<cSonLayer> layers, QWidget* parent)
+    : QDialog(parent)
+    , metalList(metals)
+{
+    setupUi(this);
+    connect(metalTableWidget, &QTableWidget::currentCellChanged, this, &ViewTechDialog::metalCellChanged);
+
+    const int rows = int(layers.size());
+    techTableWidget->setRowCount(rows);
+    metalTableWidget->setRowCount(rows);
+    const Qt::Alignment centred = Qt::AlignCenter;
+    for (int r = 0; r < rows; ++r) {
+        const cSonLayer& layer = layers.at(r);
+        setCell(techTableWidget, r, 0, layer.name);
+        setCell(techTableWidget, r, 1, sonnetNumberText(layer.thickness) + QLatin1String("um"),
+                Qt::AlignRight | Qt::AlignVCenter);
+        setCell(techTableWidget, r, 2, sonnetNumberText(layer.erel), centred);
+        setCell(techTableWidget, r, 3, sonnetNumberText(layer.dielLossTan), centred);
+        setCell(techTableWidget, r, 4, sonnetNumberText(layer.dielCond), centred);
+        setCell(techTableWidget, r, 5, sonnetNumberText(layer.mrel), centred);
+        setCell(techTableWidget, r, 6, sonnetNumberText(layer.magnLossTan), centred);
+        if (r < rows - 1) {
+            const int k = r + 1;
+            metalTableWidget->setVerticalHeaderItem(k, new QTableWidgetItem(QStringLiteral("- %1 -").arg(r)));
+            if (r < metalNames.size())
+                setCell(metalTableWidget, k, 0, metalNames.at(r));
+            if (r < layerFunctions.size())
+                setCell(metalTableWidget, k, 1, layerFunctions.at(r));
+        }
+    }
+    if (rows > 0) {
+        metalTableWidget->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral(" ")));
+        setCell(metalTableWidget, 0, 0, QStringLiteral(" "));
+    }
+
+    metalTableWidget->horizontalHeader()->setSectionsClickable(false);
+    metalTableWidget->verticalHeader()->setSectionsClickable(false);
+    metalTableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    metalTableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    techTableWidget->verticalHeader()->hide();
+    techTableWidget->horizontalHeader()->setSectionsClickable(false);
+    for (QTableWidget* table : {metalTableWidget, techTableWidget}) {
+        table->resizeColumnsToContents();
+        table->resizeRowsToContents();
+    }
+    techTableWidget->setMinimumWidth(tableWidth(techTableWidget));
+    metalTableWidget->setMinimumWidth(tableWidth(metalTableWidget) + 3 * metalTableWidget->verticalHeader()->width());
+    if (rows > 0)
+        metalTableWidget->setRowHeight(0, techTableWidget->horizontalHeader()->height() / 2);
+    resize(size().expandedTo(minimumSizeHint()));
+}
+
+QComboBox* ViewTechDialog::getMetalComboBox()
+{
+    auto* box = new QComboBox;
+    box->setEditable(false);
+    box->addItem(QStringLiteral("Lossless"));
+    for (const cSonMetal& metal : metalList)
+        box->addItem(metal.name);
+    box->hide();
+    return box;
+}
+
+QComboBox* ViewTechDialog::getSpiralFunctionComboBox()
+{
+    auto* box = new QComboBox;
+    box->setEditable(false);
+    box->addItems({QStringLiteral("none"), QStringLiteral("spiral"), QStringLiteral("bridge")});
+    box->hide();
+    return box;
+}
+
+void ViewTechDialog::commitSelector(int row, int column)
+{
+    if (!cellComboBox)
+        return;
+    const QString text = cellComboBox->currentText();
+    metalTableWidget->removeCellWidget(row, column); // the table deletes the selector
+    cellComboBox = nullptr;
+    cellItem(metalTableWidget, row, column)->setText(text);
+}
+
+void ViewTechDialog::metalCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn)
+{
+    if (previousRow > 0)
+        commitSelector(previousRow, previousColumn);
+    if (currentRow < 1)
+        return;
+
+    cellComboBox = currentColumn == 0 ? getMetalComboBox() : getSpiralFunctionComboBox();
+    const QTableWidgetItem* item = metalTableWidget->item(currentRow, currentColumn);
+    const int match = cellComboBox->findText(item ? item->text() : QString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (match >= 0)
+        cellComboBox->setCurrentIndex(match);
+    metalTableWidget->setCellWidget(currentRow, currentColumn, cellComboBox);
+    cellComboBox->show();
+}
+
+void ViewTechDialog::accept()
+{
+    if (metalTableWidget->currentRow() > 0)
+        commitSelector(metalTableWidget->currentRow(), metalTableWidget->currentColumn());
+    QDialog::accept();
+}

@@ -1,0 +1,124 @@
+#include "spiralcreation.h"
+
+#include "nsideddifferentialspiral.h"
+#include "nsidedspiral.h"
+#include "sontemplate.h"
+#include "spiralestimate.h"
+
+#include <cmath>
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr double sqrt2 = 1.4142135623730951;
+
+bool isFinite(const cSonProject& project)
+{
+    for (const cSonPolygon& polygon : project.geo.polygons) {
+        for (const cSonVertex& v : polygon.vertices) {
+            if (!std::isfinite(v.x) || !std::isfinite(v.y))
+                return false;
+        }
+    }
+    for (const cSonRefPlane& plane : project.geo.refPlanes) {
+        if (!std::isfinite(plane.length))
+            return false;
+    }
+    return true;
+}
+
+bool isDifferential(int shape)
+{
+    return shape == spiralDifferential || shape == spiralNSidedDifferential;
+}
+} // namespace
+
+std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStringList* metalNames,
+                                              QStringList* layerFunctions)
+{
+    switch (p.shape) {
+    case spiralNSided:
+        return std::make_unique<cNSidedSpiral>(p.sides, p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth,
+                                               metalNames, layerFunctions);
+    case spiralDifferential:
+        return std::make_unique<cDifferentialSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth,
+                                                     p.feedSpacingAuto, p.feedSpacing, p.centerTap, metalNames,
+                                                     layerFunctions);
+    case spiralNSidedDifferential:
+        return std::make_unique<cNSidedDifferentialSpiral>(p.turns, p.sides, p.radius, p.spiralWidth, p.spacing,
+                                                           p.bridgeWidth, p.feedSpacingAuto, p.feedSpacing,
+                                                           p.centerTap, metalNames, layerFunctions);
+    default:
+        return std::make_unique<cRoundSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth, metalNames,
+                                              layerFunctions);
+    }
+}
+
+QString spiralSizeText(const cSpiralParameters& p, cRoundSpiral& generator)
+{
+    const bool round = p.shape == spiralRound;
+    const double x = round ? generator.getDiameter() : generator.getSizeX();
+    const double y = round ? generator.getDiameter() : generator.getSizeY();
+    return estimateNumberText(x) + QLatin1String(" / ") + estimateNumberText(y);
+}
+
+bool spiralHasSpiralLevel(const QStringList& layerFunctions)
+{
+    return layerFunctions.contains(QStringLiteral("spiral"), Qt::CaseSensitive);
+}
+
+double spiralCellSize(const cSonProject* project)
+{
+    return project ? project->geo.box.cellSizeY() : 0;
+}
+
+double spiralMinimumRadius(const cSpiralParameters& p, const cSonProject* project)
+{
+    return cNSidedDifferentialSpiral::minimumRadius(p.spiralWidth, p.spacing, p.sides, spiralCellSize(project));
+}
+
+bool spiralRadiusTooSmall(const cSpiralParameters& p, const cSonProject* project)
+{
+    const double w = p.spiralWidth;
+    const double e = qMax(w * 0.5 / sqrt2, spiralCellSize(project));
+    const double angle = pi / p.sides;
+    return 4 * e + w + p.spacing > 2 * p.radius * std::sin(angle) / std::cos(angle);
+}
+
+double spiralFeedSpacingLimit(const cSpiralParameters& p)
+{
+    return p.spiralWidth / sqrt2 + p.spiralWidth + p.spacing;
+}
+
+bool spiralFeedSpacingTooLarge(const cSpiralParameters& p)
+{
+    return p.feedSpacing > spiralFeedSpacingLimit(p);
+}
+
+QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
+                              const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    cSonProject scratch = project;
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    scratch.clearGeo();
+    spiralGenerator(parameters, &metals, &functions)->addToSonnet(&scratch);
+    if (isFinite(scratch))
+        return QString();
+    if (isDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))
+        return QStringLiteral("The template's box has fewer than two cells in y, so its cell size is not a finite "
+                              "number.");
+    return QStringLiteral("The spiral's dimensions (turns, sides, width, spacing, radius) give a geometry that is "
+                          "not defined; an input that reads as 0 can cause this.");
+}
+
+cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
+                                        QStringList* metalNames, QStringList* layerFunctions, bool staircase,
+                                        const QString& fileName)
+{
+    if (!spiralGeometryProblem(*project, parameters, *metalNames, *layerFunctions).isEmpty())
+        return spiralGeometryNotFinite;
+    project->clearGeo();
+    spiralGenerator(parameters, metalNames, layerFunctions)->addToSonnet(project);
+    return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName) == 0 ? spiralCreated
+                                                                                                 : spiralCannotWrite;
+}

@@ -1,0 +1,73 @@
+#ifndef SPIRALCREATION_H
+#define SPIRALCREATION_H
+
+// Creating a spiral project from a technology template: the parameters of
+// one shape, the checks the user is asked about, and the one function that
+// replaces the template's circuit by the spiral and writes the project. The
+// window and volutor-batch both go through here, so they write the same file.
+
+#include "roundspiral.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class cSonProject;
+
+// Shape index: the window's tab index and the "SpiralType" setting.
+enum cSpiralShape { spiralRound = 0, spiralNSided = 1, spiralDifferential = 2, spiralNSidedDifferential = 3 };
+
+// What one tab of the form holds; lengths in the project's length unit.
+struct cSpiralParameters
+{
+    int shape = spiralRound;
+    double turns = 2;
+    int sides = 8;
+    double spiralWidth = 10;
+    double spacing = 10;
+    double radius = 25;
+    double bridgeWidth = 10; // centre-tap width for the differential shapes
+    bool feedSpacingAuto = true;
+    double feedSpacing = 10;
+    bool centerTap = true;
+};
+
+// The generator of the shape, built with the lists by pointer.
+std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& parameters, QStringList* metalNames,
+                                              QStringList* layerFunctions);
+
+// "x / y" as the window shows the size; the round spiral shows its diameter twice.
+QString spiralSizeText(const cSpiralParameters& parameters, cRoundSpiral& generator);
+
+// Whether any level has the function "spiral" (exactly, case-sensitive).
+bool spiralHasSpiralLevel(const QStringList& layerFunctions);
+
+// Cell size in y of the template's box, 0 without a template.
+double spiralCellSize(const cSonProject* project);
+
+// n-sided differential: the smallest inner radius (shown by the window) and
+// whether the radius is below it. A radius exactly at the bound passes.
+double spiralMinimumRadius(const cSpiralParameters& parameters, const cSonProject* project);
+bool spiralRadiusTooSmall(const cSpiralParameters& parameters, const cSonProject* project);
+
+// Differential shapes: the feed spacing above which the feeds no longer fit
+// the crossings, w / sqrt 2 + w + s.
+double spiralFeedSpacingLimit(const cSpiralParameters& parameters);
+bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
+
+// Why the spiral would have coordinates that are not finite numbers, or an
+// empty text when its geometry is sound. The template is not changed.
+QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
+                              const QStringList& metalNames, const QStringList& layerFunctions);
+
+enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeometryNotFinite = 2 };
+
+// Clears the template's circuit, adds the spiral, applies staircase fill if
+// asked, stores the level setup in the header annotations and writes the
+// project with its data directory. With a non-finite geometry nothing is
+// written (the template keeps its old circuit).
+cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
+                                        QStringList* metalNames, QStringList* layerFunctions, bool staircase,
+                                        const QString& fileName);
+
+#endif

@@ -1,0 +1,356 @@
+// "Create Spiral ..." in the real window: the checks and questions, the save
+// dialog, the report-or-launch flow of xGeom, and the written file of each
+// shape read back. Settings live in a temporary folder; dialogs are answered
+// by cFakeDialogs.
+
+#include "fakedialogs.h"
+#include "mainwindow.h"
+#include "sontemplate.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?");
+const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large!\nContinue anyway?");
+
+int countVias(const cSonProject& project)
+{
+    int vias = 0;
+    for (const cSonPolygon& polygon : project.geo.polygons)
+        vias += polygon.type == QLatin1String("VIA POLYGON");
+    return vias;
+}
+
+} // namespace
+
+class TestCreateSpiral : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir out;
+    std::unique_ptr<MainWindow> window;
+    cFakeDialogs fake;
+
+    // A fresh window with the example template loaded and launch off.
+    MainWindow& start(bool launch = false)
+    {
+        QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+        window = std::make_unique<MainWindow>();
+        window->setDialogs(&fake);
+        fake.openAnswers << exampleTemplate;
+        window->OpenTechButton->click();
+        window->xgeomStart = launch;
+        fake.asked.clear();
+        return *window;
+    }
+    QStringList create(int tab, const QString& file)
+    {
+        window->tabWidget->setCurrentIndex(tab);
+        fake.asked.clear();
+        fake.saveAnswers.clear();
+        if (!file.isEmpty())
+            fake.saveAnswers << file;
+        window->CreateSpiralButton->click();
+        return fake.asked;
+    }
+    QString saveDialog(const QString& start = QString())
+    {
+        return "save|Create Simulation File|" + start + "|Sonnet Files (*.son);;All Files (*.*)";
+    }
+    QString created(const QString& path) { return "information|Volutor|Spiral created at\n" + path + "\n"; }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void spiralLevelQuestion_data();
+    void spiralLevelQuestion();
+    void minimumRadius_data();
+    void minimumRadius();
+    void feedSpacing_data();
+    void feedSpacing();
+    void cancelledSaveDialog();
+    void failedSave();
+    void nonFiniteGeometry();
+    void twoCreationsInARow();
+    void firstUseNo();
+    void firstUseYesLaunches();
+    void storedXgeomGone();
+    void endToEnd_data();
+    void endToEnd();
+};
+
+void TestCreateSpiral::initTestCase()
+{
+    Q_INIT_RESOURCE(spiralResources);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+}
+
+void TestCreateSpiral::init()
+{
+    fake = cFakeDialogs();
+}
+
+void TestCreateSpiral::cleanup()
+{
+    window.reset();
+    delete sonProject;
+    sonProject = nullptr;
+}
+
+void TestCreateSpiral::spiralLevelQuestion_data()
+{
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("spiral") << QStringList{"spiral", "bridge", "none"} << false;
+    QTest::newRow("capital S does not count") << QStringList{"Spiral", "bridge", "none"} << true;
+    QTest::newRow("none") << QStringList{"none", "none", "none"} << true;
+}
+
+// No answers No: nothing follows the question.
+void TestCreateSpiral::spiralLevelQuestion()
+{
+    QFETCH(QStringList, functions);
+    QFETCH(bool, asked);
+
+    MainWindow& w = start();
+    w.layerFunctions = functions;
+    const QStringList expected = asked ? QStringList{noSpiralLevel} : QStringList{saveDialog()};
+    QCOMPARE(create(0, QString()), expected);
+}
+
+void TestCreateSpiral::minimumRadius_data()
+{
+    QTest::addColumn<QString>("radius");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("41 refused") << "41" << true;
+    QTest::newRow("41.22 passes") << "41.22" << false;
+}
+
+// w = 10, s = 10, n = 8 with cells of 1 um: the bound is 41.2132 um.
+void TestCreateSpiral::minimumRadius()
+{
+    QFETCH(QString, radius);
+    QFETCH(bool, refused);
+
+    MainWindow& w = start();
+    w.nsdSpiralWidthEdit->setText("10");
+    w.nsdSpacingEdit->setText("10");
+    w.nsdSidesSpinBox->setValue(8);
+    w.nsdRadiusEdit->setText(radius);
+    const QString file = out.filePath("nsd.son");
+    QFile::remove(file);
+    const QStringList asked = create(3, file);
+    if (refused) {
+        QCOMPARE(asked, QStringList{"critical|Volutor|Inner radius must exceed 41.2132 um.\nCannot create spiral."});
+        QVERIFY(!QFileInfo::exists(file));
+    } else {
+        QCOMPARE(asked, (QStringList{saveDialog(), created(file)}));
+        QVERIFY(QFileInfo::exists(file));
+    }
+}
+
+void TestCreateSpiral::feedSpacing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("asked");
+
+    // The bound for w = 10, s = 5 is 10 / sqrt 2 + 15 = 22.0711.
+    QTest::newRow("round differential 22") << 2 << "22" << false;
+    QTest::newRow("round differential 22.1") << 2 << "22.1" << true;
+    QTest::newRow("n-sided differential 22.1") << 3 << "22.1" << true;
+}
+
+// The edit's value counts whether or not "Auto" is checked.
+void TestCreateSpiral::feedSpacing()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, feed);
+    QFETCH(bool, asked);
+
+    MainWindow& w = start();
+    for (QLineEdit* edit : {w.rsdSpiralWidthEdit, w.nsdSpiralWidthEdit})
+        edit->setText("10");
+    for (QLineEdit* edit : {w.rsdSpacingEdit, w.nsdSpacingEdit})
+        edit->setText("5");
+    w.nsdRadiusEdit->setText("80");
+    w.rsdFeedSpacingEdit->setText(feed);
+    w.nsdFeedSpacingEdit->setText(feed);
+    const QStringList expected = asked ? QStringList{feedTooLarge} : QStringList{saveDialog()};
+    QCOMPARE(create(tab, QString()), expected);
+}
+
+void TestCreateSpiral::cancelledSaveDialog()
+{
+    MainWindow& w = start();
+    w.lastSpiralFile = out.filePath("before.son");
+    QCOMPARE(create(0, QString()), QStringList{saveDialog(out.filePath("before.son"))});
+    QVERIFY(w.lastSpiralFile.isEmpty());
+    QCOMPARE(create(0, QString()), QStringList{saveDialog()});
+}
+
+void TestCreateSpiral::failedSave()
+{
+    start();
+    const QString path = out.filePath("no/such/folder/x.son");
+    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path + "\n"}));
+}
+
+// A box with fewer than two cells in y makes the cell size infinite; the
+// differential shapes would write coordinates that are no numbers.
+void TestCreateSpiral::nonFiniteGeometry()
+{
+    MainWindow& w = start();
+    sonProject->geo.box.yCells2 = 1;
+    const QStringList asked = create(2, out.filePath("inf.son"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith("critical|Volutor|Cannot create spiral:\nThe template's box has fewer than two cells"),
+             qPrintable(asked.first()));
+    QVERIFY(!QFileInfo::exists(out.filePath("inf.son")));
+    QVERIFY(w.lastSpiralFile.isEmpty());
+
+    // The round shape does not use the cell size.
+    QCOMPARE(create(0, out.filePath("fine.son")).size(), 2);
+    QVERIFY(QFileInfo::exists(out.filePath("fine.son")));
+}
+
+void TestCreateSpiral::twoCreationsInARow()
+{
+    MainWindow& w = start();
+    w.rsTurnsDoubleSpinBox->setValue(5);
+    const QString first = out.filePath("first.son");
+    const QString second = out.filePath("second.son");
+    create(0, first);
+    QCOMPARE(create(2, second), (QStringList{saveDialog(first), created(second)}));
+
+    cSonProject* back = nullptr;
+    QCOMPARE(sonnetFileRead(second, &back), 0);
+    std::unique_ptr<cSonProject> project(back);
+    QCOMPARE(project->geo.polygons.size(), 16); // the differential spiral's alone
+    for (const cSonPolygon& polygon : project->geo.polygons)
+        QVERIFY(polygon.polygonId < 26);
+}
+
+// Launch on and no path: the first-use question comes after the file is
+// written; No reports the file and turns launch off for good.
+void TestCreateSpiral::firstUseNo()
+{
+    MainWindow& w = start(true);
+    const QString file = out.filePath("first-use.son");
+    const QStringList asked = create(0, file);
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(asked.at(1).startsWith("question|Volutor|Launch xGeom automatically on create?\n\nIf YES, please specify"));
+    QVERIFY(asked.at(1).contains("\"c:\\program files\\sonnet.10.5\\bin\\xgeom.exe\",\n"));
+    QCOMPARE(asked.at(2), created(file));
+    QVERIFY(!w.xgeomStart);
+    QCOMPARE(create(0, file), (QStringList{saveDialog(file), created(file)}));
+}
+
+// Yes: the picked executable is started with the spiral file as its only argument.
+void TestCreateSpiral::firstUseYesLaunches()
+{
+    const QString record = out.filePath("xgeom-args.txt");
+    const QString script = out.filePath("fake-xgeom.sh");
+    QFile stand(script);
+    QVERIFY(stand.open(QIODevice::WriteOnly));
+    stand.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n").arg(record).toUtf8());
+    stand.close();
+    QVERIFY(stand.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    MainWindow& w = start(true);
+    fake.questionAnswers << QMessageBox::Yes;
+    fake.openAnswers << script;
+    const QString file = out.filePath("launch me.son");
+    const QStringList asked = create(1, file);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.at(2), QStringLiteral("open|xGeom executable||Executable Files(*.exe);;All Files (*.*)"));
+    QCOMPARE(w.xgeomPath, script);
+    QVERIFY(w.xgeomStart);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, 5000);
+    QFile recorded(record);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(recorded.readAll()), "1\n" + file + "\n");
+}
+
+void TestCreateSpiral::storedXgeomGone()
+{
+    QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+    MainWindow& w = start(true);
+    w.xgeomPath = out.filePath("gone/xgeom");
+    const QString file = out.filePath("gone.son");
+    QCOMPARE(create(0, file),
+             (QStringList{saveDialog(), "critical|Volutor|XGeom executable not found.\nPlease specify xGeom executable location\n",
+                          "open|xGeom executable|" + out.filePath("gone/xgeom") + "|Executable Files(*.exe);;All Files (*.*)",
+                          created(file)}));
+    QVERIFY(w.xgeomStart);
+}
+
+void TestCreateSpiral::endToEnd_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("polygons");
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<int>("vias");
+    QTest::addColumn<QStringList>("planes");
+
+    // First-start values on the example template (spiral, bridge, none).
+    QTest::newRow("round") << 0 << 5 << 2 << 1 << QStringList{"RIGHT"};
+    QTest::newRow("n-sided") << 1 << 5 << 2 << 1 << QStringList{"RIGHT"};
+    // 4 half-turns, link, crossing, 2 feeds; crossing piece, 4 tap pieces; 3 vias.
+    QTest::newRow("round differential") << 2 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
+    QTest::newRow("n-sided differential") << 3 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
+}
+
+// From opening the template through "Create Spiral ..." to the file read back.
+void TestCreateSpiral::endToEnd()
+{
+    QFETCH(int, tab);
+    QFETCH(int, polygons);
+    QFETCH(int, ports);
+    QFETCH(int, vias);
+    QFETCH(QStringList, planes);
+
+    const QString dir = out.filePath(QString::number(tab));
+    QVERIFY(QDir().mkpath(dir + "/sondata/spiral"));
+    QFile stale(dir + "/sondata/spiral/old.dat");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    start();
+    const QString file = dir + "/spiral.son";
+    QCOMPARE(create(tab, file), (QStringList{saveDialog(), created(file)}));
+
+    cSonProject* back = nullptr;
+    QCOMPARE(sonnetFileRead(file, &back), 0);
+    std::unique_ptr<cSonProject> project(back);
+    QCOMPARE(project->geo.polygons.size(), polygons);
+    QCOMPARE(project->geo.ports.size(), ports);
+    QCOMPARE(countVias(*project), vias);
+    QStringList sides;
+    for (const cSonRefPlane& plane : project->geo.refPlanes) {
+        sides << plane.side;
+        QVERIFY(plane.length > 0 && plane.length < 500);
+    }
+    QCOMPARE(sides, planes);
+    QVERIFY(project->header.lines.contains("ANN #Vlt_LayerSetup#,Top Copper,Aluminium,Aluminium"));
+    QVERIFY(project->header.lines.contains("ANN #Vlt_FunctionSetup#,spiral,bridge,none"));
+    QCOMPARE(project->dimensions.lng, QStringLiteral("um"));
+    QCOMPARE(project->geo.layers.size(), 4);
+    QVERIFY(QFileInfo(dir + "/sondata/spiral").isDir());
+    QVERIFY(QDir(dir + "/sondata/spiral").isEmpty());
+}
+
+QTEST_MAIN(TestCreateSpiral)
+#include "tst_createspiral.moc"
