@@ -76,6 +76,7 @@ private:
 
     friend class TestMainWindow;
     friend class TestCreateSpiral;
+    friend class TestDialogs;
 };
 
 #endif

@@ -90,8 +90,13 @@ ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunction
     }
     techTableWidget->setMinimumWidth(tableWidth(techTableWidget));
     metalTableWidget->setMinimumWidth(tableWidth(metalTableWidget) + 3 * metalTableWidget->verticalHeader()->width());
-    if (rows > 0)
-        metalTableWidget->setRowHeight(0, techTableWidget->horizontalHeader()->height() / 2);
+    // Half a header high, so that every metal row lines up with the boundary
+    // between two dielectric rows. The header is not laid out yet: its size
+    // hint is the height it will get.
+    if (rows > 0) {
+        metalTableWidget->verticalHeader()->setMinimumSectionSize(1);
+        metalTableWidget->setRowHeight(0, techTableWidget->horizontalHeader()->sizeHint().height() / 2);
+    }
     resize(size().expandedTo(minimumSizeHint()));
 }
 
