@@ -89,7 +89,8 @@ ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunction
         table->resizeRowsToContents();
     }
     techTableWidget->setMinimumWidth(tableWidth(techTableWidget));
-    metalTableWidget->setMinimumWidth(tableWidth(metalTableWidget) + 3 * metalTableWidget->verticalHeader()->width());
+    metalTableWidget->setMinimumWidth(tableWidth(metalTableWidget)
+                                      + 3 * metalTableWidget->verticalHeader()->sizeHint().width());
     // Half a header high, so that every metal row lines up with the boundary
     // between two dielectric rows. The header is not laid out yet: its size
     // hint is the height it will get.
