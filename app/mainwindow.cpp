@@ -282,13 +282,19 @@ int MainWindow::OpenTechFile(QString fileName)
     parseAnnotations(sonLayerSetupTag, &metalNames, QStringLiteral("Lossless"));
     parseAnnotations(sonFunctionSetupTag, &layerFunctions, QStringLiteral("none"));
 
-    // The template's own units; the unit slots copy the entry's name back.
+    // The template's own units. The entry's name goes into the template even
+    // when the entry was current already (no unit slot runs then), so the
+    // file states the unit as the window shows it, whatever came before.
     const int length = sonnetMatchUnit(sonnetLengthUnits(), sonProject->dimensions.lng);
-    if (length >= 0)
+    if (length >= 0) {
         lengthUnitComboBox->setCurrentIndex(length);
+        sonProject->dimensions.lng = lengthUnitComboBox->currentText();
+    }
     const int inductance = sonnetMatchUnit(sonnetInductanceUnits(), sonProject->dimensions.ind);
-    if (inductance >= 0)
+    if (inductance >= 0) {
         inductanceUnitComboBox->setCurrentIndex(inductance);
+        sonProject->dimensions.ind = inductanceUnitComboBox->currentText();
+    }
 
     CreateSpiralButton->setEnabled(true);
     return 0;

@@ -35,6 +35,16 @@ QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag,
     return entries;
 }
 
+void sonnetTemplateLevels(const cSonProject& project, QStringList* metalNames, QStringList* layerFunctions)
+{
+    const int levels = sonnetLevelCount(project);
+    bool found = false;
+    const QStringList metals = sonnetReadAnnotation(project, sonLayerSetupTag, QStringLiteral("Lossless"), &found);
+    *metalNames = found ? metals : QStringList(levels, QStringLiteral("Lossless"));
+    const QStringList functions = sonnetReadAnnotation(project, sonFunctionSetupTag, QStringLiteral("none"), &found);
+    *layerFunctions = found ? functions : QStringList(levels, QStringLiteral("none"));
+}
+
 void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries)
 {
     const QString text = tag + QLatin1Char(',') + entries.join(QLatin1Char(','));

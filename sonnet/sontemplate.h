@@ -28,6 +28,10 @@ int sonnetFindAnnotation(const cSonProject& project, const QString& tag);
 QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag, const QString& defaultValue,
                                  bool* found);
 
+// The level setup a template brings: "Lossless" and "none" for every level,
+// replaced by the entries of its annotation lines where it has them.
+void sonnetTemplateLevels(const cSonProject& project, QStringList* metalNames, QStringList* layerFunctions);
+
 // Replaces the first line with the tag, or appends one, with the entries
 // joined by commas after the tag.
 void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries);

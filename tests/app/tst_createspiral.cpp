@@ -8,6 +8,7 @@
 #include "sontemplate.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,6 +351,19 @@ void TestCreateSpiral::endToEnd()
     QCOMPARE(project->geo.layers.size(), 4);
     QVERIFY(QFileInfo(dir + "/sondata/spiral").isDir());
     QVERIFY(QDir(dir + "/sondata/spiral").isEmpty());
+
+    // volutor-batch writes the same bytes for the same template and values.
+    static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
+    const QString fromBatch = dir + "/batch.son";
+    QProcess batch;
+    batch.start(QStringLiteral(VOLUTOR_BATCH),
+                {"create", "--template", exampleTemplate, "--shape", shapes.at(tab), "--output", fromBatch});
+    QVERIFY(batch.waitForFinished(20000));
+    QCOMPARE(batch.exitCode(), 0);
+    QFile a(file);
+    QFile b(fromBatch);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY2(a.readAll() == b.readAll(), qPrintable(file + " differs from " + fromBatch));
 }
 
 QTEST_MAIN(TestCreateSpiral)

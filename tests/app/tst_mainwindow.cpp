@@ -390,6 +390,15 @@ void TestMainWindow::templateUnits()
     QCOMPARE(w.lengthUnitComboBox->currentText(), length);
     QCOMPARE(w.inductanceUnitComboBox->currentText(), inductance);
     QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+    if (!dim.contains("FT")) { // the template states the unit as the box shows it
+        QCOMPARE(sonProject->dimensions.lng, length);
+        QCOMPARE(sonProject->dimensions.ind, inductance);
+    }
+
+    // Opened again with the entries already current, the names still follow the boxes.
+    openTemplate(writeTemplate("u.son", minimalTemplate(3, QString(), dim)));
+    if (!dim.contains("FT"))
+        QCOMPARE(sonProject->dimensions.ind, inductance);
 }
 
 // The annotations go into the written file and come back when it is opened.

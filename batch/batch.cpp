@@ -1,0 +1,438 @@
+#include "batch.h"
+
+#include "nsideddifferentialspiral.h"
+#include "sontemplate.h"
+#include "spiralcreation.h"
+#include "spiralestimate.h"
+
+#include <QMap>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
+
+const char* const createUsage =
+    "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
+    "[--force]";
+const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
+const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE]";
+
+const char* const geometryHelp =
+    "geometry (omitted values take the window's first-start defaults):\n"
+    "  --turns N          quarter steps from 1 to 99.99 (round, nsided); whole turns from 1 to 99 (diff, nsided-diff)\n"
+    "  --sides N          4 to 16 (nsided); even, 4 to 16 (nsided-diff)\n"
+    "  --width W          track width\n"
+    "  --spacing S        gap between turns\n"
+    "  --radius R         inner radius\n"
+    "  --bridge-width W   bridge width; for diff and nsided-diff the centre-tap width\n"
+    "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
+    "  --feed-auto        the feed gap equals the spacing (default)\n"
+    "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
+    "  lengths from 0.001 to 1000000, in the project's length unit\n";
+const char* const levelsHelp =
+    "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
+    "  --metals A,B,...      metal type of every level (\"Lossless\" or a metal of the template)\n"
+    "  --functions F,G,...   spiral, bridge or none for every level\n";
+const char* const unitsHelp =
+    "units (rename the template's units, numbers are not rescaled; omitted, the template's own units hold):\n"
+    "  --length-unit U       mil, in, um, mm, cm, m\n"
+    "  --inductance-unit U   H, mH, uH, nH, pH, fH\n";
+
+QString mainHelp()
+{
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n\n"
+                          "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
+                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n")
+        .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage));
+}
+
+QString commandHelp(const QString& command)
+{
+    if (command == QLatin1String("create"))
+        return QStringLiteral("%1\n\nWrites the spiral into a copy of the template and prepares sondata/<name> beside "
+                              "the output; prints the written path.\nRefused (unless --force): no level with the "
+                              "function spiral, a feed spacing above w/sqrt2 + w + s.\nAlways refused: an n-sided "
+                              "differential radius below its minimum, a geometry that is not finite.\n"
+                              "  --staircase   enforce staircase fill on every polygon\n  --force       create "
+                              "despite the refusable checks\n\n%2\n%3\n%4")
+            .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
+                 QLatin1String(unitsHelp));
+    if (command == QLatin1String("estimate"))
+        return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
+                              "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
+                              "shows them.\n\n%2\n%3")
+            .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
+    return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
+                          "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
+                          "\"Save Template As\" does.\n\n%2")
+        .arg(QLatin1String(layersUsage), QLatin1String(levelsHelp));
+}
+
+struct cFailure
+{
+    cStatus status;
+    QString message;
+};
+
+// The options of one command line: "--name value", "--name=value" or a flag.
+class cArguments
+{
+public:
+    std::optional<cFailure> parse(const QStringList& arguments, const QStringList& valued, const QStringList& flags)
+    {
+        for (int i = 0; i < arguments.size(); ++i) {
+            QString name = arguments.at(i);
+            if (!name.startsWith(QLatin1String("--")))
+                return cFailure {statusUsage, QStringLiteral("unexpected argument '%1'").arg(name)};
+            QString value;
+            bool hasValue = false;
+            const int equals = name.indexOf(QLatin1Char('='));
+            if (equals > 0) {
+                value = name.mid(equals + 1);
+                name = name.left(equals);
+                hasValue = true;
+            }
+            if (flags.contains(name) && !hasValue) {
+                order << name;
+                values.insert(name, QString());
+            } else if (valued.contains(name)) {
+                if (!hasValue) {
+                    if (i + 1 >= arguments.size())
+                        return cFailure {statusUsage, QStringLiteral("option %1 needs a value").arg(name)};
+                    value = arguments.at(++i);
+                }
+                order << name;
+                values.insert(name, value);
+            } else {
+                return cFailure {statusUsage, QStringLiteral("unknown option %1").arg(arguments.at(i))};
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool has(const QString& name) const { return values.contains(name); }
+    QString value(const QString& name) const { return values.value(name); }
+    // The later of two options that set the same thing wins.
+    bool later(const QString& a, const QString& b) const { return order.lastIndexOf(a) > order.lastIndexOf(b); }
+
+private:
+    QMap<QString, QString> values;
+    QStringList order;
+};
+
+std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double low, double high,
+                                   double* value)
+{
+    if (!args.has(name))
+        return std::nullopt;
+    bool ok = false;
+    const double v = args.value(name).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a number").arg(name, args.value(name))};
+    if (v < low || v > high)
+        return cFailure {statusUsage, QStringLiteral("%1: %2 is outside %3 to %4")
+                                          .arg(name, args.value(name), estimateNumberText(low), estimateNumberText(high))};
+    *value = v;
+    return std::nullopt;
+}
+
+std::optional<cFailure> readWhole(const cArguments& args, const QString& name, int low, int high, int* value)
+{
+    if (!args.has(name))
+        return std::nullopt;
+    bool ok = false;
+    const int v = args.value(name).toInt(&ok, 10);
+    if (!ok)
+        return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a whole number").arg(name, args.value(name))};
+    if (v < low || v > high)
+        return cFailure {statusUsage, QStringLiteral("%1: %2 is outside %3 to %4").arg(name).arg(v).arg(low).arg(high)};
+    *value = v;
+    return std::nullopt;
+}
+
+// The window's first-start values of the shape's tab.
+cSpiralParameters defaults(int shape)
+{
+    cSpiralParameters p;
+    p.shape = shape;
+    const bool differential = shape == spiralDifferential || shape == spiralNSidedDifferential;
+    p.radius = differential ? 50 : 25;
+    return p;
+}
+
+std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p)
+{
+    static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
+    const int shape = int(shapes.indexOf(args.value("--shape")));
+    if (!args.has("--shape"))
+        return cFailure {statusUsage, QStringLiteral("--shape is missing (round, nsided, diff, nsided-diff)")};
+    if (shape < 0)
+        return cFailure {statusUsage, QStringLiteral("--shape: '%1' is not one of round, nsided, diff, nsided-diff")
+                                          .arg(args.value("--shape"))};
+    *p = defaults(shape);
+    const bool differential = shape == spiralDifferential || shape == spiralNSidedDifferential;
+    const bool polygonal = shape == spiralNSided || shape == spiralNSidedDifferential;
+
+    for (const char* option : {"--feed-spacing", "--feed-auto", "--center-tap", "--no-center-tap"}) {
+        if (!differential && args.has(option))
+            return cFailure {statusUsage, QStringLiteral("%1 applies to diff and nsided-diff only").arg(option)};
+    }
+    if (!polygonal && args.has("--sides"))
+        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided and nsided-diff only")};
+
+    std::optional<cFailure> failure;
+    if (differential) {
+        int turns = 2;
+        failure = readWhole(args, "--turns", 1, 99, &turns);
+        p->turns = turns;
+    } else {
+        failure = readNumber(args, "--turns", 1, 99.99, &p->turns);
+        if (!failure && std::fabs(p->turns * 4 - std::round(p->turns * 4)) > 1e-9)
+            failure = cFailure {statusUsage, QStringLiteral("--turns: %1 is not a whole number of quarter turns")
+                                                 .arg(args.value("--turns"))};
+    }
+    if (!failure)
+        failure = readWhole(args, "--sides", 4, 16, &p->sides);
+    if (!failure && shape == spiralNSidedDifferential && p->sides % 2)
+        failure = cFailure {statusUsage, QStringLiteral("--sides: %1 is not even").arg(p->sides)};
+    const std::pair<const char*, double*> lengths[] = {{"--width", &p->spiralWidth},       {"--spacing", &p->spacing},
+                                                       {"--radius", &p->radius},           {"--bridge-width", &p->bridgeWidth},
+                                                       {"--feed-spacing", &p->feedSpacing}};
+    for (const auto& [option, field] : lengths) {
+        if (!failure)
+            failure = readNumber(args, option, 0.001, 1000000, field);
+    }
+    if (failure)
+        return failure;
+
+    if (args.has("--feed-spacing") || args.has("--feed-auto"))
+        p->feedSpacingAuto = args.has("--feed-auto") && args.later("--feed-auto", "--feed-spacing");
+    if (args.has("--center-tap") || args.has("--no-center-tap"))
+        p->centerTap = args.has("--center-tap") && args.later("--center-tap", "--no-center-tap");
+    return std::nullopt;
+}
+
+struct cTemplate
+{
+    QString fileName;
+    std::unique_ptr<cSonProject> project;
+    QStringList metalNames;
+    QStringList layerFunctions;
+    QString lengthUnit;
+    QString inductanceUnit;
+};
+
+std::optional<cFailure> readTemplate(const QString& fileName, cTemplate* t)
+{
+    cSonProject* project = nullptr;
+    if (sonnetFileRead(fileName, &project) != 0)
+        return cFailure {statusFailed, QStringLiteral("cannot read template %1").arg(fileName)};
+    t->fileName = fileName;
+    t->project.reset(project);
+    sonnetTemplateLevels(*project, &t->metalNames, &t->layerFunctions);
+    return std::nullopt;
+}
+
+// --metals and --functions: one entry per level, from what the window offers.
+std::optional<cFailure> readLevels(const cArguments& args, cTemplate* t)
+{
+    const int levels = sonnetLevelCount(*t->project);
+    for (const char* option : {"--metals", "--functions"}) {
+        if (!args.has(option))
+            continue;
+        const QStringList entries = args.value(option).split(QLatin1Char(','));
+        if (entries.size() != levels)
+            return cFailure {statusUsage, QStringLiteral("%1 has %2 entries; the template %3 has %4 metal levels")
+                                              .arg(option).arg(entries.size()).arg(t->fileName).arg(levels)};
+        QStringList allowed = {"spiral", "bridge", "none"};
+        if (QLatin1String(option) == QLatin1String("--metals")) {
+            allowed = QStringList{"Lossless"};
+            for (const cSonMetal& metal : t->project->geo.metals)
+                allowed << metal.name;
+        }
+        for (const QString& entry : entries) {
+            if (!allowed.contains(entry))
+                return cFailure {statusUsage, QStringLiteral("%1: '%2' is not one of %3")
+                                                  .arg(option, entry, allowed.join(QLatin1String(", ")))};
+        }
+        (QLatin1String(option) == QLatin1String("--metals") ? t->metalNames : t->layerFunctions) = entries;
+    }
+    return std::nullopt;
+}
+
+// Renames the template's units as the window's unit boxes do; omitted, the
+// template's own unit is selected as the window selects it.
+std::optional<cFailure> applyUnit(const cArguments& args, const char* option, const QStringList& entries,
+                                  QString* templateUnit, QString* shown)
+{
+    if (args.has(option)) {
+        if (!entries.contains(args.value(option)))
+            return cFailure {statusUsage, QStringLiteral("%1: '%2' is not one of %3")
+                                              .arg(option, args.value(option), entries.join(QLatin1String(", ")))};
+        *templateUnit = args.value(option);
+    } else {
+        const int match = sonnetMatchUnit(entries, *templateUnit);
+        if (match >= 0)
+            *templateUnit = entries.at(match);
+    }
+    *shown = *templateUnit;
+    return std::nullopt;
+}
+
+std::optional<cFailure> applyUnits(const cArguments& args, cTemplate* t)
+{
+    cSonDimensions& dim = t->project->dimensions;
+    if (auto failure = applyUnit(args, "--length-unit", sonnetLengthUnits(), &dim.lng, &t->lengthUnit))
+        return failure;
+    return applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &dim.ind, &t->inductanceUnit);
+}
+
+const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
+                                     "--radius",  "--bridge-width", "--feed-spacing"};
+const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
+
+std::optional<cFailure> create(const cArguments& args, QTextStream& out)
+{
+    for (const char* option : {"--template", "--output"}) {
+        if (!args.has(option))
+            return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
+    }
+    cSpiralParameters p;
+    if (auto failure = readGeometry(args, &p))
+        return failure;
+    cTemplate t;
+    if (auto failure = readTemplate(args.value("--template"), &t))
+        return failure;
+    if (auto failure = readLevels(args, &t))
+        return failure;
+    if (auto failure = applyUnits(args, &t))
+        return failure;
+
+    const bool force = args.has("--force");
+    if (!force && !spiralHasSpiralLevel(t.layerFunctions))
+        return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with "
+                                                      "--functions, or create anyway with --force)")};
+    if (p.shape == spiralNSidedDifferential && spiralRadiusTooSmall(p, t.project.get()))
+        return cFailure {statusFailed, QStringLiteral("Inner radius must exceed %1 %2. Cannot create spiral.")
+                                           .arg(estimateNumberText(spiralMinimumRadius(p, t.project.get())),
+                                                t.lengthUnit)};
+    if (!force && (p.shape == spiralDifferential || p.shape == spiralNSidedDifferential)
+        && spiralFeedSpacingTooLarge(p))
+        return cFailure {statusFailed, QStringLiteral("feed spacing %1 exceeds %2 %3, the most the crossings leave "
+                                                      "(create anyway with --force)")
+                                           .arg(estimateNumberText(p.feedSpacing),
+                                                estimateNumberText(spiralFeedSpacingLimit(p)), t.lengthUnit)};
+
+    const QString output = args.value("--output");
+    switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output)) {
+    case spiralCreated:
+        out << output << Qt::endl;
+        return std::nullopt;
+    case spiralGeometryNotFinite:
+        return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1")
+                                           .arg(spiralGeometryProblem(*t.project, p, t.metalNames, t.layerFunctions))};
+    default:
+        return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(output)};
+    }
+}
+
+std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
+{
+    cSpiralParameters p;
+    if (auto failure = readGeometry(args, &p))
+        return failure;
+    cTemplate t;
+    t.lengthUnit = args.has("--length-unit") ? args.value("--length-unit") : QStringLiteral("mil");
+    if (args.has("--template")) {
+        if (auto failure = readTemplate(args.value("--template"), &t))
+            return failure;
+        if (auto failure = applyUnits(args, &t))
+            return failure;
+    } else {
+        cSonDimensions scratch;
+        QString unused;
+        if (auto failure = applyUnit(args, "--length-unit", sonnetLengthUnits(), &scratch.lng, &unused))
+            return failure;
+        if (auto failure = applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &scratch.ind, &unused))
+            return failure;
+    }
+
+    std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(p, &t.metalNames, &t.layerFunctions);
+    if (t.project) {
+        cSonDimensions& dim = t.project->dimensions;
+        out << spiral->estimatedInductanceText(dim.lengthFactor(), 1 / dim.inductanceFactor()) << ' '
+            << t.inductanceUnit << Qt::endl;
+    } else {
+        out << "n/a" << Qt::endl;
+    }
+    out << spiralSizeText(p, *spiral) << ' ' << t.lengthUnit << Qt::endl;
+    if (p.shape == spiralNSidedDifferential)
+        out << "(min > " << estimateNumberText(spiralMinimumRadius(p, t.project.get())) << ')' << Qt::endl;
+    return std::nullopt;
+}
+
+std::optional<cFailure> layers(const cArguments& args, QTextStream& out)
+{
+    if (!args.has("--template"))
+        return cFailure {statusUsage, QStringLiteral("--template is missing")};
+    cTemplate t;
+    if (auto failure = readTemplate(args.value("--template"), &t))
+        return failure;
+    if (auto failure = readLevels(args, &t))
+        return failure;
+    if (args.has("--output")) {
+        t.project->clearGeo();
+        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, args.value("--output")) != 0)
+            return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(args.value("--output"))};
+    }
+    for (int i = 0; i < t.metalNames.size(); ++i)
+        out << i << '\t' << t.metalNames.at(i) << '\t' << t.layerFunctions.value(i) << Qt::endl;
+    return std::nullopt;
+}
+
+} // namespace
+
+int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const QString command = arguments.value(0);
+    if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        (command.isEmpty() ? err : out) << mainHelp();
+        return command.isEmpty() ? statusUsage : statusOk;
+    }
+
+    QStringList valued = {"--template", "--output"};
+    QStringList flags = {"--help"};
+    std::optional<cFailure> (*run)(const cArguments&, QTextStream&) = nullptr;
+    if (command == QLatin1String("create")) {
+        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit";
+        flags << geometryFlags << "--staircase" << "--force";
+        run = create;
+    } else if (command == QLatin1String("estimate")) {
+        valued.removeAll("--output");
+        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit";
+        flags << geometryFlags;
+        run = estimate;
+    } else if (command == QLatin1String("layers")) {
+        valued << "--metals" << "--functions";
+        run = layers;
+    } else {
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers; see --help)" << Qt::endl;
+        return statusUsage;
+    }
+
+    cArguments args;
+    std::optional<cFailure> failure = args.parse(arguments.mid(1), valued, flags);
+    if (!failure && args.has("--help")) {
+        out << commandHelp(command);
+        return statusOk;
+    }
+    if (!failure)
+        failure = run(args, out);
+    if (!failure)
+        return statusOk;
+    err << "volutor-batch " << command << ": " << failure->message << Qt::endl;
+    return failure->status;
+}

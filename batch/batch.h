@@ -1,0 +1,17 @@
+#ifndef BATCH_H
+#define BATCH_H
+
+// volutor-batch: creates spiral projects, prints estimates and edits the
+// level setup of templates from the command line, through the same core
+// functions as the window, so both write the same file for the same inputs.
+//
+// Exit status: 0 success; 1 a file cannot be read or written, or a check
+// refuses; 2 a usage error. Every error is one line on err; on any error no
+// file is written or changed.
+
+#include <QStringList>
+#include <QTextStream>
+
+int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+#endif

@@ -1,0 +1,299 @@
+// volutor-batch, run as the built binary: the same bytes as the window's
+// core for every shape, estimates and level listings, every usage error and
+// refusal with nothing written.
+
+#include "../sonnet/sontestutil.h"
+#include "sontemplate.h"
+#include "spiralcreation.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run batch(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
+    Run run;
+    if (!process.waitForFinished(20000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// What the window writes for a template, its levels and units as selected
+// when it is opened, and the parameters of a tab.
+QByteArray windowCore(const QString& templatePath, const cSpiralParameters& parameters, const QString& output,
+                      bool staircase = false)
+{
+    cSonProject* read = nullptr;
+    if (sonnetFileRead(templatePath, &read) != 0)
+        return QByteArray();
+    std::unique_ptr<cSonProject> project(read);
+    QStringList metals;
+    QStringList functions;
+    sonnetTemplateLevels(*project, &metals, &functions);
+    project->dimensions.lng = sonnetLengthUnits().at(sonnetMatchUnit(sonnetLengthUnits(), project->dimensions.lng));
+    project->dimensions.ind =
+        sonnetInductanceUnits().at(sonnetMatchUnit(sonnetInductanceUnits(), project->dimensions.ind));
+    if (spiralCreateProject(project.get(), parameters, &metals, &functions, staircase, output) != spiralCreated)
+        return QByteArray();
+    return readFile(output).toUtf8();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cSpiralParameters)
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir out;
+
+    // The example template with a box of one cell in y: its cell size is infinite.
+    QString oneCellTemplate()
+    {
+        const QString path = out.filePath("one-cell.son");
+        writeFile(path, readFile(exampleTemplate).replace("BOX 3 1000 1000 2000 2000 20 0", "BOX 3 1000 1000 2000 1 20 0").toUtf8());
+        return path;
+    }
+
+private Q_SLOTS:
+    void sameBytesAsTheWindow_data();
+    void sameBytesAsTheWindow();
+    void estimates_data();
+    void estimates();
+    void layers();
+    void help();
+    void usageErrors_data();
+    void usageErrors();
+    void refusals_data();
+    void refusals();
+};
+
+void TestBatch::sameBytesAsTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<cSpiralParameters>("parameters");
+
+    cSpiralParameters round;
+    round.turns = 2.75;
+    round.spiralWidth = 8;
+    round.spacing = 3;
+    round.radius = 30;
+    round.bridgeWidth = 6;
+    QTest::newRow("round") << QStringList{"--shape", "round", "--turns", "2.75", "--width", "8", "--spacing", "3",
+                                          "--radius", "30", "--bridge-width", "6"}
+                           << round;
+
+    cSpiralParameters nsided;
+    nsided.shape = spiralNSided;
+    nsided.sides = 6;
+    nsided.turns = 3.25;
+    QTest::newRow("nsided") << QStringList{"--shape", "nsided", "--sides", "6", "--turns=3.25"} << nsided;
+
+    cSpiralParameters diff;
+    diff.shape = spiralDifferential;
+    diff.turns = 3;
+    diff.radius = 50;
+    diff.feedSpacingAuto = false;
+    diff.feedSpacing = 12.5;
+    diff.centerTap = false;
+    QTest::newRow("diff") << QStringList{"--shape", "diff", "--turns", "3", "--feed-spacing", "12.5", "--no-center-tap"}
+                          << diff;
+
+    cSpiralParameters nsd;
+    nsd.shape = spiralNSidedDifferential;
+    nsd.turns = 4;
+    nsd.sides = 12;
+    nsd.radius = 90;
+    nsd.spacing = 5;
+    QTest::newRow("nsided-diff") << QStringList{"--shape", "nsided-diff", "--turns", "4", "--sides", "12", "--radius",
+                                                "90", "--spacing", "5"}
+                                 << nsd;
+}
+
+void TestBatch::sameBytesAsTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(cSpiralParameters, parameters);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString fromBatch = out.filePath(tag + "-batch.son");
+    const Run run = batch(QStringList{"create", "--template", exampleTemplate, "--output", fromBatch} + arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out, fromBatch + "\n");
+    QVERIFY(QFileInfo(out.filePath("sondata/" + tag + "-batch")).isDir());
+
+    const QByteArray expected = windowCore(exampleTemplate, parameters, out.filePath(tag + "-window.son"));
+    QVERIFY(!expected.isEmpty());
+    COMPARE_TEXT(readFile(fromBatch), QString::fromUtf8(expected));
+}
+
+void TestBatch::estimates_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("round, no template") << QStringList{"--shape", "round"} << "n/a\n140 / 140 mil\n";
+    QTest::newRow("round, um and nH") << QStringList{"--shape", "round", "--radius", "50", "--spacing", "5", "--template", exampleTemplate}
+                                      << "0.767998 nH\n170 / 170 um\n";
+    QTest::newRow("round, pH") << QStringList{"--shape", "round", "--radius", "50", "--spacing", "5", "--template",
+                                              exampleTemplate, "--inductance-unit", "pH"}
+                               << "767.998 pH\n170 / 170 um\n";
+    QTest::newRow("nsided") << QStringList{"--shape", "nsided", "--sides", "4", "--radius", "50", "--spacing", "5", "--template", exampleTemplate}
+                            << "0.91906 to 0.926982 nH\n170 / 170 um\n";
+    QTest::newRow("nsided-diff, minimum radius") << QStringList{"--shape", "nsided-diff", "--length-unit", "mm"}
+                                                 << "n/a\n190 / 190 mm\n(min > 41.2132)\n";
+}
+
+void TestBatch::estimates()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    const Run run = batch(QStringList{"estimate"} + arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out, printed);
+}
+
+void TestBatch::layers()
+{
+    Run run = batch({"layers", "--template", exampleTemplate});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QStringLiteral("0\tTop Copper\tspiral\n1\tAluminium\tbridge\n2\tAluminium\tnone\n"));
+
+    const QString saved = out.filePath("relayered.son");
+    run = batch({"layers", "--template", exampleTemplate, "--metals", "Aluminium,Top Copper,Lossless", "--functions",
+                 "bridge,spiral,none", "--output", saved});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("0\tAluminium\tbridge\n1\tTop Copper\tspiral\n2\tLossless\tnone\n"));
+    run = batch({"layers", "--template", saved});
+    QCOMPARE(run.out, QStringLiteral("0\tAluminium\tbridge\n1\tTop Copper\tspiral\n2\tLossless\tnone\n"));
+}
+
+void TestBatch::help()
+{
+    Run run = batch({"--help"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
+                             "[units] [--staircase] [--force]\n"));
+    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
+    QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE]\n"));
+    for (const char* command : {"create", "estimate", "layers"}) {
+        run = batch({command, "--help"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith(QStringLiteral("volutor-batch ") + command));
+    }
+    QVERIFY(batch({"create", "--help"}).out.contains("--bridge-width"));
+    QVERIFY(!batch({"layers", "--help"}).out.contains("--turns"));
+}
+
+void TestBatch::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // part of the one line on standard error
+
+    const QStringList create = {"create", "--template", exampleTemplate, "--output", "OUT"};
+    QTest::newRow("no command") << QStringList() << "create";
+    QTest::newRow("unknown command") << QStringList{"draw"} << "unknown command 'draw'";
+    QTest::newRow("unknown option") << create + QStringList{"--shape", "round", "--colour", "red"} << "unknown option --colour";
+    QTest::newRow("missing value") << create + QStringList{"--shape", "round", "--turns"} << "option --turns needs a value";
+    QTest::newRow("missing shape") << create << "--shape is missing";
+    QTest::newRow("missing output") << QStringList{"create", "--template", exampleTemplate, "--shape", "round"} << "--output is missing";
+    QTest::newRow("unknown shape") << create + QStringList{"--shape", "square"} << "--shape: 'square'";
+    QTest::newRow("not a number") << create + QStringList{"--shape", "round", "--width", "1,5"} << "--width: '1,5' is not a number";
+    QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"} << "--width: 0 is outside 0.001 to 1e+06";
+    QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"} << "--radius: 2e6 is outside";
+    QTest::newRow("turns not in quarters") << create + QStringList{"--shape", "round", "--turns", "2.1"} << "quarter turns";
+    QTest::newRow("turns above 99.99") << create + QStringList{"--shape", "nsided", "--turns", "100"} << "--turns: 100 is outside 1 to 99.99";
+    QTest::newRow("differential turns whole") << create + QStringList{"--shape", "diff", "--turns", "2.5"} << "--turns: '2.5' is not a whole number";
+    QTest::newRow("differential turns 0") << create + QStringList{"--shape", "diff", "--turns", "0"} << "--turns: 0 is outside 1 to 99";
+    QTest::newRow("sides 17") << create + QStringList{"--shape", "nsided", "--sides", "17"} << "--sides: 17 is outside 4 to 16";
+    QTest::newRow("odd sides differential") << create + QStringList{"--shape", "nsided-diff", "--sides", "7"} << "--sides: 7 is not even";
+    QTest::newRow("sides for round") << create + QStringList{"--shape", "round", "--sides", "6"} << "--sides applies to nsided";
+    QTest::newRow("feed spacing for round") << create + QStringList{"--shape", "round", "--feed-spacing", "6"} << "--feed-spacing applies to diff";
+    QTest::newRow("metals count") << create + QStringList{"--shape", "round", "--metals", "Aluminium,Aluminium"}
+                                  << "--metals has 2 entries; the template " + exampleTemplate + " has 3 metal levels";
+    QTest::newRow("unknown metal") << create + QStringList{"--shape", "round", "--metals", "Gold,Aluminium,Aluminium"} << "--metals: 'Gold'";
+    QTest::newRow("unknown function") << create + QStringList{"--shape", "round", "--functions", "Spiral,bridge,none"} << "--functions: 'Spiral'";
+    QTest::newRow("unknown length unit") << create + QStringList{"--shape", "round", "--length-unit", "ft"} << "--length-unit: 'ft'";
+    QTest::newRow("estimate has no output") << QStringList{"estimate", "--shape", "round", "--output", "OUT"} << "unknown option --output";
+    QTest::newRow("stray argument") << QStringList{"layers", "--template", exampleTemplate, "extra"} << "unexpected argument 'extra'";
+}
+
+void TestBatch::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const QString output = out.filePath("usage.son");
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
+    const Run run = batch(arguments);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), arguments.isEmpty() ? run.err.count('\n') : 1);
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(!QFileInfo::exists(out.filePath("sondata/usage")));
+}
+
+void TestBatch::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("forced"); // --force lets it through
+
+    const QStringList create = {"create", "--template", exampleTemplate, "--output", "OUT"};
+    QTest::newRow("no spiral level") << create + QStringList{"--shape", "round", "--functions", "none,bridge,none"}
+                                     << "no metal level has the function spiral" << true;
+    QTest::newRow("feed spacing") << create + QStringList{"--shape", "diff", "--width", "10", "--spacing", "5", "--feed-spacing", "22.1"}
+                                  << "feed spacing 22.1 exceeds 22.0711 um" << true;
+    QTest::newRow("n-sided differential feed spacing") << create + QStringList{"--shape", "nsided-diff", "--feed-spacing", "40"}
+                                                       << "feed spacing 40 exceeds" << true;
+    QTest::newRow("minimum radius") << create + QStringList{"--shape", "nsided-diff", "--width", "10", "--spacing", "10", "--radius", "41"}
+                                    << "Inner radius must exceed 41.2132 um. Cannot create spiral." << false;
+    QTest::newRow("geometry not finite") << QStringList{"create", "--template", "ONECELL", "--output", "OUT", "--shape", "diff"}
+                                         << "Cannot create spiral: The template's box has fewer than two cells in y" << false;
+    QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
+                                         << "cannot read template /no/such.son" << false;
+    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
+                                       << "cannot write /no/such/dir/x.son" << false;
+}
+
+// Refused checks exit with 1 and write nothing.
+void TestBatch::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(bool, forced);
+
+    const QString output = out.filePath("refused.son");
+    QFile::remove(output);
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
+    arguments.replaceInStrings(QRegularExpression("^ONECELL$"), oneCellTemplate());
+    Run run = batch(arguments);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(output));
+
+    run = batch(arguments + QStringList{"--force"});
+    QCOMPARE(run.status, forced ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(output), forced);
+}
+
+QTEST_APPLESS_MAIN(TestBatch)
+#include "tst_batch.moc"
