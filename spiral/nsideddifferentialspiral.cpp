@@ -56,11 +56,6 @@ double cNSidedDifferentialSpiral::apexBottomY(double r, const cFrame& g)
     return g.cy + apexDistance(r);
 }
 
-double cNSidedDifferentialSpiral::getDiameter()
-{
-    return 2 * (turns * spiralWidth + radius + (turns - 1) * spacing);
-}
-
 double cNSidedDifferentialSpiral::getSizeX()
 {
     return 2 * ((turns + 0.5) * spiralWidth + radius + turns * spacing);
@@ -69,11 +64,6 @@ double cNSidedDifferentialSpiral::getSizeX()
 double cNSidedDifferentialSpiral::getSizeY()
 {
     return getSizeX();
-}
-
-double cNSidedDifferentialSpiral::getRefLength(cSonProject* project)
-{
-    return project->geo.box.xWidth / 2 - (turns * spiralWidth + radius + (turns - 1) * spacing);
 }
 
 QString cNSidedDifferentialSpiral::estimatedInductanceText(double lengthScale, double inductanceScale)

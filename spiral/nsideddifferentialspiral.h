@@ -17,10 +17,10 @@ public:
                               double bridgeWidth, bool feedSpacingAuto, double feedSpacing, bool centerTap,
                               QStringList* metalNames, QStringList* layerFunctions);
 
-    double getDiameter() override;
+    // Diameter and reference length as the round differential spiral's; no
+    // extra height for the crossings: x and y size are equal.
     double getSizeX() override;
     double getSizeY() override;
-    double getRefLength(cSonProject* project) override;
     // "<smaller> to <larger>" of the current-sheet and modified Wheeler estimates.
     QString estimatedInductanceText(double lengthScale, double inductanceScale) override;
 

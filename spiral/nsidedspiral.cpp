@@ -39,21 +39,6 @@ cNSidedSpiral::cNSidedSpiral(int sides, double turns, double radius, double spir
 {
 }
 
-double cNSidedSpiral::getDiameter()
-{
-    return 2 * outerRadius();
-}
-
-double cNSidedSpiral::getSizeX()
-{
-    return 2 * outerRadius();
-}
-
-double cNSidedSpiral::getSizeY()
-{
-    return 2 * outerRadius();
-}
-
 // The outer edge walks the polygon sides from the inner end outwards; the
 // inner edge is the same walk w further in, walked back from the end cap.
 void cNSidedSpiral::addSpiralToSonnet(cSonProject* project, int* nextId, int level, int metal)
@@ -96,12 +81,7 @@ void cNSidedSpiral::addSpiralToSonnet(cSonProject* project, int* nextId, int lev
     track.vertices.append(cSonVertex(cx + b, cy));
     project->geo.polygons.append(track);
     ++*nextId;
-
-    cSonPolygon pad(cx + b, cy, w / 2);
-    pad.level = static_cast<unsigned int>(level);
-    pad.metalType = metal;
-    pad.polygonId = (*nextId)++;
-    project->geo.polygons.append(pad);
+    addLandingPad(project, nextId, level, metal);
 }
 
 // From the end cap of the track to the wall its last side faces.

@@ -14,9 +14,8 @@ public:
     cNSidedSpiral(int sides, double turns, double radius, double spiralWidth, double spacing, double bridgeWidth,
                   QStringList* metalNames, QStringList* layerFunctions);
 
-    double getDiameter() override;
-    double getSizeX() override;
-    double getSizeY() override;
+    // Sizes as the round spiral's, 2 (b + (N + 0.5) w + N s): the polygon
+    // corners are not taken into account.
     void addSpiralToSonnet(cSonProject* project, int* nextId, int level, int metal) override;
     void addFeedToSonnet(cSonProject* project, int* nextId, int level, int metal) override;
     double getRefLength(cSonProject* project) override;

@@ -141,8 +141,12 @@ void cRoundSpiral::addSpiralToSonnet(cSonProject* project, int* nextId, int leve
     track.vertices.append(cSonVertex(cx + b, cy));
     project->geo.polygons.append(track);
     ++*nextId;
+    addLandingPad(project, nextId, level, metal);
+}
 
-    cSonPolygon pad(cx + b, cy, w / 2);
+void cRoundSpiral::addLandingPad(cSonProject* project, int* nextId, int level, int metal)
+{
+    cSonPolygon pad(project->geo.box.xWidth / 2 + radius, project->geo.box.yWidth / 2, spiralWidth / 2);
     pad.level = static_cast<unsigned int>(level);
     pad.metalType = metal;
     pad.polygonId = (*nextId)++;

@@ -64,6 +64,8 @@ protected:
     // 3 bottom, the side of the box the outer end faces.
     int feedQuadrant() const;
     double outerRadius() const; // b + (N + 0.5) w + N s
+    // A square of one track width under the track's inner end at (cx + b, cy).
+    void addLandingPad(cSonProject* project, int* nextId, int level, int metal);
 };
 
 #endif

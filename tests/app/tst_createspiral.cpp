@@ -3,7 +3,7 @@
 // shape read back. Settings live in a temporary folder; dialogs are answered
 // by cFakeDialogs.
 
-#include "fakedialogs.h"
+#include "windowtest.h"
 #include "mainwindow.h"
 #include "sontemplate.h"
 
@@ -43,13 +43,8 @@ private:
     // A fresh window with the example template loaded and launch off.
     MainWindow& start(bool launch = false)
     {
-        QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
-        window = std::make_unique<MainWindow>();
-        window->setDialogs(&fake);
-        fake.openAnswers << exampleTemplate;
-        window->OpenTechButton->click();
+        window = windowWithTemplate(fake, exampleTemplate);
         window->xgeomStart = launch;
-        fake.asked.clear();
         return *window;
     }
     QStringList create(int tab, const QString& file)
@@ -92,8 +87,8 @@ private Q_SLOTS:
 
 void TestCreateSpiral::initTestCase()
 {
-    Q_INIT_RESOURCE(spiralResources);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QVERIFY(settingsDir.isValid());
+    isolateSettings(settingsDir);
 }
 
 void TestCreateSpiral::init()
@@ -104,8 +99,7 @@ void TestCreateSpiral::init()
 void TestCreateSpiral::cleanup()
 {
     window.reset();
-    delete sonProject;
-    sonProject = nullptr;
+    dropTemplate();
 }
 
 void TestCreateSpiral::spiralLevelQuestion_data()
@@ -287,7 +281,7 @@ void TestCreateSpiral::firstUseYesLaunches()
 
 void TestCreateSpiral::storedXgeomGone()
 {
-    QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+    clearSettings();
     MainWindow& w = start(true);
     w.xgeomPath = out.filePath("gone/xgeom");
     const QString file = out.filePath("gone.son");

@@ -2,7 +2,7 @@
 // and as the main window runs them.
 
 #include "aboutdialog.h"
-#include "fakedialogs.h"
+#include "windowtest.h"
 #include "mainwindow.h"
 #include "modal.h"
 #include "setupdialog.h"
@@ -65,12 +65,7 @@ private:
 
     MainWindow& start()
     {
-        QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
-        window = std::make_unique<MainWindow>();
-        window->setDialogs(&fake);
-        fake.openAnswers << exampleTemplate;
-        window->OpenTechButton->click();
-        fake.asked.clear();
+        window = windowWithTemplate(fake, exampleTemplate);
         return *window;
     }
 
@@ -91,8 +86,8 @@ private Q_SLOTS:
 
 void TestDialogs::initTestCase()
 {
-    Q_INIT_RESOURCE(spiralResources);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QVERIFY(settingsDir.isValid());
+    isolateSettings(settingsDir);
 }
 
 void TestDialogs::init()
@@ -103,8 +98,7 @@ void TestDialogs::init()
 void TestDialogs::cleanup()
 {
     window.reset();
-    delete sonProject;
-    sonProject = nullptr;
+    dropTemplate();
 }
 
 // Three layers: both tables three rows; metal rows 1 and 2 are levels 0 and 1.
@@ -225,7 +219,7 @@ void TestDialogs::layerDialogFromWindow()
 
 void TestDialogs::layerButtonWithoutTemplate()
 {
-    QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+    clearSettings();
     window = std::make_unique<MainWindow>();
     QMetaObject::invokeMethod(window.get(), "ViewTechButtonClicked");
     QVERIFY(!QApplication::activeModalWidget());

@@ -2,7 +2,7 @@
 // their annotations, units and the live estimate. Settings live in a
 // temporary folder; dialogs are answered by cFakeDialogs.
 
-#include "fakedialogs.h"
+#include "windowtest.h"
 #include "mainwindow.h"
 #include "sontemplate.h"
 
@@ -42,7 +42,7 @@ private:
     MainWindow& open(bool fresh = true)
     {
         if (fresh)
-            QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).clear();
+            clearSettings();
         window = std::make_unique<MainWindow>();
         window->setDialogs(&fake);
         return *window;
@@ -94,9 +94,8 @@ private Q_SLOTS:
 
 void TestMainWindow::initTestCase()
 {
-    Q_INIT_RESOURCE(spiralResources);
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    isolateSettings(settingsDir);
 }
 
 void TestMainWindow::init()
@@ -107,8 +106,7 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     window.reset();
-    delete sonProject;
-    sonProject = nullptr;
+    dropTemplate();
 }
 
 void TestMainWindow::firstStart()
