@@ -118,18 +118,86 @@ void MainWindow::ChangeShapeTab(int)
 
 // ---------------------------------------------------------------- settings
 
+// The parameter widgets of the four shape groups, each with its key and the
+// value it takes when the key is missing, in the order they are stored.
+QList<MainWindow::cSettingsGroup> MainWindow::shapeSettings()
+{
+    return {
+        {"RoundSpiral",
+         {{"turns", rsTurnsDoubleSpinBox, "2.00"},
+          {"spiralWidth", rsSpiralWidthEdit, "10.0"},
+          {"spacing", rsSpacingEdit, "10.0"},
+          {"radius", rsRadiusEdit, "25.0"},
+          {"bridgeWidth", rsBridgeWidthEdit, "10.0"}}},
+        {"nSidedSpiral",
+         {{"sides", nsSidesSpinBox, "8"},
+          {"turns", nsTurnsDoubleSpinBox, "2.00"},
+          {"spiralWidth", nsSpiralWidthEdit, "10.0"},
+          {"spacing", nsSpacingEdit, "10.0"},
+          {"radius", nsRadiusEdit, "25.0"},
+          {"bridgeWidth", nsBridgeWidthEdit, "10.0"}}},
+        {"roundDiffSpiral",
+         {{"turns", rsdTurnsSpinBox, "2"},
+          {"spiralWidth", rsdSpiralWidthEdit, "10.0"},
+          {"spacing", rsdSpacingEdit, "10.0"},
+          {"radius", rsdRadiusEdit, "50.0"},
+          {"bridgeWidth", rsdBridgeWidthEdit, "10.0"},
+          {"FeedSpacing", rsdFeedSpacingEdit, "10.0"},
+          {"FeedSpacingAuto", rsdFeedAutoCheckBox, true},
+          {"CenterTap", rsdCenterTapCheckBox, true}}},
+        {"nSidedDiffSpiral",
+         {{"turns", nsdTurnsSpinBox, "2"},
+          {"sides", nsdSidesSpinBox, "8"},
+          {"spiralWidth", nsdSpiralWidthEdit, "10.0"},
+          {"spacing", nsdSpacingEdit, "10.0"},
+          {"radius", nsdRadiusEdit, "50.0"},
+          {"bridgeWidth", nsdBridgeWidthEdit, "10.0"},
+          {"FeedSpacing", nsdFeedSpacingEdit, "10.0"},
+          {"FeedSpacingAuto", nsdFeedAutoCheckBox, true},
+          {"CenterTap", nsdCenterTapCheckBox, true}}},
+    };
+}
+
+// Spin boxes take the number (and clamp it to their range), line edits the
+// text as stored, check boxes any non-zero state as checked.
+static void restoreWidget(const QSettings& settings, const QString& key, QWidget* widget, const QVariant& fallback)
+{
+    const QVariant value = settings.value(key, fallback);
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
+        spin->setValue(value.toDouble());
+    else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        spin->setValue(value.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(value.toString());
+    else if (auto* box = qobject_cast<QCheckBox*>(widget))
+        box->setChecked(value.toInt() != 0);
+}
+
+// Numbers as numbers, texts as typed, check states as 0 or 2.
+static void storeWidget(QSettings& settings, const QString& key, const QWidget* widget)
+{
+    if (auto* spin = qobject_cast<const QDoubleSpinBox*>(widget))
+        settings.setValue(key, spin->value());
+    else if (auto* spin = qobject_cast<const QSpinBox*>(widget))
+        settings.setValue(key, spin->value());
+    else if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        settings.setValue(key, edit->text());
+    else if (auto* box = qobject_cast<const QCheckBox*>(widget))
+        settings.setValue(key, int(box->checkState()));
+}
+
 void MainWindow::readSettings()
 {
     QSettings settings(QStringLiteral("KTW"), QStringLiteral("Volutor"));
-    const QPoint pos = settings.value("pos", QPoint(200, 200)).toPoint();
-    const QSize size = settings.value("size", QSize(400, 400)).toSize();
-    resize(size);
-    move(pos);
+    const QPoint position = settings.value("pos", QPoint(200, 200)).toPoint();
+    resize(settings.value("size", QSize(400, 400)).toSize());
+    move(position);
     xgeomPath = settings.value("xgeomPath", "").toString();
     xgeomStart = settings.value("xgeomStart", true).toBool();
     xgeomStaircase = settings.value("xgeomStaircase", false).toBool();
     metalNames.clear();
 
+    // The template first, then the stored units, which win over its own.
     settings.beginGroup("Base");
     OpenTechFile(settings.value("SonTemplate", "").toString());
     lengthUnitComboBox->setCurrentIndex(settings.value("LengthIndex", 0).toInt());
@@ -137,49 +205,20 @@ void MainWindow::readSettings()
     tabWidget->setCurrentIndex(settings.value("SpiralType", "0").toInt());
     settings.endGroup();
 
-    settings.beginGroup("RoundSpiral");
-    rsTurnsDoubleSpinBox->setValue(settings.value("turns", "2.00").toDouble());
-    rsSpiralWidthEdit->setText(settings.value("spiralWidth", "10.0").toString());
-    rsSpacingEdit->setText(settings.value("spacing", "10.0").toString());
-    rsRadiusEdit->setText(settings.value("radius", "25.0").toString());
-    rsBridgeWidthEdit->setText(settings.value("bridgeWidth", "10.0").toString());
-    settings.endGroup();
-
-    settings.beginGroup("nSidedSpiral");
-    nsSidesSpinBox->setValue(settings.value("sides", "8").toInt());
-    nsTurnsDoubleSpinBox->setValue(settings.value("turns", "2.00").toDouble());
-    nsSpiralWidthEdit->setText(settings.value("spiralWidth", "10.0").toString());
-    nsSpacingEdit->setText(settings.value("spacing", "10.0").toString());
-    nsRadiusEdit->setText(settings.value("radius", "25.0").toString());
-    nsBridgeWidthEdit->setText(settings.value("bridgeWidth", "10.0").toString());
-    settings.endGroup();
-
-    settings.beginGroup("roundDiffSpiral");
-    rsdTurnsSpinBox->setValue(settings.value("turns", "2").toInt());
-    rsdSpiralWidthEdit->setText(settings.value("spiralWidth", "10.0").toString());
-    rsdSpacingEdit->setText(settings.value("spacing", "10.0").toString());
-    rsdRadiusEdit->setText(settings.value("radius", "50.0").toString());
-    rsdBridgeWidthEdit->setText(settings.value("bridgeWidth", "10.0").toString());
-    rsdFeedSpacingEdit->setText(settings.value("FeedSpacing", "10.0").toString());
-    rsdFeedAutoCheckBox->setChecked(settings.value("FeedSpacingAuto", true).toInt() != 0);
-    rsdCenterTapCheckBox->setChecked(settings.value("CenterTap", true).toInt() != 0);
-    settings.endGroup();
-    UpdateRsdFeedEdit();
-    UpdateRsdCenterTapEdit();
-
-    settings.beginGroup("nSidedDiffSpiral");
-    nsdTurnsSpinBox->setValue(settings.value("turns", "2").toInt());
-    nsdSidesSpinBox->setValue(settings.value("sides", "8").toInt());
-    nsdSpiralWidthEdit->setText(settings.value("spiralWidth", "10.0").toString());
-    nsdSpacingEdit->setText(settings.value("spacing", "10.0").toString());
-    nsdRadiusEdit->setText(settings.value("radius", "50.0").toString());
-    nsdBridgeWidthEdit->setText(settings.value("bridgeWidth", "10.0").toString());
-    nsdFeedSpacingEdit->setText(settings.value("FeedSpacing", "10.0").toString());
-    nsdFeedAutoCheckBox->setChecked(settings.value("FeedSpacingAuto", true).toInt() != 0);
-    nsdCenterTapCheckBox->setChecked(settings.value("CenterTap", true).toInt() != 0);
-    settings.endGroup();
-    UpdateNsdFeedEdit();
-    UpdateNsdCenterTapEdit();
+    for (const cSettingsGroup& group : shapeSettings()) {
+        settings.beginGroup(group.name);
+        for (const cSetting& entry : group.entries)
+            restoreWidget(settings, entry.key, entry.widget, entry.fallback);
+        settings.endGroup();
+        // The edits follow the restored boxes even where a box kept its state.
+        if (group.name == QLatin1String("roundDiffSpiral")) {
+            UpdateRsdFeedEdit();
+            UpdateRsdCenterTapEdit();
+        } else if (group.name == QLatin1String("nSidedDiffSpiral")) {
+            UpdateNsdFeedEdit();
+            UpdateNsdCenterTapEdit();
+        }
+    }
 }
 
 void MainWindow::writeSettings()
@@ -198,45 +237,12 @@ void MainWindow::writeSettings()
     settings.setValue("SpiralType", tabWidget->currentIndex());
     settings.endGroup();
 
-    settings.beginGroup("RoundSpiral");
-    settings.setValue("turns", rsTurnsDoubleSpinBox->value());
-    settings.setValue("spiralWidth", rsSpiralWidthEdit->text());
-    settings.setValue("spacing", rsSpacingEdit->text());
-    settings.setValue("radius", rsRadiusEdit->text());
-    settings.setValue("bridgeWidth", rsBridgeWidthEdit->text());
-    settings.endGroup();
-
-    settings.beginGroup("nSidedSpiral");
-    settings.setValue("sides", nsSidesSpinBox->value());
-    settings.setValue("turns", nsTurnsDoubleSpinBox->value());
-    settings.setValue("spiralWidth", nsSpiralWidthEdit->text());
-    settings.setValue("spacing", nsSpacingEdit->text());
-    settings.setValue("radius", nsRadiusEdit->text());
-    settings.setValue("bridgeWidth", nsBridgeWidthEdit->text());
-    settings.endGroup();
-
-    settings.beginGroup("roundDiffSpiral");
-    settings.setValue("turns", rsdTurnsSpinBox->value());
-    settings.setValue("spiralWidth", rsdSpiralWidthEdit->text());
-    settings.setValue("spacing", rsdSpacingEdit->text());
-    settings.setValue("radius", rsdRadiusEdit->text());
-    settings.setValue("bridgeWidth", rsdBridgeWidthEdit->text());
-    settings.setValue("FeedSpacing", rsdFeedSpacingEdit->text());
-    settings.setValue("FeedSpacingAuto", int(rsdFeedAutoCheckBox->checkState()));
-    settings.setValue("CenterTap", int(rsdCenterTapCheckBox->checkState()));
-    settings.endGroup();
-
-    settings.beginGroup("nSidedDiffSpiral");
-    settings.setValue("turns", nsdTurnsSpinBox->value());
-    settings.setValue("sides", nsdSidesSpinBox->value());
-    settings.setValue("spiralWidth", nsdSpiralWidthEdit->text());
-    settings.setValue("spacing", nsdSpacingEdit->text());
-    settings.setValue("radius", nsdRadiusEdit->text());
-    settings.setValue("bridgeWidth", nsdBridgeWidthEdit->text());
-    settings.setValue("FeedSpacing", nsdFeedSpacingEdit->text());
-    settings.setValue("FeedSpacingAuto", int(nsdFeedAutoCheckBox->checkState()));
-    settings.setValue("CenterTap", int(nsdCenterTapCheckBox->checkState()));
-    settings.endGroup();
+    for (const cSettingsGroup& group : shapeSettings()) {
+        settings.beginGroup(group.name);
+        for (const cSetting& entry : group.entries)
+            storeWidget(settings, entry.key, entry.widget);
+        settings.endGroup();
+    }
 }
 
 // ---------------------------------------------------------------- template

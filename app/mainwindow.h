@@ -39,6 +39,20 @@ private:
     int SaveProject(QString fileName);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
+    // One group of the settings store: keys, widgets and missing-key values.
+    struct cSetting
+    {
+        QString key;
+        QWidget* widget;
+        QVariant fallback;
+    };
+    struct cSettingsGroup
+    {
+        QString name;
+        QList<cSetting> entries;
+    };
+    QList<cSettingsGroup> shapeSettings();
+
     void connectPages();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
