@@ -417,9 +417,8 @@ cSpiralParameters MainWindow::formParameters(int shape) const
 }
 
 // Inductance (or "n/a" without a template) and size of one tab's shape.
-void MainWindow::showEstimate(int shape)
+void MainWindow::showEstimate(const cSpiralParameters& parameters)
 {
-    const cSpiralParameters parameters = formParameters(shape);
     const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
     if (!sonProject) {
         InductanceLabel->setText(QStringLiteral("n/a"));
@@ -433,23 +432,24 @@ void MainWindow::showEstimate(int shape)
 
 void MainWindow::rsUpdateEstimate()
 {
-    showEstimate(spiralRound);
+    showEstimate(formParameters(spiralRound));
 }
 
 void MainWindow::nsUpdateEstimate()
 {
-    showEstimate(spiralNSided);
+    showEstimate(formParameters(spiralNSided));
 }
 
 void MainWindow::rsdUpdateEstimate()
 {
-    showEstimate(spiralDifferential);
+    showEstimate(formParameters(spiralDifferential));
 }
 
 void MainWindow::nsdUpdateEstimate()
 {
-    showEstimate(spiralNSidedDifferential);
-    const double minimum = spiralMinimumRadius(formParameters(spiralNSidedDifferential), sonProject);
+    const cSpiralParameters parameters = formParameters(spiralNSidedDifferential);
+    showEstimate(parameters);
+    const double minimum = spiralMinimumRadius(parameters, sonProject);
     nsdMinRadiusLabel->setText(QLatin1String("(min > ") + estimateNumberText(minimum) + QLatin1String(")"));
 }
 
@@ -489,7 +489,7 @@ void MainWindow::CreateSpiral(int shape)
         return;
 
     const cSpiralParameters parameters = formParameters(shape);
-    if (shape == spiralNSidedDifferential && spiralRadiusTooSmall(parameters, sonProject)) {
+    if (spiralRadiusTooSmall(parameters, sonProject)) {
         dialogs->critical(this, windowTitle(),
                           tr("Inner radius must exceed ") + estimateNumberText(spiralMinimumRadius(parameters, sonProject))
                               + QLatin1Char(' ') + lengthUnitComboBox->currentText() + QLatin1String(".\n")
@@ -499,7 +499,7 @@ void MainWindow::CreateSpiral(int shape)
     }
     // Both differential shapes build their crossings with the same offset,
     // so both ask when the feeds do not fit between them.
-    if ((shape == spiralDifferential || shape == spiralNSidedDifferential) && spiralFeedSpacingTooLarge(parameters)
+    if (spiralFeedSpacingTooLarge(parameters)
         && dialogs->question(this, windowTitle(), tr("Feed spacing to large!\nContinue anyway?"), yesNo)
             != QMessageBox::Yes)
         return;

@@ -56,7 +56,7 @@ private:
     void connectPages();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
-    void showEstimate(int shape);
+    void showEstimate(const cSpiralParameters& parameters);
     void reportOrLaunch();
 
 private Q_SLOTS:

@@ -158,8 +158,7 @@ cSpiralParameters defaults(int shape)
 {
     cSpiralParameters p;
     p.shape = shape;
-    const bool differential = shape == spiralDifferential || shape == spiralNSidedDifferential;
-    p.radius = differential ? 50 : 25;
+    p.radius = spiralIsDifferential(shape) ? 50 : 25;
     return p;
 }
 
@@ -173,7 +172,7 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
         return cFailure {statusUsage, QStringLiteral("--shape: '%1' is not one of round, nsided, diff, nsided-diff")
                                           .arg(args.value("--shape"))};
     *p = defaults(shape);
-    const bool differential = shape == spiralDifferential || shape == spiralNSidedDifferential;
+    const bool differential = spiralIsDifferential(shape);
     const bool polygonal = shape == spiralNSided || shape == spiralNSidedDifferential;
 
     for (const char* option : {"--feed-spacing", "--feed-auto", "--center-tap", "--no-center-tap"}) {
@@ -221,8 +220,6 @@ struct cTemplate
     std::unique_ptr<cSonProject> project;
     QStringList metalNames;
     QStringList layerFunctions;
-    QString lengthUnit;
-    QString inductanceUnit;
 };
 
 std::optional<cFailure> readTemplate(const QString& fileName, cTemplate* t)
@@ -266,28 +263,26 @@ std::optional<cFailure> readLevels(const cArguments& args, cTemplate* t)
 // Renames the template's units as the window's unit boxes do; omitted, the
 // template's own unit is selected as the window selects it.
 std::optional<cFailure> applyUnit(const cArguments& args, const char* option, const QStringList& entries,
-                                  QString* templateUnit, QString* shown)
+                                  QString* unit)
 {
     if (args.has(option)) {
         if (!entries.contains(args.value(option)))
             return cFailure {statusUsage, QStringLiteral("%1: '%2' is not one of %3")
                                               .arg(option, args.value(option), entries.join(QLatin1String(", ")))};
-        *templateUnit = args.value(option);
+        *unit = args.value(option);
     } else {
-        const int match = sonnetMatchUnit(entries, *templateUnit);
+        const int match = sonnetMatchUnit(entries, *unit);
         if (match >= 0)
-            *templateUnit = entries.at(match);
+            *unit = entries.at(match);
     }
-    *shown = *templateUnit;
     return std::nullopt;
 }
 
-std::optional<cFailure> applyUnits(const cArguments& args, cTemplate* t)
+std::optional<cFailure> applyUnits(const cArguments& args, cSonDimensions* dim)
 {
-    cSonDimensions& dim = t->project->dimensions;
-    if (auto failure = applyUnit(args, "--length-unit", sonnetLengthUnits(), &dim.lng, &t->lengthUnit))
+    if (auto failure = applyUnit(args, "--length-unit", sonnetLengthUnits(), &dim->lng))
         return failure;
-    return applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &dim.ind, &t->inductanceUnit);
+    return applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &dim->ind);
 }
 
 const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
@@ -308,32 +303,33 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
         return failure;
     if (auto failure = readLevels(args, &t))
         return failure;
-    if (auto failure = applyUnits(args, &t))
+    if (auto failure = applyUnits(args, &t.project->dimensions))
         return failure;
+    const QString lengthUnit = t.project->dimensions.lng;
 
     const bool force = args.has("--force");
     if (!force && !spiralHasSpiralLevel(t.layerFunctions))
         return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with "
                                                       "--functions, or create anyway with --force)")};
-    if (p.shape == spiralNSidedDifferential && spiralRadiusTooSmall(p, t.project.get()))
+    if (spiralRadiusTooSmall(p, t.project.get()))
         return cFailure {statusFailed, QStringLiteral("Inner radius must exceed %1 %2. Cannot create spiral.")
                                            .arg(estimateNumberText(spiralMinimumRadius(p, t.project.get())),
-                                                t.lengthUnit)};
-    if (!force && (p.shape == spiralDifferential || p.shape == spiralNSidedDifferential)
-        && spiralFeedSpacingTooLarge(p))
+                                                lengthUnit)};
+    if (!force && spiralFeedSpacingTooLarge(p))
         return cFailure {statusFailed, QStringLiteral("feed spacing %1 exceeds %2 %3, the most the crossings leave "
                                                       "(create anyway with --force)")
                                            .arg(estimateNumberText(p.feedSpacing),
-                                                estimateNumberText(spiralFeedSpacingLimit(p)), t.lengthUnit)};
+                                                estimateNumberText(spiralFeedSpacingLimit(p)), lengthUnit)};
 
     const QString output = args.value("--output");
-    switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output)) {
+    QString problem;
+    switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output,
+                                &problem)) {
     case spiralCreated:
         out << output << Qt::endl;
         return std::nullopt;
     case spiralGeometryNotFinite:
-        return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1")
-                                           .arg(spiralGeometryProblem(*t.project, p, t.metalNames, t.layerFunctions))};
+        return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
     default:
         return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(output)};
     }
@@ -345,30 +341,26 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
     if (auto failure = readGeometry(args, &p))
         return failure;
     cTemplate t;
-    t.lengthUnit = args.has("--length-unit") ? args.value("--length-unit") : QStringLiteral("mil");
     if (args.has("--template")) {
         if (auto failure = readTemplate(args.value("--template"), &t))
             return failure;
-        if (auto failure = applyUnits(args, &t))
-            return failure;
-    } else {
-        cSonDimensions scratch;
-        QString unused;
-        if (auto failure = applyUnit(args, "--length-unit", sonnetLengthUnits(), &scratch.lng, &unused))
-            return failure;
-        if (auto failure = applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &scratch.ind, &unused))
-            return failure;
     }
+    // Without a template the units are the window's first-start ones.
+    cSonDimensions firstStart;
+    firstStart.lng = QStringLiteral("mil");
+    firstStart.ind = QStringLiteral("H");
+    cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
+    if (auto failure = applyUnits(args, &dim))
+        return failure;
 
     std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(p, &t.metalNames, &t.layerFunctions);
     if (t.project) {
-        cSonDimensions& dim = t.project->dimensions;
-        out << spiral->estimatedInductanceText(dim.lengthFactor(), 1 / dim.inductanceFactor()) << ' '
-            << t.inductanceUnit << Qt::endl;
+        out << spiral->estimatedInductanceText(dim.lengthFactor(), 1 / dim.inductanceFactor()) << ' ' << dim.ind
+            << Qt::endl;
     } else {
         out << "n/a" << Qt::endl;
     }
-    out << spiralSizeText(p, *spiral) << ' ' << t.lengthUnit << Qt::endl;
+    out << spiralSizeText(p, *spiral) << ' ' << dim.lng << Qt::endl;
     if (p.shape == spiralNSidedDifferential)
         out << "(min > " << estimateNumberText(spiralMinimumRadius(p, t.project.get())) << ')' << Qt::endl;
     return std::nullopt;

@@ -25,12 +25,12 @@ bool isFinite(const cSonProject& project)
     }
     return true;
 }
+} // namespace
 
-bool isDifferential(int shape)
+bool spiralIsDifferential(int shape)
 {
     return shape == spiralDifferential || shape == spiralNSidedDifferential;
 }
-} // namespace
 
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStringList* metalNames,
                                               QStringList* layerFunctions)
@@ -78,6 +78,8 @@ double spiralMinimumRadius(const cSpiralParameters& p, const cSonProject* projec
 
 bool spiralRadiusTooSmall(const cSpiralParameters& p, const cSonProject* project)
 {
+    if (p.shape != spiralNSidedDifferential)
+        return false;
     const double w = p.spiralWidth;
     const double e = qMax(w * 0.5 / sqrt2, spiralCellSize(project));
     const double angle = pi / p.sides;
@@ -91,7 +93,7 @@ double spiralFeedSpacingLimit(const cSpiralParameters& p)
 
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& p)
 {
-    return p.feedSpacing > spiralFeedSpacingLimit(p);
+    return spiralIsDifferential(p.shape) && p.feedSpacing > spiralFeedSpacingLimit(p);
 }
 
 QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
@@ -104,7 +106,7 @@ QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameter
     spiralGenerator(parameters, &metals, &functions)->addToSonnet(&scratch);
     if (isFinite(scratch))
         return QString();
-    if (isDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))
+    if (spiralIsDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))
         return QStringLiteral("The template's box has fewer than two cells in y, so its cell size is not a finite "
                               "number.");
     return QStringLiteral("The spiral's dimensions (turns, sides, width, spacing, radius) give a geometry that is "
@@ -113,10 +115,14 @@ QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameter
 
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
-                                        const QString& fileName)
+                                        const QString& fileName, QString* problem)
 {
-    if (!spiralGeometryProblem(*project, parameters, *metalNames, *layerFunctions).isEmpty())
+    const QString cause = spiralGeometryProblem(*project, parameters, *metalNames, *layerFunctions);
+    if (!cause.isEmpty()) {
+        if (problem)
+            *problem = cause;
         return spiralGeometryNotFinite;
+    }
     project->clearGeo();
     spiralGenerator(parameters, metalNames, layerFunctions)->addToSonnet(project);
     return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName) == 0 ? spiralCreated

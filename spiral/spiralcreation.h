@@ -32,6 +32,10 @@ struct cSpiralParameters
     bool centerTap = true;
 };
 
+// Round differential and n-sided differential: feeds on the LEFT wall,
+// crossings, an optional centre tap.
+bool spiralIsDifferential(int shape);
+
 // The generator of the shape, built with the lists by pointer.
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& parameters, QStringList* metalNames,
                                               QStringList* layerFunctions);
@@ -46,12 +50,14 @@ bool spiralHasSpiralLevel(const QStringList& layerFunctions);
 double spiralCellSize(const cSonProject* project);
 
 // n-sided differential: the smallest inner radius (shown by the window) and
-// whether the radius is below it. A radius exactly at the bound passes.
+// whether the radius is below it (never for the other shapes). A radius
+// exactly at the bound passes.
 double spiralMinimumRadius(const cSpiralParameters& parameters, const cSonProject* project);
 bool spiralRadiusTooSmall(const cSpiralParameters& parameters, const cSonProject* project);
 
 // Differential shapes: the feed spacing above which the feeds no longer fit
-// the crossings, w / sqrt 2 + w + s.
+// the crossings, w / sqrt 2 + w + s, and whether it is exceeded (never for
+// the single-ended shapes).
 double spiralFeedSpacingLimit(const cSpiralParameters& parameters);
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
 
@@ -65,9 +71,10 @@ enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeome
 // Clears the template's circuit, adds the spiral, applies staircase fill if
 // asked, stores the level setup in the header annotations and writes the
 // project with its data directory. With a non-finite geometry nothing is
-// written (the template keeps its old circuit).
+// written (the template keeps its old circuit) and *problem, if given,
+// says why.
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
-                                        const QString& fileName);
+                                        const QString& fileName, QString* problem = nullptr);
 
 #endif
