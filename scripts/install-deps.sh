@@ -3,7 +3,12 @@
 # those that are missing. Uses sudo when not run as root.
 set -eu
 
-PACKAGES="make cmake g++ qt6-base-dev libboost-dev"
+# Build: make cmake g++ qt6-base-dev qt6-svg-dev libboost-dev
+# Tests: libgdsii-dev (reads our GDSII back), ngspice (runs our SPICE models),
+#        clang and libclang-rt-14-dev (fuzz targets with sanitizers),
+#        desktop-file-utils, appstream, man-db (check what `make install` lays out),
+#        dpkg-dev, file (`make deb`)
+PACKAGES="make cmake g++ qt6-base-dev qt6-svg-dev libboost-dev libgdsii-dev ngspice clang libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev file"
 
 missing=""
 for p in $PACKAGES; do
