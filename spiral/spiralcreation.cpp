@@ -96,14 +96,21 @@ bool spiralFeedSpacingTooLarge(const cSpiralParameters& p)
     return spiralIsDifferential(p.shape) && p.feedSpacing > spiralFeedSpacingLimit(p);
 }
 
-QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
-                              const QStringList& metalNames, const QStringList& layerFunctions)
+cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
+                               const QStringList& metalNames, const QStringList& layerFunctions)
 {
     cSonProject scratch = project;
     QStringList metals = metalNames;
     QStringList functions = layerFunctions;
     scratch.clearGeo();
     spiralGenerator(parameters, &metals, &functions)->addToSonnet(&scratch);
+    return scratch;
+}
+
+QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
+                              const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    const cSonProject scratch = spiralBuildProject(project, parameters, metalNames, layerFunctions);
     if (isFinite(scratch))
         return QString();
     if (spiralIsDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))

@@ -7,12 +7,11 @@
 // window and volutor-batch both go through here, so they write the same file.
 
 #include "roundspiral.h"
+#include "sonproject.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
-
-class cSonProject;
 
 // Shape index: the window's tab index and the "SpiralType" setting.
 enum cSpiralShape { spiralRound = 0, spiralNSided = 1, spiralDifferential = 2, spiralNSidedDifferential = 3 };
@@ -60,6 +59,12 @@ bool spiralRadiusTooSmall(const cSpiralParameters& parameters, const cSonProject
 // the single-ended shapes).
 double spiralFeedSpacingLimit(const cSpiralParameters& parameters);
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
+
+// A copy of the template whose circuit is replaced by the spiral, as Create
+// writes it before staircase fill: what the checks, the layout view, layout
+// export and the electrical model all work on. The template is not changed.
+cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
+                               const QStringList& metalNames, const QStringList& layerFunctions);
 
 // Why the spiral would have coordinates that are not finite numbers, or an
 // empty text when its geometry is sound. The template is not changed.
