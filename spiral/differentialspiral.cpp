@@ -1,5 +1,7 @@
 #include "differentialspiral.h"
 
+#include "spiralrefplanes.h"
+
 #include <cmath>
 
 namespace {
@@ -171,6 +173,8 @@ void cDifferentialSpiral::BuildCenterTap(cSonProject* project)
 void cDifferentialSpiral::addToSonnet(cSonProject* project)
 {
     int nextId = 10;
+    const int firstPolygon = int(project->geo.polygons.size());
+    const int firstPort = int(project->geo.ports.size());
     BuildListOfPathes(project);
 
     const int rows = rowCount();
@@ -199,10 +203,13 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
 
     addViaToSonnet(project, &nextId);
 
-    project->geo.setFixRefPlane(QStringLiteral("LEFT"), getRefLength(project));
+    // Each plane stops at the spiral: a centre tap narrower than the track
+    // would otherwise put the RIGHT plane inside the outer turn.
+    spiralSetRefPlane(&project->geo, QStringLiteral("LEFT"), getRefLength(project), firstPolygon, firstPort);
     if (centerTap && !centerTapPaths.isEmpty()) {
         const QList<cSonVertex>& tap = centerTapPaths.last().points;
-        project->geo.setFixRefPlane(QStringLiteral("RIGHT"), project->geo.box.xWidth - tap.at(tap.size() - 2).x);
+        spiralSetRefPlane(&project->geo, QStringLiteral("RIGHT"), project->geo.box.xWidth - tap.at(tap.size() - 2).x,
+                          firstPolygon, firstPort);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "roundspiral.h"
 
 #include "spiralestimate.h"
+#include "spiralrefplanes.h"
 
 #include <QLabel>
 #include <cmath>
@@ -55,6 +56,8 @@ double cRoundSpiral::outerRadius() const
 void cRoundSpiral::addToSonnet(cSonProject* project)
 {
     int nextId = 10;
+    const int firstPolygon = int(project->geo.polygons.size());
+    const int firstPort = int(project->geo.ports.size());
     const int rows = rowCount();
     for (int i = 0; i < rows; ++i) {
         const int metal = rowMetal(project, i);
@@ -68,13 +71,15 @@ void cRoundSpiral::addToSonnet(cSonProject* project)
     if (rows >= 1)
         addViaToSonnet(project, &nextId);
 
-    // The bridge always ends on the RIGHT wall; the feed on the side its end faces.
+    // The bridge always ends on the RIGHT wall; the feed on the side its end
+    // faces. The length is worked out for one wall; each plane stops at the
+    // spiral on its own wall.
     const double length = getRefLength(project);
     static const char* const feedSide[] = {nullptr, "TOP", "LEFT", "BOTTOM"};
     const int q = feedQuadrant();
     if (q != 0)
-        project->geo.setFixRefPlane(QString::fromLatin1(feedSide[q]), length);
-    project->geo.setFixRefPlane(QStringLiteral("RIGHT"), length);
+        spiralSetRefPlane(&project->geo, QString::fromLatin1(feedSide[q]), length, firstPolygon, firstPort);
+    spiralSetRefPlane(&project->geo, QStringLiteral("RIGHT"), length, firstPolygon, firstPort);
 }
 
 void cRoundSpiral::getEstimatedInductance(double lengthScale, double inductanceScale, QLabel* target)

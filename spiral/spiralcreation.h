@@ -63,6 +63,8 @@ bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
 // A copy of the template whose circuit is replaced by the spiral, as Create
 // writes it before staircase fill: what the checks, the layout view, layout
 // export and the electrical model all work on. The template is not changed.
+// Its reference planes are the ones written, already stopped at the spiral
+// (spiralRefPlanes in spiralrefplanes.h lists them).
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions);
 

@@ -1,0 +1,72 @@
+#include "spiralrefplanes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Distance of a point from a wall, positive inside the box; NaN for a word
+// that names no wall.
+double fromWall(const cSonBox& box, const QString& side, const cSonVertex& v)
+{
+    if (side == QLatin1String("LEFT"))
+        return v.x;
+    if (side == QLatin1String("RIGHT"))
+        return box.xWidth - v.x;
+    if (side == QLatin1String("TOP"))
+        return v.y;
+    if (side == QLatin1String("BOTTOM"))
+        return box.yWidth - v.y;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Whether the port sits on this polygon with its edge on the wall. Caps are
+// placed on the wall by construction, so only rounding separates them from it.
+bool portOnWall(const cSonGeo& geo, const QString& side, const cSonPolygon& polygon, const cSonPort& port)
+{
+    if (port.link.polygonId != polygon.polygonId)
+        return false;
+    const int i = port.link.vertex;
+    if (i < 0 || i + 1 >= polygon.vertices.size())
+        return false;
+    const double tolerance = 1e-9 * qMax(1.0, qMax(std::fabs(geo.box.xWidth), std::fabs(geo.box.yWidth)));
+    return std::fabs(fromWall(geo.box, side, polygon.vertices.at(i))) <= tolerance
+        && std::fabs(fromWall(geo.box, side, polygon.vertices.at(i + 1))) <= tolerance;
+}
+
+} // namespace
+
+double spiralWallClearance(const cSonGeo& geo, const QString& side, int firstPolygon, int firstPort)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int p = qMax(0, firstPolygon); p < geo.polygons.size(); ++p) {
+        const cSonPolygon& polygon = geo.polygons.at(p);
+        bool feedsWall = false;
+        for (int k = qMax(0, firstPort); k < geo.ports.size() && !feedsWall; ++k)
+            feedsWall = portOnWall(geo, side, polygon, geo.ports.at(k));
+        if (feedsWall)
+            continue;
+        for (const cSonVertex& v : polygon.vertices) {
+            const double d = fromWall(geo.box, side, v);
+            if (d < nearest)
+                nearest = d;
+        }
+    }
+    return nearest;
+}
+
+void spiralSetRefPlane(cSonGeo* geo, const QString& side, double length, int firstPolygon, int firstPort)
+{
+    const double clearance = spiralWallClearance(*geo, side, firstPolygon, firstPort);
+    geo->setFixRefPlane(side, clearance < length ? clearance : length);
+}
+
+QList<cSpiralRefPlane> spiralRefPlanes(const cSonProject& project)
+{
+    QList<cSpiralRefPlane> planes;
+    for (const cSonRefPlane& plane : project.geo.refPlanes) {
+        if (plane.type == QLatin1String("FIX"))
+            planes.append(cSpiralRefPlane {plane.side, plane.length});
+    }
+    return planes;
+}
