@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutdialog.h"
+#include "installation.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
@@ -9,6 +10,7 @@
 #include "viewtechdialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QFileInfo>
 #include <QProcess>
@@ -39,6 +41,7 @@ bool isChecked(const QCheckBox* box)
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
     , dialogs(cUserDialogs::standard())
+    , examplesFolder(installedExamplesFolder(QCoreApplication::applicationDirPath()))
 {
     setupUi(this);
 
@@ -249,10 +252,15 @@ void MainWindow::writeSettings()
 
 void MainWindow::OpenTechButtonClicked()
 {
-    const QString fileName = dialogs->getOpenFileName(this, tr("Open Template File"), TechTemplateFileEdit->text(),
+    const QString start = TechTemplateFileEdit->text().isEmpty() ? examplesFolder : TechTemplateFileEdit->text();
+    const QString fileName = dialogs->getOpenFileName(this, tr("Open Template File"), start,
                                                       tr("Sonnet Files (*.son);;All Files (*.*)"));
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        OpenTemplate(fileName);
+}
+
+void MainWindow::OpenTemplate(const QString& fileName)
+{
     if (OpenTechFile(fileName) != 0) {
         dialogs->critical(this, windowTitle(),
                           tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n"),

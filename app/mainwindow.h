@@ -28,6 +28,9 @@ public:
     // Message boxes and file dialogs go through this; a test answers them.
     void setDialogs(cUserDialogs* dialogs);
 
+    // Opens fileName as the template, as "Open ..." does with the file chosen.
+    void OpenTemplate(const QString& fileName);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -87,6 +90,8 @@ private:
     bool xgeomStaircase = false;
 
     cUserDialogs* dialogs;
+    // Where "Open ..." starts while no template is open: the installed examples.
+    QString examplesFolder;
 
     friend class TestMainWindow;
     friend class TestCreateSpiral;

@@ -4,6 +4,7 @@
 #include "sontemplate.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
+#include "volutorconfig.h"
 
 #include <QMap>
 #include <cmath>
@@ -45,7 +46,8 @@ QString mainHelp()
 {
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
-                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n")
+                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
+                          "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage));
 }
 
@@ -393,6 +395,11 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     if (command.isEmpty() || command == QLatin1String("--help") || command == QLatin1String("-h")) {
         (command.isEmpty() ? err : out) << mainHelp();
         return command.isEmpty() ? statusUsage : statusOk;
+    }
+
+    if (command == QLatin1String("--version")) {
+        out << "volutor-batch " VOLUTOR_VERSION << Qt::endl;
+        return statusOk;
     }
 
     QStringList valued = {"--template", "--output"};

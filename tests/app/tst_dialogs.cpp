@@ -274,7 +274,8 @@ void TestDialogs::about()
     AboutDialog dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
     QCOMPARE(dialog.label->text(), QStringLiteral("Volutor"));
-    QCOMPARE(dialog.versionLabel->text(), QStringLiteral("Version 1.2.0 beta"));
+    // The version of the CMake project.
+    QCOMPARE(dialog.versionLabel->text(), QStringLiteral("Version " VOLUTOR_PROJECT_VERSION));
     QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}$").match(dialog.dateLabel->text()).hasMatch());
     QVERIFY(!dialog.label_4->pixmap().isNull());
 

@@ -83,6 +83,9 @@ private Q_SLOTS:
     void settingsClampedAndMissingTemplate();
     void openTemplate();
     void failedAndCancelledOpen();
+    void openFromCommandLine_data();
+    void openFromCommandLine();
+    void openStartsInExamples();
     void annotationsCutAndPadded_data();
     void annotationsCutAndPadded();
     void templateUnits_data();
@@ -325,6 +328,53 @@ void TestMainWindow::failedAndCancelledOpen()
     QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
     QVERIFY(!w.EditLayersButton->isEnabled() && !w.CreateSpiralButton->isEnabled());
     QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+}
+
+// `volutor file.son`: the template opens as "Open ..." opens the chosen
+// file, with no dialog but the report of a file that cannot be read.
+void TestMainWindow::openFromCommandLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("example template") << exampleTemplate << true;
+    QTest::newRow("missing file") << files.filePath("missing.son") << false;
+}
+
+void TestMainWindow::openFromCommandLine()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, readable);
+    MainWindow& w = open();
+    w.OpenTemplate(path);
+    if (readable) {
+        QVERIFY(fake.asked.isEmpty());
+        QVERIFY(sonProject);
+        QCOMPARE(w.TechTemplateFileEdit->text(), path);
+        QVERIFY(w.EditLayersButton->isEnabled() && w.CreateSpiralButton->isEnabled());
+        QCOMPARE(w.layerFunctions, (QStringList{"spiral", "bridge", "none"}));
+        QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("um"));
+        QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+    } else {
+        QCOMPARE(fake.asked, QStringList{"critical|Volutor|Error reading sonnet file\n" + path + "\n"});
+        QVERIFY(!sonProject);
+        QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
+        QVERIFY(!w.CreateSpiralButton->isEnabled());
+        QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    }
+}
+
+// Until a template is open, "Open ..." starts in the installed examples.
+void TestMainWindow::openStartsInExamples()
+{
+    MainWindow& w = open();
+    w.examplesFolder = QStringLiteral(VOLUTOR_EXAMPLES);
+    openTemplate(QString());
+    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" VOLUTOR_EXAMPLES "|Sonnet Files (*.son);;All Files (*.*)"});
+
+    openTemplate(exampleTemplate);
+    fake.asked.clear();
+    openTemplate(QString());
+    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" + exampleTemplate + "|Sonnet Files (*.son);;All Files (*.*)"});
 }
 
 void TestMainWindow::annotationsCutAndPadded_data()
