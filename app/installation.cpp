@@ -11,7 +11,8 @@
 
 QString installedExamplesFolder(const QString& programFolder)
 {
-    const QString beside = QDir::cleanPath(QDir(programFolder).absoluteFilePath(QStringLiteral(VOLUTOR_EXAMPLES_FROM_BINDIR)));
+    const QString beside =
+        QDir::cleanPath(QDir(programFolder).absoluteFilePath(QStringLiteral(VOLUTOR_EXAMPLES_FROM_BINDIR)));
     if (QFileInfo(beside).isDir())
         return beside;
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("volutor/examples"),

@@ -369,12 +369,13 @@ void TestMainWindow::openStartsInExamples()
     MainWindow& w = open();
     w.examplesFolder = QStringLiteral(VOLUTOR_EXAMPLES);
     openTemplate(QString());
-    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" VOLUTOR_EXAMPLES "|Sonnet Files (*.son);;All Files (*.*)"});
+    const QString filter = QStringLiteral("|Sonnet Files (*.son);;All Files (*.*)");
+    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" VOLUTOR_EXAMPLES + filter});
 
     openTemplate(exampleTemplate);
     fake.asked.clear();
     openTemplate(QString());
-    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" + exampleTemplate + "|Sonnet Files (*.son);;All Files (*.*)"});
+    QCOMPARE(fake.asked, QStringList{"open|Open Template File|" + exampleTemplate + filter});
 }
 
 void TestMainWindow::annotationsCutAndPadded_data()

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
@@ -310,8 +311,8 @@ void TestInstall::installedBatchRuns()
     const QStringList arguments = {"create", "--shape", "nsided", "--sides", "8", "--turns", "2.5", "--template"};
     const QString fromInstalled = scratch.filePath(QStringLiteral("installed.son"));
     const QString fromBuilt = scratch.filePath(QStringLiteral("built.son"));
-    const cRun installed =
-        run(bin("volutor-batch"), arguments + QStringList {examples() + "/rfic-2metal-um.son", "--output", fromInstalled});
+    const cRun installed = run(bin("volutor-batch"),
+                               arguments + QStringList {examples() + "/rfic-2metal-um.son", "--output", fromInstalled});
     QVERIFY2(installed.status == 0, qPrintable(installed.err));
     QCOMPARE(installed.out, fromInstalled + "\n");
     const cRun built = run(QStringLiteral(VOLUTOR_BATCH),
