@@ -1,16 +1,20 @@
 #include "mainwindow.h"
 
 #include "aboutdialog.h"
+#include "gdslayermap.h"
 #include "installation.h"
+#include "layoutexport.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
+#include "spirallayout.h"
 #include "userdialogs.h"
 #include "viewtechdialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +57,9 @@ MainWindow::MainWindow()
     connect(EditLayersButton, &QPushButton::clicked, this, &MainWindow::ViewTechButtonClicked);
     connect(CreateSpiralButton, &QPushButton::clicked, this, &MainWindow::CreateSpiralButtonClicked);
     connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::ChangeShapeTab);
+    connect(actionExportLayout, &QAction::triggered, this, &MainWindow::ExportLayout);
+    // Like "Create Spiral ...", only with a template.
+    connect(menu_File, &QMenu::aboutToShow, this, [this]() { actionExportLayout->setEnabled(sonProject != nullptr); });
     EditLayersButton->setEnabled(false);
     CreateSpiralButton->setEnabled(false);
 
@@ -590,6 +597,8 @@ void MainWindow::ViewTechButtonClicked()
     if (!sonProject)
         return;
     ViewTechDialog dialog(metalNames, layerFunctions, sonProject->geo.metals, sonProject->geo.layers, this);
+    const cGdsLayerMap gdsLayers = gdsTemplateLayers(*sonProject);
+    dialog.setGdsLayers(gdsLayers);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -598,7 +607,11 @@ void MainWindow::ViewTechButtonClicked()
         const QTableWidgetItem* item = dialog.metalTableWidget->item(row, column);
         return item ? item->text() : QString();
     };
-    bool changed = false;
+    // A changed layer map goes into the template's header at once, like the
+    // level lists, and travels with every later save.
+    bool changed = dialog.gdsLayers() != gdsLayers;
+    if (changed)
+        gdsWriteLayerAnnotation(sonProject, dialog.gdsLayers());
     for (int k = 1; k <= levels && !changed; ++k)
         changed = cellText(k, 0) != metalNames.value(k - 1) || cellText(k, 1) != layerFunctions.value(k - 1);
     if (!changed)
@@ -624,6 +637,68 @@ void MainWindow::ViewTechButtonClicked()
     } else {
         TechTemplateFileEdit->clear();
     }
+}
+
+// The checks of "Create Spiral ...", in its order and with its messages.
+bool MainWindow::layoutChecksPass(const cSpiralParameters& parameters)
+{
+    const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
+    if (!spiralHasSpiralLevel(layerFunctions)
+        && dialogs->question(this, windowTitle(), tr("No layer for spiral selected!\nContinue anyway?"), yesNo)
+            != QMessageBox::Yes)
+        return false;
+    if (spiralRadiusTooSmall(parameters, sonProject)) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Inner radius must exceed ") + estimateNumberText(spiralMinimumRadius(parameters, sonProject))
+                              + QLatin1Char(' ') + lengthUnitComboBox->currentText() + QLatin1String(".\n")
+                              + tr("Cannot create spiral."),
+                          QMessageBox::Ok);
+        return false;
+    }
+    if (spiralFeedSpacingTooLarge(parameters)
+        && dialogs->question(this, windowTitle(), tr("Feed spacing to large!\nContinue anyway?"), yesNo)
+            != QMessageBox::Yes)
+        return false;
+    return true;
+}
+
+// File > Export Layout (GDSII)...: the current tab's spiral, checked as
+// Create checks it, as a GDSII file with the template's layer map.
+void MainWindow::ExportLayout()
+{
+    if (!sonProject)
+        return;
+    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    if (!layoutChecksPass(parameters))
+        return;
+    const cGdsLayerMap layers = gdsTemplateLayers(*sonProject);
+    cGdsLibrary library;
+    QString problem;
+    if (!spiralLayoutLibrary(*sonProject, parameters, metalNames, layerFunctions, layers, QString(), &library,
+                             &problem)) {
+        dialogs->critical(this, windowTitle(), tr("Cannot export layout:\n") + problem + tr("\nNothing was written.\n"),
+                          QMessageBox::Ok);
+        return;
+    }
+
+    QString start = lastLayoutFile;
+    if (start.isEmpty() && !lastSpiralFile.isEmpty()) {
+        const QFileInfo spiral(lastSpiralFile);
+        start = spiral.dir().filePath(spiral.completeBaseName() + QLatin1String(".gds"));
+    }
+    const QString fileName = dialogs->getSaveFileName(this, tr("Export Layout (GDSII)"), start,
+                                                      tr("GDSII Files (*.gds);;All Files (*.*)"));
+    if (fileName.isEmpty() || !sonProject)
+        return;
+    lastLayoutFile = fileName;
+    library.libraryName = library.cellName = layoutCellName(fileName);
+    if (layoutWriteFile(fileName, library) != 0) {
+        dialogs->critical(this, windowTitle(), tr("Error writing layout\n") + fileName + QLatin1String("\n"),
+                          QMessageBox::Ok);
+        return;
+    }
+    dialogs->information(this, windowTitle(), tr("Layout written to\n") + fileName + QLatin1String("\n"),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::optionsSetup()

@@ -61,6 +61,7 @@ private:
     cSpiralParameters formParameters(int shape) const;
     void showEstimate(const cSpiralParameters& parameters);
     void reportOrLaunch();
+    bool layoutChecksPass(const cSpiralParameters& parameters);
 
 private Q_SLOTS:
     void OpenTechButtonClicked();
@@ -80,9 +81,11 @@ private Q_SLOTS:
     void ChangeShapeTab(int index);
     void UpdateLengthUnits(int index);
     void UpdateInductanceUnits(int index);
+    void ExportLayout();
 
 private:
     QString lastSpiralFile;
+    QString lastLayoutFile;
     QStringList metalNames;
     QStringList layerFunctions;
     QString xgeomPath;

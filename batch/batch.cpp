@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "batchgds.h"
 #include "nsideddifferentialspiral.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
@@ -59,9 +60,9 @@ QString commandHelp(const QString& command)
                               "function spiral, a feed spacing above w/sqrt2 + w + s.\nAlways refused: an n-sided "
                               "differential radius below its minimum, a geometry that is not finite.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
-                              "despite the refusable checks\n\n%2\n%3\n%4")
+                              "despite the refusable checks\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
-                 QLatin1String(unitsHelp));
+                 QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("estimate"))
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
@@ -293,8 +294,12 @@ const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-t
 
 std::optional<cFailure> create(const cArguments& args, QTextStream& out)
 {
+    cBatchGds gds(args.has("--gds"), args.value("--gds"), args.has("--gds-only"), args.has("--gds-layers"),
+                  args.value("--gds-layers"));
+    if (const QString problem = gds.usageProblem(args.has("--output"), args.value("--output")); !problem.isEmpty())
+        return cFailure {statusUsage, problem};
     for (const char* option : {"--template", "--output"}) {
-        if (!args.has(option))
+        if (!args.has(option) && !(gds.only() && QLatin1String(option) == QLatin1String("--output")))
             return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
     }
     cSpiralParameters p;
@@ -323,12 +328,27 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
                                            .arg(estimateNumberText(p.feedSpacing),
                                                 estimateNumberText(spiralFeedSpacingLimit(p)), lengthUnit)};
 
+    if (gds.requested()) {
+        if (auto failure = gds.prepare(t.project.get(), p, t.metalNames, t.layerFunctions))
+            return cFailure {cStatus(failure->status), failure->message};
+        if (gds.only()) {
+            if (!gds.commit())
+                return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(gds.fileName())};
+            out << gds.fileName() << Qt::endl;
+            return std::nullopt;
+        }
+    }
+
     const QString output = args.value("--output");
     QString problem;
     switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output,
                                 &problem)) {
     case spiralCreated:
         out << output << Qt::endl;
+        if (gds.requested() && !gds.commit())
+            return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(gds.fileName())};
+        if (gds.requested())
+            out << gds.fileName() << Qt::endl;
         return std::nullopt;
     case spiralGeometryNotFinite:
         return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
@@ -407,7 +427,8 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
         valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit";
-        flags << geometryFlags << "--staircase" << "--force";
+        valued << cBatchGds::valuedOptions();
+        flags << geometryFlags << "--staircase" << "--force" << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -31,6 +33,16 @@ int tableWidth(QTableWidget* table)
     for (int c = 0; c < table->columnCount(); ++c)
         width += table->columnWidth(c);
     return width;
+}
+
+constexpr int gdsColumn = 2;
+
+// While typing: digits, at most one slash per entry; fields with a list take commas.
+QValidator* gdsValidator(bool list, QObject* parent)
+{
+    const QString one = QStringLiteral("\\s*\\d{0,5}(/\\d{0,5})?\\s*");
+    const QString pattern = list ? one + QStringLiteral("(,") + one + QStringLiteral(")*") : one;
+    return new QRegularExpressionValidator(QRegularExpression(QRegularExpression::anchoredPattern(pattern)), parent);
 }
 
 } // namespace
@@ -98,7 +110,38 @@ ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunction
         metalTableWidget->verticalHeader()->setMinimumSectionSize(1);
         metalTableWidget->setRowHeight(0, techTableWidget->horizontalHeader()->sizeHint().height() / 2);
     }
+    gdsViaEdit->setValidator(gdsValidator(true, gdsViaEdit));
+    gdsLabelEdit->setValidator(gdsValidator(false, gdsLabelEdit));
+    setGdsLayers(cGdsLayerMap::defaults(qMax(0, rows - 1)));
     resize(size().expandedTo(minimumSizeHint()));
+}
+
+void ViewTechDialog::setGdsLayers(const cGdsLayerMap& layers)
+{
+    shownGdsLayers = layers;
+    for (int k = 1; k < metalTableWidget->rowCount(); ++k)
+        setCell(metalTableWidget, k, gdsColumn, gdsLayerText(layers.level(k - 1)), Qt::AlignCenter);
+    QStringList vias;
+    for (const cGdsLayer& via : layers.vias)
+        vias << gdsLayerText(via);
+    gdsViaEdit->setText(vias.join(QLatin1Char(',')));
+    gdsLabelEdit->setText(gdsLayerText(layers.labels));
+    metalTableWidget->resizeColumnToContents(gdsColumn);
+}
+
+cGdsLayerMap ViewTechDialog::gdsLayers() const
+{
+    cGdsLayerMap layers = shownGdsLayers;
+    for (int k = 1; k < metalTableWidget->rowCount() && k - 1 < layers.levels.size(); ++k) {
+        const QTableWidgetItem* item = metalTableWidget->item(k, gdsColumn);
+        if (item)
+            gdsParseLayer(item->text(), &layers.levels[k - 1]);
+    }
+    const QStringList vias = gdsViaEdit->text().split(QLatin1Char(','));
+    for (int i = 0; i < vias.size() && i < layers.vias.size(); ++i)
+        gdsParseLayer(vias.at(i), &layers.vias[i]);
+    gdsParseLayer(gdsLabelEdit->text(), &layers.labels);
+    return layers;
 }
 
 QComboBox* ViewTechDialog::getMetalComboBox()
@@ -123,6 +166,15 @@ QComboBox* ViewTechDialog::getSpiralFunctionComboBox()
 
 void ViewTechDialog::commitSelector(int row, int column)
 {
+    if (cellLineEdit) {
+        cGdsLayer layer;
+        const bool valid = gdsParseLayer(cellLineEdit->text(), &layer);
+        metalTableWidget->removeCellWidget(row, column); // the table deletes the editor
+        cellLineEdit = nullptr;
+        if (valid)
+            cellItem(metalTableWidget, row, column)->setText(gdsLayerText(layer));
+        return;
+    }
     if (!cellComboBox)
         return;
     const QString text = cellComboBox->currentText();
@@ -138,6 +190,16 @@ void ViewTechDialog::metalCellChanged(int currentRow, int currentColumn, int pre
     if (currentRow < 1)
         return;
 
+    if (currentColumn == gdsColumn) {
+        const QTableWidgetItem* item = metalTableWidget->item(currentRow, currentColumn);
+        cellLineEdit = new QLineEdit(item ? item->text() : QString());
+        cellLineEdit->setValidator(gdsValidator(false, cellLineEdit));
+        metalTableWidget->setCellWidget(currentRow, currentColumn, cellLineEdit);
+        cellLineEdit->selectAll();
+        cellLineEdit->show();
+        cellLineEdit->setFocus();
+        return;
+    }
     cellComboBox = currentColumn == 0 ? getMetalComboBox() : getSpiralFunctionComboBox();
     const QTableWidgetItem* item = metalTableWidget->item(currentRow, currentColumn);
     const int match = cellComboBox->findText(item ? item->text() : QString(), Qt::MatchExactly | Qt::MatchCaseSensitive);

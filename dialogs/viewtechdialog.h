@@ -5,7 +5,11 @@
 // levels, each level with a metal type and a function chosen through a
 // selector placed in the cell. The metal table is shifted by half a row, so
 // metal row k (k >= 1) sits on the boundary of dielectric rows k-1 and k.
+// Its third column, and the two fields under the tables, hold the GDSII
+// layers of the layout export: per level, per pair of neighbouring levels
+// (vias) and for the port labels.
 
+#include "gdslayermap.h"
 #include "sontechnology.h"
 #include "ui_viewtechdialog.h"
 
@@ -14,6 +18,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLineEdit;
 
 class ViewTechDialog : public QDialog, public Ui::ViewTechDialog
 {
@@ -28,6 +33,12 @@ public:
     QComboBox* getMetalComboBox();
     QComboBox* getSpiralFunctionComboBox();
 
+    // The GDSII layers shown; until set, the defaults for the levels.
+    void setGdsLayers(const cGdsLayerMap& layers);
+    // What the dialog shows now; a cell or field that does not read as
+    // layer/datatype keeps the value that was set.
+    cGdsLayerMap gdsLayers() const;
+
 public Q_SLOTS:
     void metalCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void accept() override;
@@ -37,7 +48,9 @@ private:
     void commitSelector(int row, int column);
 
     QComboBox* cellComboBox = nullptr;
+    QLineEdit* cellLineEdit = nullptr; // the editor of a "GDS Layer" cell
     QList<cSonMetal> metalList;
+    cGdsLayerMap shownGdsLayers;
 };
 
 #endif

@@ -1,0 +1,39 @@
+#include "spirallayout.h"
+
+#include "layoutexport.h"
+
+QMap<int, QString> spiralPortLabels(int shape)
+{
+    QMap<int, QString> labels {{1, QStringLiteral("P1")}, {2, QStringLiteral("P2")}};
+    if (spiralIsDifferential(shape))
+        labels.insert(3, QStringLiteral("CT"));
+    return labels;
+}
+
+bool spiralLayoutLibrary(const cSonProject& project, const cSpiralParameters& parameters,
+                         const QStringList& metalNames, const QStringList& layerFunctions, const cGdsLayerMap& layers,
+                         const QString& fileName, cGdsLibrary* library, QString* problem)
+{
+    const QString cause = spiralGeometryProblem(project, parameters, metalNames, layerFunctions);
+    if (!cause.isEmpty()) {
+        *problem = cause;
+        return false;
+    }
+    const cSonProject built = spiralBuildProject(project, parameters, metalNames, layerFunctions);
+    return layoutFromProject(built, layers, layoutCellName(fileName), spiralPortLabels(parameters.shape), library,
+                             problem);
+}
+
+cSpiralLayoutResult spiralExportLayout(const cSonProject& project, const cSpiralParameters& parameters,
+                                       const QStringList& metalNames, const QStringList& layerFunctions,
+                                       const cGdsLayerMap& layers, const QString& fileName, QString* problem)
+{
+    cGdsLibrary library;
+    QString cause;
+    if (!spiralLayoutLibrary(project, parameters, metalNames, layerFunctions, layers, fileName, &library, &cause)) {
+        if (problem)
+            *problem = cause;
+        return spiralLayoutGeometryProblem;
+    }
+    return layoutWriteFile(fileName, library) == 0 ? spiralLayoutWritten : spiralLayoutCannotWrite;
+}
