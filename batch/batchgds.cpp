@@ -25,7 +25,7 @@ QString cBatchGds::help()
         "  --gds-only            write only the GDSII file (no --output, no project)\n"
         "  --gds-layers L/D,...  layer/datatype of every level, then of every via pair (levels 0-1, 1-2, ...),\n"
         "                        then of the labels; an empty entry keeps the template's (default: level k on\n"
-        "                        k+1/0, vias on 100+k/0, labels on 63/0); stored in the written project\n");
+        "                        k+1/0, vias on 100+k/0, labels on 63/0); stored in the written project, if any\n");
 }
 
 cBatchGds::cBatchGds(bool requested, const QString& fileName, bool only, bool layersGiven, const QString& layers)
