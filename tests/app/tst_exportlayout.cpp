@@ -186,8 +186,13 @@ void TestExportLayout::minimumRadius()
 
 void TestExportLayout::cancelledAndFailed()
 {
-    start();
+    MainWindow& w = start();
     QCOMPARE(exportLayout(QString()), QStringList {saveDialog});
+    // After a Create the dialog starts beside the project, named like it.
+    fake.saveAnswers << out.filePath("created.son");
+    w.CreateSpiralButton->click();
+    QCOMPARE(exportLayout(QString()),
+             QStringList {"save|Export Layout (GDSII)|" + out.filePath("created.gds") + "|GDSII Files (*.gds);;All Files (*.*)"});
     const QString bad = out.filePath("no/such/dir/x.gds");
     QCOMPARE(exportLayout(bad).last(), "critical|Volutor|Error writing layout\n" + bad + "\n");
 }
