@@ -9,6 +9,7 @@
 // The expected values are computed here from the project alone.
 
 #include "gdslayermap.h"
+#include "gdstestutil.h"
 #include "sonproject.h"
 
 #include <QList>

@@ -3,6 +3,7 @@
 
 #include "../sonnet/sontestutil.h"
 #include "gdslayermap.h"
+#include "gdstestutil.h"
 #include "sontemplate.h"
 
 #include <QTemporaryDir>
