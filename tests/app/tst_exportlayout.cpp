@@ -195,6 +195,14 @@ void TestExportLayout::cancelledAndFailed()
              QStringList {"save|Export Layout (GDSII)|" + out.filePath("created.gds") + "|GDSII Files (*.gds);;All Files (*.*)"});
     const QString bad = out.filePath("no/such/dir/x.gds");
     QCOMPARE(exportLayout(bad).last(), "critical|Volutor|Error writing layout\n" + bad + "\n");
+
+    // In metres the 1000 x 1000 box is a square kilometre: refused before
+    // the save dialog.
+    w.lengthUnitComboBox->setCurrentText("m");
+    QCOMPARE(exportLayout(out.filePath("large.gds")),
+             QStringList {"critical|Volutor|Cannot export layout:\nThe spiral is too large for GDSII: its coordinates "
+                          "exceed 2147483647 nm.\nNothing was written.\n"});
+    QVERIFY(!QFile::exists(out.filePath("large.gds")));
 }
 
 // Disabled in the menu, and silent if triggered anyway.
