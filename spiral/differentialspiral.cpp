@@ -303,3 +303,158 @@ double cDifferentialSpiral::getRefLength(cSonProject* project)
 {
     return project->geo.box.xWidth / 2 - (turns * spiralWidth + radius + (turns - 1) * spacing);
 }
+
+namespace {
+
+struct cPiece
+{
+    const cSonAuxPath* path;
+    cConductorRole role;
+    cConductorKind kind;
+};
+
+void appendPolyline(QList<cConductorSegment>* out, const QList<cSonVertex>& points, bool reversed, double width,
+                    int level, cConductorRole role, cConductorKind kind, int branch = 0)
+{
+    const int n = int(points.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        const cSonVertex& a = points.at(reversed ? n - 1 - i : i);
+        const cSonVertex& b = points.at(reversed ? n - 2 - i : i + 1);
+        if (a.x == b.x && a.y == b.y)
+            continue;
+        cConductorSegment s;
+        s.x1 = a.x;
+        s.y1 = a.y;
+        s.x2 = b.x;
+        s.y2 = b.y;
+        s.width = width;
+        s.level = level;
+        s.role = role;
+        s.kind = kind;
+        s.branch = branch;
+        out->append(s);
+    }
+}
+
+double distance(const cSonVertex& a, const cSonVertex& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+// The pieces are the ones addToSonnet widens. The walk starts at the wall
+// end of port 1's feed and always continues with the unused piece whose end
+// lies nearest: at the turn ends and crossings the ends meet exactly, and a
+// feed meets its turn within a track width. Where two ends do not meet, a
+// connector segment joins them.
+cConductorPath cDifferentialSpiral::conductorPath(cSonProject* project)
+{
+    cConductorPath path;
+    path.spiralLevels = conductorLevels(layerFunctions, "spiral");
+    path.bridgeLevels = conductorLevels(layerFunctions, "bridge");
+    const int spiralLevel = path.spiralLevels.value(0, -1);
+    const int bridgeLevel = path.bridgeLevels.value(0, -1);
+
+    QList<cSonAuxPath> spiral;
+    QList<cSonAuxPath> bridge;
+    QList<cSonAuxPath> tap;
+    spiral.swap(spiralPaths);
+    bridge.swap(bridgePaths);
+    tap.swap(centerTapPaths);
+    BuildListOfPathes(project);
+    spiral.swap(spiralPaths);
+    bridge.swap(bridgePaths);
+    tap.swap(centerTapPaths);
+
+    const int count = int(spiral.size());
+    const int halves = 2 * frame(project).n;
+    if (count < halves + 3)
+        return path;
+
+    QList<cPiece> pieces;
+    for (int k = 0; k < count - 2; ++k) {
+        cConductorKind kind = conductorTrack;
+        if (k == halves)
+            kind = conductorLink;
+        else if (k > halves && spiral.at(k).points.size() == 4)
+            kind = conductorCrossing;
+        pieces.append({&spiral.at(k), conductorOnSpiral, kind});
+    }
+    for (const cSonAuxPath& piece : bridge)
+        pieces.append({&piece, conductorOnBridge, conductorCrossing});
+    const cPiece feed2 {&spiral.at(count - 2), conductorOnSpiral, conductorFeed};
+    pieces.append(feed2);
+    QList<bool> used(pieces.size(), false);
+
+    const QList<cSonVertex>& feed1 = spiral.at(count - 1).points;
+    if (feed1.size() < 2)
+        return path;
+    appendPolyline(&path.segments, feed1, true, spiralWidth, spiralLevel, conductorOnSpiral, conductorFeed);
+    path.segments.first().port = 1;
+    cSonVertex here = feed1.first();
+
+    for (int step = 0; step < pieces.size(); ++step) {
+        int best = -1;
+        bool bestReversed = false;
+        double bestDistance = 0;
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QList<cSonVertex>& points = pieces.at(i).path->points;
+            if (used.at(i) || points.size() < 2)
+                continue;
+            const double toFirst = distance(here, points.first());
+            const double toLast = distance(here, points.last());
+            const double d = qMin(toFirst, toLast);
+            if (best < 0 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+                bestReversed = toLast < toFirst;
+            }
+        }
+        if (best < 0)
+            break;
+        used[best] = true;
+        const cPiece& piece = pieces.at(best);
+        const QList<cSonVertex>& points = piece.path->points;
+        const cSonVertex start = bestReversed ? points.last() : points.first();
+        const int level = piece.role == conductorOnBridge ? bridgeLevel : spiralLevel;
+        if (bestDistance > 0) {
+            cConductorSegment join;
+            join.x1 = here.x;
+            join.y1 = here.y;
+            join.x2 = start.x;
+            join.y2 = start.y;
+            join.width = spiralWidth;
+            join.level = spiralLevel;
+            join.kind = conductorConnector;
+            path.segments.append(join);
+        }
+        if (piece.kind == conductorLink && points.size() == 2) {
+            // Split at the symmetry point.
+            const cSonVertex end = bestReversed ? points.first() : points.last();
+            const cSonVertex middle((start.x + end.x) / 2, (start.y + end.y) / 2);
+            appendPolyline(&path.segments, {start, middle}, false, piece.path->width, level, piece.role, piece.kind);
+            path.symmetryIndex = int(path.segments.size());
+            appendPolyline(&path.segments, {middle, end}, false, piece.path->width, level, piece.role, piece.kind);
+        } else {
+            appendPolyline(&path.segments, points, bestReversed, piece.path->width, level, piece.role, piece.kind);
+        }
+        here = bestReversed ? points.first() : points.last();
+        if (piece.path == feed2.path) {
+            path.segments.last().port = 2;
+            break;
+        }
+    }
+
+    // The centre tap: an opening crossing (even turns), two branches round
+    // the crossing band in parallel, and the line to the RIGHT wall.
+    const int tapCount = int(tap.size());
+    for (int k = 0; k < tapCount; ++k) {
+        const bool branch = tapCount >= 3 && (k == tapCount - 3 || k == tapCount - 2) && turns > 1;
+        appendPolyline(&path.centerTap, tap.at(k).points, false, tap.at(k).width, bridgeLevel, conductorOnBridge,
+                       conductorCenterTap, branch ? (k == tapCount - 3 ? 1 : 2) : 0);
+    }
+    if (!path.centerTap.isEmpty())
+        path.centerTap.last().port = 3;
+    return path;
+}

@@ -28,6 +28,9 @@ public:
     double getSizeY() override;
     void addViaToSonnet(cSonProject* project, int* nextId) override;
     double getRefLength(cSonProject* project) override;
+    // Port 1 (the upper feed) round the turns to the symmetry point and on to
+    // port 2; the centre tap apart. The path lists are left as they were.
+    cConductorPath conductorPath(cSonProject* project) override;
     // Fill the three path lists; the project is read for its box only.
     virtual void BuildListOfPathes(cSonProject* project);
     virtual void BuildCenterTap(cSonProject* project);

@@ -259,3 +259,91 @@ void cRoundSpiral::addLineToSonnet(cSonProject* project, int* nextId, int level,
     project->geo.polygons.append(line);
     ++*nextId;
 }
+
+namespace {
+
+cSonVertex midpoint(const cSonVertex& a, const cSonVertex& b)
+{
+    return cSonVertex((a.x + b.x) / 2, (a.y + b.y) / 2);
+}
+
+// The centre line of a line polygon of addLineToSonnet, from its first end
+// to the end it was drawn towards (the caps of half a width left out).
+void lineEnds(const cSonPolygon& line, cSonVertex* from, cSonVertex* to)
+{
+    const cSonVertex a = midpoint(line.vertices.at(0), line.vertices.at(1));
+    const cSonVertex b = midpoint(line.vertices.at(2), line.vertices.at(3));
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double h = length > 0 ? std::hypot(line.vertices.at(0).x - line.vertices.at(1).x,
+                                              line.vertices.at(0).y - line.vertices.at(1).y) / 2 / length
+                                : 0;
+    *from = cSonVertex(a.x + (b.x - a.x) * h, a.y + (b.y - a.y) * h);
+    *to = b; // the cap reaches the wall
+}
+
+void appendSegment(cConductorPath* path, const cSonVertex& a, const cSonVertex& b, double width, int level,
+                   cConductorRole role, cConductorKind kind, int port = 0)
+{
+    if (a.x == b.x && a.y == b.y)
+        return;
+    cConductorSegment s;
+    s.x1 = a.x;
+    s.y1 = a.y;
+    s.x2 = b.x;
+    s.y2 = b.y;
+    s.width = width;
+    s.level = level;
+    s.role = role;
+    s.kind = kind;
+    s.port = port;
+    path->segments.append(s);
+}
+
+} // namespace
+
+// The pieces are drawn into a scratch project with the generator's own
+// operations, and their centre lines read back: the track's outline runs out
+// along one edge and back along the other, so the midpoints of matching
+// vertices are the centre line (for the round and the n-sided walk alike).
+cConductorPath cRoundSpiral::conductorPath(cSonProject* project)
+{
+    cConductorPath path;
+    path.spiralLevels = conductorLevels(layerFunctions, "spiral");
+    path.bridgeLevels = conductorLevels(layerFunctions, "bridge");
+    const int spiralLevel = path.spiralLevels.value(0, -1);
+    const int bridgeLevel = path.bridgeLevels.value(0, -1);
+
+    cSonProject scratch;
+    scratch.geo.box = project->geo.box;
+    int id = 10;
+    addSpiralToSonnet(&scratch, &id, 0, -1);
+    addFeedToSonnet(&scratch, &id, 0, -1);
+    addBridgeToSonnet(&scratch, &id, 0, -1);
+    const QList<cSonPolygon>& drawn = scratch.geo.polygons;
+    if (drawn.size() < 4)
+        return path;
+
+    const QList<cSonVertex>& track = drawn.at(0).vertices;
+    const int n = (int(track.size()) - 2) / 2;
+    QList<cSonVertex> centre;
+    for (int i = 0; i < n; ++i)
+        centre.append(midpoint(track.at(1 + i), track.at(2 * n - i)));
+    if (centre.isEmpty())
+        return path;
+
+    cSonVertex feedStart;
+    cSonVertex feedWall;
+    lineEnds(drawn.at(2), &feedStart, &feedWall);
+    appendSegment(&path, feedWall, feedStart, spiralWidth, spiralLevel, conductorOnSpiral, conductorFeed, 1);
+    appendSegment(&path, feedStart, centre.last(), spiralWidth, spiralLevel, conductorOnSpiral, conductorConnector);
+    for (int i = n - 1; i > 0; --i)
+        appendSegment(&path, centre.at(i), centre.at(i - 1), spiralWidth, spiralLevel, conductorOnSpiral,
+                      conductorTrack);
+
+    // Down the via at the inner end, then out along the bridge.
+    cSonVertex bridgeStart;
+    cSonVertex bridgeWall;
+    lineEnds(drawn.at(3), &bridgeStart, &bridgeWall);
+    appendSegment(&path, centre.first(), bridgeWall, bridgeWidth, bridgeLevel, conductorOnBridge, conductorBridge, 2);
+    return path;
+}

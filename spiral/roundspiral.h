@@ -10,6 +10,7 @@
 // y from the TOP wall; the spiral is centred in the box. The angle phi runs
 // from +x towards the TOP wall: (cx + r cos phi, cy - r sin phi).
 
+#include "conductorpath.h"
 #include "sonproject.h"
 
 #include <QString>
@@ -37,6 +38,9 @@ public:
     virtual void addBridgeToSonnet(cSonProject* project, int* nextId, int level, int metal);
     virtual void addViaToSonnet(cSonProject* project, int* nextId);
     virtual double getRefLength(cSonProject* project);
+    // The centre lines of what addToSonnet draws, port 1 to port 2, in the
+    // project's box; reads the box only and changes nothing.
+    virtual cConductorPath conductorPath(cSonProject* project);
     // The estimate as the window shows it, without unit. lengthScale: metres
     // per length unit; inductanceScale: display units per henry.
     virtual QString estimatedInductanceText(double lengthScale, double inductanceScale);

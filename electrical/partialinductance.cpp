@@ -1,0 +1,402 @@
+#include "partialinductance.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The partial-inductance sum over a spiral's segments, and why it is fast
+// and accurate enough for a live view.
+//
+// Self: the bar of length l as a filament at the geometric mean distance g
+// of its cross-section from itself (Grover): mu0/(2 pi) (l asinh(l/g) -
+// sqrt(l^2 + g^2) + g). For l >> w + t this is Grover's
+// mu0 l/(2 pi) (ln(2l/(w + t)) + 0.5 + (w + t)/(3l)) to 0.05 %.
+//
+// Mutual, parallel segments (all pairs of a square spiral, the feeds and
+// bridges, the opposite sides of a polygon): the exact Neumann integral of
+// two parallel filaments, G(u) = u asinh(u/d) - sqrt(u^2 + d^2) taken at the
+// four end-to-end offsets, with d the geometric mean distance of the two
+// cross-sections: for strips side by side on one level the exact GMD of two
+// collinear line segments, for collinear or stacked pieces sqrt(d^2 + g^2),
+// which tends to the self GMD, so a straight run cut into pieces sums to the
+// same inductance as the uncut run.
+//
+// Mutual, inclined segments (round and polygon turns, differential
+// crossings): the Neumann integral cos(angle) * integral integral ds dt / r.
+// The inner integral along one segment is closed-form (two asinh terms);
+// the outer one is Gauss-Legendre. Far pairs need neither: with r the
+// distance between the midpoints and L the longer length,
+//   r > 10 L: the product of the lengths over r (midpoint rule), relative
+//             error below (L/r)^2 / 12 < 0.1 %;
+//   r > 4 L: 2 x 2 Gauss-Legendre points of 1/r, error about (L/2r)^4 < 3e-4;
+//   r > 2 L: 4 x 4 points, below 1e-5 (for parallel pairs too: the GMD
+//            correction there is below 0.5 % of that pair);
+//   nearer, inclined: the closed-form inner integral at 4 outer points when
+//            the segments stay 0.3 L apart, else at 2 x 12 points graded
+//            towards the closest point (s = s* +- h v^2), which integrates the
+//            logarithmic peak of touching segments to about 1e-6.
+// Touching pieces of one level use the kernel 1 / sqrt(r^2 + g^2), the same
+// cross-section GMD as the self term, so a bend of a few degrees adds what
+// the straight continuation would.
+//
+// Most pairs of a large spiral are far pairs: one square root each. A
+// 99-turn round spiral (3600 segments, 6.4 million pairs) sums in well under
+// a second on one core (tools/electrical-benchmark measures it); a 10-turn
+// spiral in a few milliseconds.
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double k4pi = mu0 / (4 * pi);
+
+struct cSeg
+{
+    double ax, ay, z;
+    double ux, uy;
+    double l;
+    double mx, my;
+    double w, t, g;
+};
+
+cSeg prepare(const cBar& b)
+{
+    cSeg s {};
+    s.ax = b.ax;
+    s.ay = b.ay;
+    s.z = b.z;
+    s.l = std::hypot(b.bx - b.ax, b.by - b.ay);
+    s.ux = s.l > 0 ? (b.bx - b.ax) / s.l : 1;
+    s.uy = s.l > 0 ? (b.by - b.ay) / s.l : 0;
+    s.mx = (b.ax + b.bx) / 2;
+    s.my = (b.ay + b.by) / 2;
+    s.w = b.width;
+    s.t = b.thickness;
+    s.g = barSelfGmd(b.width, b.thickness);
+    return s;
+}
+
+double gTerm(double u, double d)
+{
+    return u * std::asinh(u / d) - std::sqrt(u * u + d * d);
+}
+
+// Integral over x in [a0, a1], x' in [b0, b1] of 1 / sqrt((x - x')^2 + d^2).
+double parallelIntegral(double a0, double a1, double b0, double b1, double d)
+{
+    return gTerm(a1 - b0, d) - gTerm(a0 - b0, d) - gTerm(a1 - b1, d) + gTerm(a0 - b1, d);
+}
+
+// ln(GMD / d) of two coplanar thin strips of width w whose centres are d >= w
+// apart: the GMD of two collinear line segments.
+double stripGmdLogRatio(double d, double w)
+{
+    const double x = w / d;
+    if (x < 0.3) {
+        double sum = 0;
+        double p = x * x;
+        for (int k = 1; k <= 6; ++k) {
+            sum += p / (k * (2.0 * k + 1) * (2.0 * k + 2));
+            p *= x * x;
+        }
+        return -sum;
+    }
+    const double a = 1 + x;
+    const double b = 1 - x;
+    const double bb = b > 0 ? b * b * std::log(b) : 0;
+    return (a * a * std::log(a) + bb) / (2 * x * x) - 1.5;
+}
+
+double parallelMutual(const cSeg& a, const cSeg& b, double c)
+{
+    const double rx = b.ax - a.ax;
+    const double ry = b.ay - a.ay;
+    const double p0 = rx * a.ux + ry * a.uy;
+    const double p1 = p0 + c * b.l;
+    const double px = rx - p0 * a.ux;
+    const double py = ry - p0 * a.uy;
+    const double lateral = std::hypot(px, py);
+    const double dz = b.z - a.z;
+    const double d = std::hypot(lateral, dz);
+    const double w = (a.w + b.w) / 2;
+    double deff;
+    if (dz == 0 && lateral >= w * (1 - 1e-9) && w > 0)
+        deff = lateral * std::exp(stripGmdLogRatio(lateral, w));
+    else if (lateral < w)
+        deff = std::sqrt(d * d + a.g * b.g);
+    else
+        deff = d;
+    if (deff <= 0)
+        deff = 1e-12 * std::max(a.l, b.l) + 1e-300;
+    return k4pi * c * parallelIntegral(0, a.l, std::min(p0, p1), std::max(p0, p1), deff);
+}
+
+struct cRule
+{
+    int n;
+    const double* x; // nodes on [0, 1]
+    const double* w; // weights summing to 1
+};
+
+const double gl2x[] = {0.21132486540518713, 0.78867513459481287};
+const double gl2w[] = {0.5, 0.5};
+const double gl4x[] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813, 0.93056815579702629};
+const double gl4w[] = {0.17392742256872693, 0.32607257743127307, 0.32607257743127307, 0.17392742256872693};
+const double gl12x[] = {0.0092196828766403746, 0.047941371814762571, 0.11504866290284765, 0.20634102285669128,
+                        0.31608425050090991, 0.43738329574426554, 0.56261670425573446, 0.68391574949909009,
+                        0.79365897714330872, 0.88495133709715235, 0.95205862818523743, 0.99078031712335963};
+const double gl12w[] = {0.023587668193255914, 0.053469662997659215, 0.080039164271673113, 0.10158371336153296,
+                        0.11674626826917740, 0.12457352290670139, 0.12457352290670139, 0.11674626826917740,
+                        0.10158371336153296, 0.080039164271673113, 0.053469662997659215, 0.023587668193255914};
+
+// Integral along b of 1 / sqrt(|P - b(t)|^2 + a2) for the point (px, py, pz).
+double inner(const cSeg& b, double px, double py, double pz, double a2)
+{
+    const double rx = px - b.ax;
+    const double ry = py - b.ay;
+    const double rz = pz - b.z;
+    const double tau = rx * b.ux + ry * b.uy;
+    double rho2 = rx * rx + ry * ry + rz * rz - tau * tau + a2;
+    const double floor = 1e-18 * b.l * b.l + 1e-300;
+    if (rho2 < floor)
+        rho2 = floor;
+    const double rho = std::sqrt(rho2);
+    return std::asinh((b.l - tau) / rho) + std::asinh(tau / rho);
+}
+
+double pointToSegment(double px, double py, const cSeg& s)
+{
+    double t = (px - s.ax) * s.ux + (py - s.ay) * s.uy;
+    t = std::clamp(t, 0.0, s.l);
+    return std::hypot(px - (s.ax + t * s.ux), py - (s.ay + t * s.uy));
+}
+
+// Where along a the segment b comes closest (in the plane).
+double closestParameter(const cSeg& a, const cSeg& b)
+{
+    double best = 0;
+    double bestDistance = pointToSegment(a.ax, a.ay, b);
+    auto consider = [&](double s) {
+        s = std::clamp(s, 0.0, a.l);
+        const double d = pointToSegment(a.ax + s * a.ux, a.ay + s * a.uy, b);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = s;
+        }
+    };
+    consider(a.l);
+    consider((b.ax - a.ax) * a.ux + (b.ay - a.ay) * a.uy);
+    const double bx = b.ax + b.l * b.ux;
+    const double by = b.ay + b.l * b.uy;
+    consider((bx - a.ax) * a.ux + (by - a.ay) * a.uy);
+    const double cross = a.ux * b.uy - a.uy * b.ux;
+    if (cross != 0)
+        consider(((b.ax - a.ax) * b.uy - (b.ay - a.ay) * b.ux) / cross);
+    return best;
+}
+
+// Double Gauss-Legendre of 1/r over two segments with n x n points.
+double pointRule(const cSeg& a, const cSeg& b, const cRule& rule)
+{
+    const double dz = a.z - b.z;
+    double sum = 0;
+    for (int i = 0; i < rule.n; ++i) {
+        const double px = a.ax + rule.x[i] * a.l * a.ux;
+        const double py = a.ay + rule.x[i] * a.l * a.uy;
+        double row = 0;
+        for (int j = 0; j < rule.n; ++j) {
+            const double dx = px - (b.ax + rule.x[j] * b.l * b.ux);
+            const double dy = py - (b.ay + rule.x[j] * b.l * b.uy);
+            row += rule.w[j] / std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        sum += rule.w[i] * row;
+    }
+    return sum * a.l * b.l;
+}
+
+double inclinedMutual(const cSeg& a, const cSeg& b, double c)
+{
+    double a2 = 0;
+    const double longer = std::max(a.l, b.l);
+    const double star = closestParameter(a, b);
+    const double gap =
+        std::hypot(pointToSegment(a.ax + star * a.ux, a.ay + star * a.uy, b), a.z - b.z);
+    if (a.z == b.z && gap < 0.5 * (a.w + b.w))
+        a2 = a.g * b.g;
+    double sum = 0;
+    if (gap > 0.3 * longer && a2 == 0) {
+        for (int i = 0; i < 4; ++i) {
+            const double s = gl4x[i] * a.l;
+            sum += gl4w[i] * inner(b, a.ax + s * a.ux, a.ay + s * a.uy, a.z, a2);
+        }
+        return k4pi * c * sum * a.l;
+    }
+    // Graded towards the closest point: s = s* +- h v^2 takes the
+    // logarithmic peak of near or touching segments.
+    for (int side = 0; side < 2; ++side) {
+        const double h = side == 0 ? star : a.l - star;
+        if (h <= 0)
+            continue;
+        const double sign = side == 0 ? -1 : 1;
+        double part = 0;
+        for (int i = 0; i < 12; ++i) {
+            const double v = gl12x[i];
+            const double s = star + sign * h * v * v;
+            part += gl12w[i] * 2 * v * inner(b, a.ax + s * a.ux, a.ay + s * a.uy, a.z, a2);
+        }
+        sum += part * h;
+    }
+    return k4pi * c * sum;
+}
+
+double mutual(const cSeg& a, const cSeg& b)
+{
+    const double c = a.ux * b.ux + a.uy * b.uy;
+    if (std::fabs(c) < 1e-12 || a.l <= 0 || b.l <= 0)
+        return 0;
+    const double dx = a.mx - b.mx;
+    const double dy = a.my - b.my;
+    const double dz = a.z - b.z;
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    const double longer = std::max(a.l, b.l);
+    const double l2 = longer * longer;
+    if (r2 > 100 * l2)
+        return k4pi * c * a.l * b.l / std::sqrt(r2);
+    if (r2 > 16 * l2)
+        return k4pi * c * pointRule(a, b, {2, gl2x, gl2w});
+    if (r2 > 4 * l2)
+        return k4pi * c * pointRule(a, b, {4, gl4x, gl4w});
+    const double sine = std::fabs(a.ux * b.uy - a.uy * b.ux);
+    if (sine < 1e-9)
+        return parallelMutual(a, b, c > 0 ? 1.0 : -1.0);
+    return inclinedMutual(a, b, c);
+}
+
+// Adaptive brute-force Neumann integral of two filaments: 12 x 12 points,
+// halving the longer piece while the pieces are near each other.
+double neumannReference(double ax, double ay, double az, double bx, double by, double cx, double cy, double cz,
+                        double dx, double dy, int depth)
+{
+    const double la = std::hypot(bx - ax, by - ay);
+    const double lc = std::hypot(dx - cx, dy - cy);
+    const double mid = std::sqrt(std::pow((ax + bx - cx - dx) / 2, 2) + std::pow((ay + by - cy - dy) / 2, 2)
+                                 + (az - cz) * (az - cz));
+    if (depth > 0 && mid < 2 * std::max(la, lc)) {
+        if (la >= lc) {
+            const double mx = (ax + bx) / 2;
+            const double my = (ay + by) / 2;
+            return neumannReference(ax, ay, az, mx, my, cx, cy, cz, dx, dy, depth - 1)
+                + neumannReference(mx, my, az, bx, by, cx, cy, cz, dx, dy, depth - 1);
+        }
+        const double mx = (cx + dx) / 2;
+        const double my = (cy + dy) / 2;
+        return neumannReference(ax, ay, az, bx, by, cx, cy, cz, mx, my, depth - 1)
+            + neumannReference(ax, ay, az, bx, by, mx, my, cz, dx, dy, depth - 1);
+    }
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const double px = ax + gl12x[i] * (bx - ax);
+        const double py = ay + gl12x[i] * (by - ay);
+        for (int j = 0; j < 12; ++j) {
+            const double qx = cx + gl12x[j] * (dx - cx);
+            const double qy = cy + gl12x[j] * (dy - cy);
+            const double r = std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (az - cz) * (az - cz));
+            sum += gl12w[i] * gl12w[j] / r;
+        }
+    }
+    const double dot = (bx - ax) * (dx - cx) + (by - ay) * (dy - cy);
+    return k4pi * dot * sum;
+}
+
+} // namespace
+
+double barSelfGmd(double width, double thickness)
+{
+    return 0.2235 * (width + thickness);
+}
+
+double barSelfInductance(double length, double width, double thickness)
+{
+    const double g = barSelfGmd(width, thickness);
+    if (length <= 0 || g <= 0)
+        return 0;
+    return 2 * k4pi * (length * std::asinh(length / g) - std::sqrt(length * length + g * g) + g);
+}
+
+double barMutualInductance(const cBar& a, const cBar& b)
+{
+    return mutual(prepare(a), prepare(b));
+}
+
+double barMutualInductanceReference(const cBar& a, const cBar& b, int strips, int pieces)
+{
+    // Each bar as strips x pieces sub-bars; parallel sub-bars by the exact
+    // parallel formula, inclined ones by the adaptive Neumann integral.
+    auto split = [strips, pieces](const cBar& bar) {
+        QList<cBar> parts;
+        const double l = std::hypot(bar.bx - bar.ax, bar.by - bar.ay);
+        const double nx = l > 0 ? -(bar.by - bar.ay) / l : 0;
+        const double ny = l > 0 ? (bar.bx - bar.ax) / l : 1;
+        for (int i = 0; i < strips; ++i) {
+            const double offset = bar.width * ((i + 0.5) / strips - 0.5);
+            for (int j = 0; j < pieces; ++j) {
+                cBar part = bar;
+                part.width = bar.width / strips;
+                part.ax = bar.ax + (bar.bx - bar.ax) * j / pieces + offset * nx;
+                part.ay = bar.ay + (bar.by - bar.ay) * j / pieces + offset * ny;
+                part.bx = bar.ax + (bar.bx - bar.ax) * (j + 1) / pieces + offset * nx;
+                part.by = bar.ay + (bar.by - bar.ay) * (j + 1) / pieces + offset * ny;
+                parts.append(part);
+            }
+        }
+        return parts;
+    };
+    const QList<cBar> pa = split(a);
+    const QList<cBar> pb = split(b);
+    double sum = 0;
+    for (const cBar& x : pa) {
+        const cSeg sx = prepare(x);
+        for (const cBar& y : pb) {
+            const cSeg sy = prepare(y);
+            const double sine = std::fabs(sx.ux * sy.uy - sx.uy * sy.ux);
+            if (sine < 1e-9) {
+                const double c = sx.ux * sy.ux + sx.uy * sy.uy;
+                sum += parallelMutual(sx, sy, c > 0 ? 1.0 : -1.0);
+            } else {
+                sum += neumannReference(x.ax, x.ay, x.z, x.bx, x.by, y.ax, y.ay, y.z, y.bx, y.by, 12);
+            }
+        }
+    }
+    return sum / (double(strips) * strips);
+}
+
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split)
+{
+    cInductanceSum result;
+    const int n = int(bars.size());
+    std::vector<cSeg> segs;
+    segs.reserve(size_t(n));
+    for (const cBar& b : bars)
+        segs.push_back(prepare(b));
+    const bool halves = split > 0 && split < n;
+    for (int i = 0; i < n; ++i) {
+        const double self = barSelfInductance(segs[size_t(i)].l, segs[size_t(i)].w, segs[size_t(i)].t);
+        result.total += self;
+        if (halves)
+            (i < split ? result.first : result.second) += self;
+        for (int j = i + 1; j < n; ++j) {
+            const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
+            ++result.pairs;
+            result.total += 2 * m;
+            if (!halves)
+                continue;
+            if (j < split)
+                result.first += 2 * m;
+            else if (i >= split)
+                result.second += 2 * m;
+            else
+                result.mutual += m;
+        }
+    }
+    if (!halves)
+        result.first = result.total;
+    return result;
+}

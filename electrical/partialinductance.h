@@ -1,0 +1,54 @@
+#ifndef PARTIALINDUCTANCE_H
+#define PARTIALINDUCTANCE_H
+
+// Partial inductances of straight conductor segments: the self-inductance of
+// a rectangular bar and the mutual inductance of two segments at any angle,
+// in any two parallel planes. Lengths in metres, inductances in henries.
+
+#include <QList>
+
+// One straight bar: centre line from a to b (the current's direction), its
+// width in the plane, its thickness (0 for a thin sheet) and the height z of
+// its plane. Segments of one level share z.
+struct cBar
+{
+    double ax = 0, ay = 0;
+    double bx = 0, by = 0;
+    double z = 0;
+    double width = 0;
+    double thickness = 0;
+};
+
+constexpr double mu0 = 1.25663706212e-6; // H/m
+
+// Geometric mean distance of a bar's cross-section from itself,
+// 0.2235 (w + t) (within 0.5 % for any aspect ratio).
+double barSelfGmd(double width, double thickness);
+
+// Partial self-inductance of a bar of length l with the cross-section's GMD g:
+// mu0 / (2 pi) (l asinh(l / g) - sqrt(l^2 + g^2) + g).
+double barSelfInductance(double length, double width, double thickness);
+
+// Mutual partial inductance of two bars, signed by their current directions.
+double barMutualInductance(const cBar& a, const cBar& b);
+
+// The same by brute force: every bar cut into strips across its width and
+// pieces along its length, the Neumann integral of every pair of filaments
+// by high-order Gauss-Legendre. For tests; slow.
+double barMutualInductanceReference(const cBar& a, const cBar& b, int strips, int pieces);
+
+// Sums over a chain of bars: self of each plus the mutual of every pair.
+// With a split index k (0 < k < n), also the inductances of the two parts
+// before and from k and the mutual between them: total = first + second +
+// 2 mutual.
+struct cInductanceSum
+{
+    double total = 0;
+    double first = 0;
+    double second = 0;
+    double mutual = 0;
+    long long pairs = 0; // mutual terms evaluated (for the benchmark)
+};
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split = -1);
+
+#endif

@@ -1,0 +1,89 @@
+#include "spicemodel.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <cmath>
+
+namespace {
+
+QString value(double v)
+{
+    return QString::number(v, 'g', 12);
+}
+
+} // namespace
+
+QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& title, QString* problem)
+{
+    if (!model.valid) {
+        *problem = model.invalidReason;
+        return QString();
+    }
+    const double r = model.resistance(frequency);
+    if (!std::isfinite(r)) {
+        *problem = QStringLiteral("the series resistance is not known: %1").arg(model.notes.join(QLatin1String("; ")));
+        return QString();
+    }
+    // A lossless metal still needs a resistor ngspice accepts.
+    const double rs = r > 0 ? r : 1e-12;
+    const bool tap = model.centerTap && model.tapInductance > 0;
+
+    QString text;
+    QTextStream out(&text);
+    out << "* Volutor pi model: " << title << "\n";
+    out << "* L from the partial-inductance sum over the drawn conductor path (feeds beyond the reference\n"
+           "* planes left out); R of the metals at "
+        << value(frequency) << " Hz, so the model holds near that frequency.\n";
+    out << "* Q at " << value(frequency) << " Hz: " << value(model.qualityFactor(frequency))
+        << "; self-resonance: " << value(model.selfResonance()) << " Hz\n";
+    out << "* Ports: p1 and p2 (the outer ports)" << (tap ? ", ct (the centre tap)" : "")
+        << "; gnd: the ground under the substrate.\n";
+    for (const QString& note : model.notes)
+        out << "* " << note << "\n";
+    out << ".subckt volutor_spiral p1 p2" << (tap ? " ct" : "") << " gnd\n";
+    if (tap) {
+        const double k = model.inductanceMutual / std::sqrt(model.inductanceFirst * model.inductanceSecond);
+        out << "L1 p1 n1 " << value(model.inductanceFirst) << "\n";
+        out << "R1 n1 c " << value(rs / 2) << "\n";
+        out << "R2 c n2 " << value(rs / 2) << "\n";
+        out << "L2 n2 p2 " << value(model.inductanceSecond) << "\n";
+        if (k != 0 && std::isfinite(k))
+            out << "K12 L1 L2 " << value(k) << "\n";
+        const double rt = model.tapResistance(frequency);
+        out << "Rt c t1 " << value(rt > 0 && std::isfinite(rt) ? rt : 1e-12) << "\n";
+        out << "Lt t1 ct " << value(model.tapInductance) << "\n";
+    } else {
+        out << "Ls p1 n1 " << value(model.inductance) << "\n";
+        out << "Rs n1 p2 " << value(rs) << "\n";
+    }
+    if (model.overlapCapacitance > 0)
+        out << "Cs p1 p2 " << value(model.overlapCapacitance) << "\n";
+    if (model.substrate) {
+        for (int port = 1; port <= 2; ++port) {
+            const QString p = QStringLiteral("p%1").arg(port);
+            QString node = p;
+            if (std::isfinite(model.oxideCapacitance)) {
+                node = QStringLiteral("s%1").arg(port);
+                out << "Cox" << port << ' ' << p << ' ' << node << ' ' << value(model.oxideCapacitance / 2) << "\n";
+            }
+            out << "Csub" << port << ' ' << node << " gnd " << value(model.substrateCapacitance / 2) << "\n";
+            out << "Rsub" << port << ' ' << node << " gnd " << value(2 / model.substrateConductance) << "\n";
+        }
+    }
+    out << ".ends volutor_spiral\n";
+    out.flush();
+    return text;
+}
+
+QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, double frequency, const QString& title)
+{
+    QString problem;
+    const QString text = spiceSubcircuit(model, frequency, title, &problem);
+    if (text.isEmpty())
+        return problem;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return QStringLiteral("cannot write %1").arg(fileName);
+    file.write(text.toUtf8());
+    return file.error() == QFile::NoError ? QString() : QStringLiteral("cannot write %1").arg(fileName);
+}

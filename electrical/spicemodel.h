@@ -1,0 +1,20 @@
+#ifndef SPICEMODEL_H
+#define SPICEMODEL_H
+
+// The pi model of a spiral as a SPICE subcircuit that ngspice reads:
+// ".subckt volutor_spiral p1 p2 gnd" (with a centre tap "p1 p2 ct gnd"),
+// the series resistance taken at one frequency.
+
+#include "spiralelectrical.h"
+
+#include <QString>
+
+// The subcircuit text; an empty text and *problem when the model cannot be
+// written (no valid model, a resistance that is not known).
+QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& title, QString* problem);
+
+// Writes the subcircuit to a file; an empty text on success, else why not.
+QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, double frequency,
+                       const QString& title);
+
+#endif

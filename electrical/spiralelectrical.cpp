@@ -1,0 +1,457 @@
+#include "spiralelectrical.h"
+
+#include "partialinductance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double epsilon0 = 8.8541878128e-12; // F/m
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+struct cPoint
+{
+    double x, y;
+};
+
+// Keeps the part of the segment on the side of the plane away from its wall.
+bool clipToPlane(cConductorSegment* s, const cSonRefPlane& plane, const cSonBox& box)
+{
+    auto inside = [&](double x, double y) {
+        if (plane.side == QLatin1String("LEFT"))
+            return x - plane.length;
+        if (plane.side == QLatin1String("RIGHT"))
+            return box.xWidth - plane.length - x;
+        if (plane.side == QLatin1String("TOP"))
+            return y - plane.length;
+        return box.yWidth - plane.length - y;
+    };
+    const double f1 = inside(s->x1, s->y1);
+    const double f2 = inside(s->x2, s->y2);
+    if (f1 >= 0 && f2 >= 0)
+        return true;
+    if (f1 < 0 && f2 < 0)
+        return false;
+    const double t = f1 / (f1 - f2);
+    const double x = s->x1 + t * (s->x2 - s->x1);
+    const double y = s->y1 + t * (s->y2 - s->y1);
+    if (f1 < 0) {
+        s->x1 = x;
+        s->y1 = y;
+    } else {
+        s->x2 = x;
+        s->y2 = y;
+    }
+    return true;
+}
+
+// The footprint of a bar: its centre line widened, without end caps.
+QList<cPoint> footprint(const cBar& b)
+{
+    const double l = std::hypot(b.bx - b.ax, b.by - b.ay);
+    const double nx = l > 0 ? -(b.by - b.ay) / l * b.width / 2 : 0;
+    const double ny = l > 0 ? (b.bx - b.ax) / l * b.width / 2 : 0;
+    return {{b.ax + nx, b.ay + ny}, {b.bx + nx, b.by + ny}, {b.bx - nx, b.by - ny}, {b.ax - nx, b.ay - ny}};
+}
+
+double polygonArea(const QList<cPoint>& p)
+{
+    double a = 0;
+    for (int i = 0; i < p.size(); ++i) {
+        const cPoint& u = p.at(i);
+        const cPoint& v = p.at((i + 1) % p.size());
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a / 2;
+}
+
+// Area common to two convex quadrilaterals (Sutherland-Hodgman).
+double overlapArea(QList<cPoint> subject, QList<cPoint> clip)
+{
+    if (polygonArea(clip) < 0)
+        std::reverse(clip.begin(), clip.end());
+    for (int e = 0; e < clip.size() && !subject.isEmpty(); ++e) {
+        const cPoint a = clip.at(e);
+        const cPoint b = clip.at((e + 1) % clip.size());
+        auto side = [&](const cPoint& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        QList<cPoint> out;
+        for (int i = 0; i < subject.size(); ++i) {
+            const cPoint p = subject.at(i);
+            const cPoint q = subject.at((i + 1) % subject.size());
+            const double sp = side(p);
+            const double sq = side(q);
+            if (sp >= 0)
+                out << p;
+            if ((sp >= 0) != (sq >= 0)) {
+                const double t = sp / (sp - sq);
+                out << cPoint {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+            }
+        }
+        subject = out;
+    }
+    return subject.size() < 3 ? 0 : std::fabs(polygonArea(subject));
+}
+
+// 1 / capacitance per area of the layers first to last (a series stack).
+double stackElastance(const QList<cSonLayer>& layers, int first, int last, double lengthFactor)
+{
+    double sum = 0;
+    for (int k = first; k <= last && k < layers.size(); ++k) {
+        if (k < 0)
+            continue;
+        const double er = layers.at(k).erel > 0 ? layers.at(k).erel : 1;
+        sum += layers.at(k).thickness * lengthFactor / (epsilon0 * er);
+    }
+    return sum;
+}
+
+// Ohms per square of levels stacked in parallel.
+double parallelSheet(const QList<cSheetMetal>& metals, double frequency)
+{
+    if (metals.isEmpty())
+        return notANumber;
+    double conductance = 0;
+    for (const cSheetMetal& m : metals) {
+        const double r = m.sheetResistance(frequency);
+        if (std::isnan(r))
+            return notANumber;
+        if (r == 0)
+            return 0;
+        conductance += 1 / r;
+    }
+    return 1 / conductance;
+}
+
+QString lengthText(double metres)
+{
+    return QString::number(metres * 1e6, 'g', 4) + QLatin1String(" um");
+}
+
+} // namespace
+
+double electricalFrequencyFactor(const QString& unit)
+{
+    const QString u = unit.trimmed().toUpper();
+    if (u == QLatin1String("HZ"))
+        return 1;
+    if (u == QLatin1String("KHZ"))
+        return 1e3;
+    if (u == QLatin1String("MHZ"))
+        return 1e6;
+    if (u == QLatin1String("THZ"))
+        return 1e12;
+    if (u == QLatin1String("PHZ"))
+        return 1e15;
+    return 1e9;
+}
+
+double cElectricalModel::resistance(double frequency) const
+{
+    if (!valid)
+        return notANumber;
+    double r = 0;
+    if (spiralSquares > 0)
+        r += parallelSheet(spiralMetals, frequency) * spiralSquares;
+    if (bridgeSquares > 0)
+        r += parallelSheet(bridgeMetals, frequency) * bridgeSquares;
+    return r;
+}
+
+double cElectricalModel::tapResistance(double frequency) const
+{
+    if (!valid || tapSquares <= 0)
+        return 0;
+    return parallelSheet(bridgeMetals, frequency) * tapSquares;
+}
+
+std::complex<double> cElectricalModel::admittance(double frequency) const
+{
+    using complex = std::complex<double>;
+    const double w = 2 * pi * frequency;
+    const complex j(0, 1);
+    complex y = 1.0 / (resistance(frequency) + j * w * inductance) + j * w * overlapCapacitance;
+    if (substrate) {
+        complex zShunt = 1.0 / (substrateConductance / 2 + j * (w * substrateCapacitance / 2));
+        if (std::isfinite(oxideCapacitance))
+            zShunt += 1.0 / (j * (w * oxideCapacitance / 2));
+        y += (differential ? 0.5 : 1.0) / zShunt;
+    }
+    return y;
+}
+
+double cElectricalModel::qualityFactor(double frequency) const
+{
+    if (!valid)
+        return notANumber;
+    const std::complex<double> y = admittance(frequency);
+    return -y.imag() / y.real();
+}
+
+double cElectricalModel::selfResonance() const
+{
+    if (!valid || !(inductance > 0))
+        return notANumber;
+    double lo = 1e6;
+    double previous = admittance(lo).imag();
+    if (std::isnan(previous) || previous >= 0)
+        return notANumber;
+    const double step = std::pow(10.0, 1.0 / 50);
+    for (double f = lo * step; f < 1e13; f *= step) {
+        const double im = admittance(f).imag();
+        if (std::isnan(im))
+            return notANumber;
+        if (im >= 0) {
+            double a = f / step;
+            double b = f;
+            for (int i = 0; i < 60; ++i) {
+                const double m = std::sqrt(a * b);
+                (admittance(m).imag() < 0 ? a : b) = m;
+            }
+            return std::sqrt(a * b);
+        }
+    }
+    return notANumber;
+}
+
+cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
+                                       const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    cElectricalModel model;
+    model.differential = spiralIsDifferential(parameters.shape);
+    model.centerTap = model.differential && parameters.centerTap;
+
+    cSonProject built = spiralBuildProject(templateProject, parameters, metalNames, layerFunctions);
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    const cConductorPath path = spiralGenerator(parameters, &metals, &functions)->conductorPath(&built);
+    if (path.spiralLevels.isEmpty()) {
+        model.invalidReason = QStringLiteral("no metal level has the function spiral");
+        return model;
+    }
+    if (path.segments.isEmpty()) {
+        model.invalidReason = QStringLiteral("the spiral has no conductor path");
+        return model;
+    }
+    const double lf = built.dimensions.lengthFactor();
+    const QList<cSonLayer>& layers = built.geo.layers;
+
+    for (int level : path.spiralLevels)
+        model.spiralMetals << sheetMetal(built.geo.metals, metalNames.value(level), lf);
+    for (int level : path.bridgeLevels)
+        model.bridgeMetals << sheetMetal(built.geo.metals, metalNames.value(level), lf);
+    for (const QList<cSheetMetal>* list : {&model.spiralMetals, &model.bridgeMetals}) {
+        for (const cSheetMetal& m : *list) {
+            if (!m.problem.isEmpty() && !model.notes.contains(m.problem))
+                model.notes << m.problem;
+        }
+    }
+    auto thicknessOf = [&](cConductorRole role) {
+        const QList<cSheetMetal>& list = role == conductorOnBridge ? model.bridgeMetals : model.spiralMetals;
+        return list.isEmpty() ? 0.0 : list.first().thickness;
+    };
+    auto surfaceInductance = [&](cConductorRole role) {
+        const QList<cSheetMetal>& list = role == conductorOnBridge ? model.bridgeMetals : model.spiralMetals;
+        double g = 0;
+        for (const cSheetMetal& m : list)
+            g += m.ls > 0 ? 1 / m.ls : 0;
+        return g > 0 && list.size() == 1 ? list.first().ls : (g > 0 ? 1 / g : 0.0);
+    };
+    // Height of a level above the bottom of the box.
+    auto height = [&](int level) {
+        double z = 0;
+        for (int k = level + 1; k < layers.size(); ++k)
+            z += layers.at(k).thickness * lf;
+        return z;
+    };
+
+    // The feeds beyond the reference planes are de-embedded by the simulator.
+    auto toBars = [&](const QList<cConductorSegment>& segments, QList<cConductorSegment>* kept, int* splitAt,
+                      int symmetry) {
+        QList<cBar> bars;
+        bool missing = false;
+        for (int i = 0; i < segments.size(); ++i) {
+            if (i == symmetry && splitAt)
+                *splitAt = int(bars.size());
+            cConductorSegment s = segments.at(i);
+            if (s.level < 0) {
+                missing = true;
+                continue;
+            }
+            if (s.port != 0) {
+                const double before = s.length();
+                bool keep = true;
+                for (const cSonRefPlane& plane : built.geo.refPlanes) {
+                    if (plane.type == QLatin1String("FIX") && keep)
+                        keep = clipToPlane(&s, plane, built.geo.box);
+                }
+                model.deembeddedLength += (before - (keep ? s.length() : 0)) * lf;
+                if (!keep || s.length() <= 0)
+                    continue;
+            }
+            cBar b;
+            b.ax = s.x1 * lf;
+            b.ay = s.y1 * lf;
+            b.bx = s.x2 * lf;
+            b.by = s.y2 * lf;
+            b.z = height(s.level);
+            b.width = s.width * lf;
+            b.thickness = thicknessOf(s.role);
+            bars << b;
+            if (kept)
+                kept->append(s);
+        }
+        return std::make_pair(bars, missing);
+    };
+
+    QList<cConductorSegment> kept;
+    int split = -1;
+    const auto [bars, missing] = toBars(path.segments, &kept, &split, path.symmetryIndex);
+    if (missing)
+        model.notes << QStringLiteral("no metal level has the function bridge: the pieces drawn there are missing "
+                                      "and the path between the ports is open");
+    const cInductanceSum sum = partialInductanceSum(bars, model.differential ? split : -1);
+    model.segments = int(bars.size());
+    model.pairs = sum.pairs;
+    model.inductance = sum.total;
+    model.inductanceFirst = sum.first;
+    model.inductanceSecond = sum.second;
+    model.inductanceMutual = sum.mutual;
+
+    // Squares, path positions, surface inductance.
+    QList<double> start;
+    QList<double> end;
+    double s = 0;
+    for (int i = 0; i < bars.size(); ++i) {
+        const cBar& b = bars.at(i);
+        const double l = std::hypot(b.bx - b.ax, b.by - b.ay);
+        const double squares = b.width > 0 ? l / b.width : 0;
+        const cConductorRole role = kept.at(i).role;
+        (role == conductorOnBridge ? model.bridgeSquares : model.spiralSquares) += squares;
+        const double ls = surfaceInductance(role) * squares;
+        model.inductance += ls;
+        if (model.differential) {
+            (i < split ? model.inductanceFirst : model.inductanceSecond) += ls;
+        }
+        start << s;
+        s += l;
+        end << s;
+    }
+    model.pathLength = s;
+
+    // The centre tap: in series, with its two branches in parallel.
+    if (!path.centerTap.isEmpty()) {
+        QList<cConductorSegment> series;
+        QList<cConductorSegment> branches[2];
+        for (const cConductorSegment& t : path.centerTap)
+            (t.branch == 0 ? series : branches[t.branch - 1]).append(t);
+        const QList<cBar> seriesBars = toBars(series, nullptr, nullptr, -1).first;
+        double tapL = partialInductanceSum(seriesBars).total;
+        double squares = 0;
+        for (const cBar& b : seriesBars)
+            squares += b.width > 0 ? std::hypot(b.bx - b.ax, b.by - b.ay) / b.width : 0;
+        double branchL[2] = {0, 0};
+        double branchSquares[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const QList<cBar> bb = toBars(branches[k], nullptr, nullptr, -1).first;
+            branchL[k] = partialInductanceSum(bb).total;
+            for (const cBar& b : bb)
+                branchSquares[k] += b.width > 0 ? std::hypot(b.bx - b.ax, b.by - b.ay) / b.width : 0;
+        }
+        if (branchL[0] + branchL[1] > 0)
+            tapL += branchL[0] * branchL[1] / (branchL[0] + branchL[1]);
+        if (branchSquares[0] + branchSquares[1] > 0)
+            squares += branchSquares[0] * branchSquares[1] / (branchSquares[0] + branchSquares[1]);
+        model.tapInductance = tapL;
+        model.tapSquares = squares;
+        model.notes << QStringLiteral("centre tap open: it carries no current between the outer ports; its "
+                                      "capacitance is not modelled");
+    }
+
+    // Overlaps of pieces on different levels that the path does not join
+    // right there.
+    for (int i = 0; i < bars.size(); ++i) {
+        if (kept.at(i).role != conductorOnSpiral)
+            continue;
+        const QList<cPoint> fi = footprint(bars.at(i));
+        for (int j = 0; j < bars.size(); ++j) {
+            if (kept.at(j).role != conductorOnBridge || kept.at(j).level == kept.at(i).level)
+                continue;
+            const double gap = std::max(0.0, std::max(start.at(i), start.at(j)) - std::min(end.at(i), end.at(j)));
+            if (gap < 1.5 * std::max(bars.at(i).width, bars.at(j).width))
+                continue;
+            const double area = overlapArea(fi, footprint(bars.at(j)));
+            if (area <= 0)
+                continue;
+            const int a = std::min(kept.at(i).level, kept.at(j).level);
+            const int b = std::max(kept.at(i).level, kept.at(j).level);
+            const double elastance = stackElastance(layers, a + 1, b, lf);
+            if (elastance <= 0)
+                continue;
+            const double fraction =
+                std::fabs((start.at(i) + end.at(i)) / 2 - (start.at(j) + end.at(j)) / 2) / std::max(s, 1e-300);
+            model.overlapArea += area;
+            model.overlapCapacitance += area / elastance * fraction * fraction;
+        }
+    }
+
+    // Oxide and substrate under the path, from the first lossy layer below
+    // the spiral's level.
+    const int spiralLevel = path.spiralLevels.first();
+    int lossy = -1;
+    for (int k = spiralLevel + 1; k < layers.size(); ++k) {
+        if (layers.at(k).dielCond > 0) {
+            lossy = k;
+            break;
+        }
+    }
+    if (lossy < 0) {
+        model.notes << QStringLiteral("the template has no lossy layer below the spiral: no substrate loss; Q "
+                                      "comes from the metal resistance alone");
+    } else {
+        const cSonLayer& sub = layers.at(lossy);
+        const double t = sub.thickness * lf;
+        double area = 0;
+        double oxideElastanceInverse = 0;
+        bool oxide = true;
+        for (int i = 0; i < bars.size(); ++i) {
+            const int level = kept.at(i).level;
+            if (level >= lossy)
+                continue;
+            const double a = std::hypot(bars.at(i).bx - bars.at(i).ax, bars.at(i).by - bars.at(i).ay)
+                * bars.at(i).width;
+            area += a;
+            const double elastance = stackElastance(layers, level + 1, lossy - 1, lf);
+            if (elastance > 0)
+                oxideElastanceInverse += a / elastance;
+            else
+                oxide = false;
+        }
+        if (t > 0 && area > 0) {
+            model.substrate = true;
+            model.substrateLayer = sub.name;
+            model.oxideCapacitance = oxide ? oxideElastanceInverse : std::numeric_limits<double>::infinity();
+            const double er = sub.erel > 0 ? sub.erel : 1;
+            model.substrateCapacitance = area * epsilon0 * er / t;
+            model.substrateConductance = area * sub.dielCond / t;
+        }
+    }
+
+    int vias = 0;
+    for (const cSonPolygon& polygon : built.geo.polygons) {
+        if (polygon.type == QLatin1String("VIA POLYGON"))
+            ++vias;
+    }
+    if (vias > 0)
+        model.notes << QStringLiteral("%1 via(s): their resistance and inductance are not included").arg(vias);
+    if (model.deembeddedLength > 0)
+        model.notes << QStringLiteral("%1 of feed beyond the reference planes left out, as the simulator "
+                                      "de-embeds it")
+                           .arg(lengthText(model.deembeddedLength));
+    model.notes << QStringLiteral("side-wall capacitance between turns, dielectric loss and current crowding "
+                                  "are not modelled");
+    model.valid = true;
+    return model;
+}
