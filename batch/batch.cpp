@@ -1,12 +1,15 @@
 #include "batch.h"
 
 #include "batchgds.h"
+#include "estimatereport.h"
+#include "spicemodel.h"
 #include "nsideddifferentialspiral.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
 #include "volutorconfig.h"
 
+#include <QFile>
 #include <QMap>
 #include <cmath>
 #include <memory>
@@ -18,8 +21,9 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force]";
-const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
+    "[--force] [--spice FILE.cir [--frequency F]]";
+const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units] "
+                                  "[--frequency F] [--format text|csv|json]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE]";
 
 const char* const geometryHelp =
@@ -60,13 +64,16 @@ QString commandHelp(const QString& command)
                               "function spiral, a feed spacing above w/sqrt2 + w + s.\nAlways refused: an n-sided "
                               "differential radius below its minimum, a geometry that is not finite.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
-                              "despite the refusable checks\n\n%2\n%3\n%4\n%5")
+                              "despite the refusable checks\n  --spice FILE  also write the pi model as a SPICE "
+                              "subcircuit (resistance at --frequency, default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("estimate"))
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
-                              "shows them.\n\n%2\n%3")
+                              "shows them,\nthen the electrical model of the drawn spiral (with --template).\n"
+                              "  --frequency F   in Hz, with k, M or G (default 1G)\n"
+                              "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")
             .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
     return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
                           "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
@@ -288,6 +295,17 @@ std::optional<cFailure> applyUnits(const cArguments& args, cSonDimensions* dim)
     return applyUnit(args, "--inductance-unit", sonnetInductanceUnits(), &dim->ind);
 }
 
+// --format and --frequency of the electrical estimate and the SPICE model.
+std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateFormat* format, double* frequency)
+{
+    if (args.has("--format") && !parseEstimateFormat(args.value("--format"), format))
+        return cFailure {statusUsage, QStringLiteral("--format: '%1' is not one of text, csv, json").arg(args.value("--format"))};
+    if (args.has("--frequency") && !parseFrequency(args.value("--frequency"), frequency))
+        return cFailure {statusUsage, QStringLiteral("--frequency: '%1' is not a positive frequency in Hz (k, M, G "
+                                                     "allowed)").arg(args.value("--frequency"))};
+    return std::nullopt;
+}
+
 const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
                                      "--radius",  "--bridge-width", "--feed-spacing"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
@@ -328,6 +346,20 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
                                            .arg(estimateNumberText(p.feedSpacing),
                                                 estimateNumberText(spiralFeedSpacingLimit(p)), lengthUnit)};
 
+    // The SPICE model first, so that nothing is written when it cannot be.
+    QString spice;
+    if (args.has("--spice")) {
+        cEstimateFormat unused = estimateText;
+        double frequency = 1e9;
+        if (auto failure = readElectricalOptions(args, &unused, &frequency))
+            return failure;
+        const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
+        QString why;
+        spice = spiceSubcircuit(model, frequency, args.value("--output"), &why);
+        if (spice.isEmpty())
+            return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(why)};
+    }
+
     if (gds.requested()) {
         if (auto failure = gds.prepare(t.project.get(), p, t.metalNames, t.layerFunctions))
             return cFailure {cStatus(failure->status), failure->message};
@@ -349,6 +381,13 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
             return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(gds.fileName())};
         if (gds.requested())
             out << gds.fileName() << Qt::endl;
+        if (!spice.isEmpty()) {
+            QFile file(args.value("--spice"));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+                || file.write(spice.toUtf8()) < 0)
+                return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(args.value("--spice"))};
+            out << args.value("--spice") << Qt::endl;
+        }
         return std::nullopt;
     case spiralGeometryNotFinite:
         return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
@@ -375,16 +414,11 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
     if (auto failure = applyUnits(args, &dim))
         return failure;
 
-    std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(p, &t.metalNames, &t.layerFunctions);
-    if (t.project) {
-        out << spiral->estimatedInductanceText(dim.lengthFactor(), 1 / dim.inductanceFactor()) << ' ' << dim.ind
-            << Qt::endl;
-    } else {
-        out << "n/a" << Qt::endl;
-    }
-    out << spiralSizeText(p, *spiral) << ' ' << dim.lng << Qt::endl;
-    if (p.shape == spiralNSidedDifferential)
-        out << "(min > " << estimateNumberText(spiralMinimumRadius(p, t.project.get())) << ')' << Qt::endl;
+    cEstimateFormat format = estimateText;
+    double frequency = 1e9;
+    if (auto failure = readElectricalOptions(args, &format, &frequency))
+        return failure;
+    printEstimate(out, format, t.project.get(), dim, p, t.metalNames, t.layerFunctions, frequency);
     return std::nullopt;
 }
 
@@ -426,13 +460,14 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     QStringList flags = {"--help"};
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit";
+        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
+               << "--spice" << "--frequency";
         valued << cBatchGds::valuedOptions();
         flags << geometryFlags << "--staircase" << "--force" << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
-        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit";
+        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit" << "--frequency" << "--format";
         flags << geometryFlags;
         run = estimate;
     } else if (command == QLatin1String("layers")) {
