@@ -4,9 +4,11 @@
 #include "gdslayermap.h"
 #include "installation.h"
 #include "layoutexport.h"
+#include "electricalpanel.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
+#include "spicemodel.h"
 #include "spiralestimate.h"
 #include "spirallayout.h"
 #include "userdialogs.h"
@@ -40,6 +42,35 @@ bool isChecked(const QCheckBox* box)
     return box->checkState() == Qt::Checked;
 }
 
+// Puts the panel right under the anchor, in the nearest vertical box layout
+// that holds the anchor (directly or in a row beside other widgets).
+bool containsWidget(QLayout* layout, QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && containsWidget(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+bool insertBelow(QLayout* layout, QWidget* anchor, QWidget* panel)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout() && insertBelow(item->layout(), anchor, panel))
+            return true;
+        if (item->widget() == anchor || (item->layout() && containsWidget(item->layout(), anchor))) {
+            auto* box = qobject_cast<QBoxLayout*>(layout);
+            if (!box || box->direction() != QBoxLayout::TopToBottom)
+                return false;
+            box->insertWidget(i + 1, panel);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 MainWindow::MainWindow()
@@ -48,6 +79,7 @@ MainWindow::MainWindow()
     , examplesFolder(installedExamplesFolder(QCoreApplication::applicationDirPath()))
 {
     setupUi(this);
+    addElectricalPanel();
 
     connect(OpenTechButton, &QPushButton::clicked, this, &MainWindow::OpenTechButtonClicked);
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateLengthUnits);
@@ -72,6 +104,55 @@ MainWindow::MainWindow()
 }
 
 MainWindow::~MainWindow() = default;
+
+// The electrical model under the estimate, its SPICE export in the File
+// menu, and the basis of the classic estimate on its label.
+void MainWindow::addElectricalPanel()
+{
+    electricalPanel = new ElectricalPanel(centralWidget());
+    bool placed = false;
+    for (QWidget* w = groupBox_4; w && !placed && w != this; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        placed = parent && parent->layout() && insertBelow(parent->layout(), w, electricalPanel);
+    }
+    if (!placed && centralWidget()->layout())
+        centralWidget()->layout()->addWidget(electricalPanel);
+
+    InductanceLabel->setToolTip(
+        tr("Classic closed-form estimates of a planar spiral: the current-sheet expression and the modified "
+           "Wheeler expression (Mohan et al.), the smaller first; the round spiral shows the current-sheet "
+           "expression alone.\nThey know only turns and diameters: no feeds, underpass or centre tap."));
+
+    actionExportSpice = new QAction(tr("Export SPICE Model ..."), this);
+    actionExportSpice->setObjectName(QStringLiteral("actionExportSpice"));
+    menu_File->insertAction(actionClose, actionExportSpice);
+    connect(actionExportSpice, &QAction::triggered, this, &MainWindow::ExportSpiceModel);
+}
+
+// The pi model of the current tab's spiral as a SPICE subcircuit, its
+// resistance at the panel's frequency.
+void MainWindow::ExportSpiceModel()
+{
+    if (!sonProject) {
+        dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
+        return;
+    }
+    const QString fileName = dialogs->getSaveFileName(this, tr("Export SPICE Model"), QString(),
+                                                      tr("SPICE Files (*.cir);;All Files (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
+    const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
+        + QString::number(parameters.turns) + QLatin1String(" turns");
+    const QString problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
+    if (!problem.isEmpty()) {
+        dialogs->critical(this, windowTitle(), tr("Cannot write the SPICE model:\n") + problem + QLatin1String("\n"),
+                          QMessageBox::Ok);
+        return;
+    }
+    statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
+}
 
 void MainWindow::setDialogs(cUserDialogs* userDialogs)
 {
@@ -443,6 +524,7 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters)
         spiral->getEstimatedInductance(lengthScale, inductanceScale, InductanceLabel);
     }
     SizeXLabel->setText(spiralSizeText(parameters, *spiral));
+    electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions);
 }
 
 void MainWindow::rsUpdateEstimate()

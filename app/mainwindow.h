@@ -12,6 +12,7 @@
 
 class cSonProject;
 class cUserDialogs;
+class ElectricalPanel;
 class QCloseEvent;
 
 // The loaded technology template; null while none is loaded.
@@ -62,6 +63,7 @@ private:
     void showEstimate(const cSpiralParameters& parameters);
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
+    void addElectricalPanel();
 
 private Q_SLOTS:
     void OpenTechButtonClicked();
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void UpdateLengthUnits(int index);
     void UpdateInductanceUnits(int index);
     void ExportLayout();
+    void ExportSpiceModel();
 
 private:
     QString lastSpiralFile;
@@ -95,6 +98,8 @@ private:
     cUserDialogs* dialogs;
     // Where "Open ..." starts while no template is open: the installed examples.
     QString examplesFolder;
+    ElectricalPanel* electricalPanel = nullptr;
+    QAction* actionExportSpice = nullptr;
 
     friend class TestMainWindow;
     friend class TestCreateSpiral;
