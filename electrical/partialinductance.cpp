@@ -33,7 +33,8 @@
 //   nearer, inclined: the closed-form inner integral at 4 outer points when
 //            the segments stay 0.3 L apart, else at 2 x 12 points graded
 //            towards the closest point (s = s* +- h v^2), which integrates the
-//            logarithmic peak of touching segments to about 1e-6.
+//            logarithmic peak of touching segments to about 1e-4 (Grover's
+//            closed form for filaments from one point is the test).
 // Touching pieces of one level use the kernel 1 / sqrt(r^2 + g^2), the same
 // cross-section GMD as the self term, so a bend of a few degrees adds what
 // the straight continuation would.

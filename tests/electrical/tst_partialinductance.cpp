@@ -1,0 +1,256 @@
+// Partial inductances against textbook closed forms (Grover) and against a
+// brute-force numeric reference: a straight bar, parallel bars at several
+// spacings, a square loop, inclined filaments, and the sum over a spiral.
+
+#include "partialinductance.h"
+#include "sontemplate.h"
+#include "spiralcreation.h"
+
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double um = 1e-6;
+
+cBar bar(double ax, double ay, double bx, double by, double width, double thickness = 0, double z = 0)
+{
+    cBar b;
+    b.ax = ax * um;
+    b.ay = ay * um;
+    b.bx = bx * um;
+    b.by = by * um;
+    b.width = width * um;
+    b.thickness = thickness * um;
+    b.z = z * um;
+    return b;
+}
+
+// Grover: two equal parallel filaments of length l, distance d, side by side.
+double groverParallel(double l, double d)
+{
+    return mu0 / (2 * pi) * (l * std::asinh(l / d) - std::sqrt(l * l + d * d) + d);
+}
+
+// Grover: two filaments of lengths l and m from one point at angle e.
+double groverInclined(double l, double m, double e)
+{
+    const double r = std::sqrt(l * l + m * m - 2 * l * m * std::cos(e));
+    return mu0 / (4 * pi) * 2 * std::cos(e) * (l * std::atanh(m / (l + r)) + m * std::atanh(l / (m + r)));
+}
+
+bool close(double actual, double expected, double relative)
+{
+    return std::fabs(actual - expected) <= relative * std::fabs(expected);
+}
+
+QString both(double a, double e)
+{
+    return QStringLiteral("model %1, reference %2, off by %3 %").arg(a).arg(e).arg(100 * (a - e) / e);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cBar)
+
+class TestPartialInductance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void straightBar_data();
+    void straightBar();
+    void cutBarSumsToWhole();
+    void parallelBars_data();
+    void parallelBars();
+    void squareLoop();
+    void inclinedFilaments_data();
+    void inclinedFilaments();
+    void inclinedBars_data();
+    void inclinedBars();
+    void spiralSumAgainstReference_data();
+    void spiralSumAgainstReference();
+};
+
+// Grover's bar formula mu0 l/(2 pi) (ln(2l/(w + t)) + 0.50049 + (w + t)/(3l)),
+// itself good to about half a per cent for bars only 10 to 20 times longer
+// than wide.
+void TestPartialInductance::straightBar_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("thickness");
+    QTest::newRow("1 mm x 10 um x 3 um") << 1000.0 << 10.0 << 3.0;
+    QTest::newRow("500 um thin strip of 10 um") << 500.0 << 10.0 << 0.0;
+    QTest::newRow("100 um square 5 um") << 100.0 << 5.0 << 5.0;
+    QTest::newRow("20 um x 2 um") << 20.0 << 2.0 << 0.5;
+}
+
+void TestPartialInductance::straightBar()
+{
+    QFETCH(double, length);
+    QFETCH(double, width);
+    QFETCH(double, thickness);
+    const double l = length * um;
+    const double s = (width + thickness) * um;
+    const double grover = mu0 * l / (2 * pi) * (std::log(2 * l / s) + 0.50049 + s / (3 * l));
+    const double model = barSelfInductance(l, width * um, thickness * um);
+    QVERIFY2(close(model, grover, 0.006), qPrintable(both(model, grover)));
+}
+
+// A straight run cut into pieces has the inductance of the uncut run, to the
+// accuracy of the far-pair rules.
+void TestPartialInductance::cutBarSumsToWhole()
+{
+    QList<cBar> pieces;
+    const double cuts[] = {0, 13, 40, 41, 90, 150, 199, 300};
+    for (int i = 0; i + 1 < 8; ++i)
+        pieces << bar(cuts[i], 5, cuts[i + 1], 5, 8, 1);
+    const double whole = barSelfInductance(300 * um, 8 * um, 1 * um);
+    const double sum = partialInductanceSum(pieces).total;
+    QVERIFY2(close(sum, whole, 1e-4), qPrintable(both(sum, whole)));
+}
+
+// Filaments: Grover's formula exactly; strips of width w: the brute-force
+// reference of 12 strips each.
+void TestPartialInductance::parallelBars_data()
+{
+    QTest::addColumn<double>("spacing"); // centre to centre
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("filaments 2 um apart") << 2.0 << 1e-6 << 1e-9;
+    QTest::newRow("filaments 20 um apart") << 20.0 << 1e-6 << 1e-9;
+    QTest::newRow("filaments 200 um apart") << 200.0 << 1e-6 << 1e-9;
+    QTest::newRow("strips touching") << 10.0 << 10.0 << 0.003;
+    QTest::newRow("strips 5 um gap") << 15.0 << 10.0 << 0.003;
+    QTest::newRow("strips 30 um gap") << 40.0 << 10.0 << 0.003;
+}
+
+void TestPartialInductance::parallelBars()
+{
+    QFETCH(double, spacing);
+    QFETCH(double, width);
+    QFETCH(double, tolerance);
+    const cBar a = bar(0, 0, 400, 0, width);
+    const cBar b = bar(0, spacing, 400, spacing, width);
+    const double model = barMutualInductance(a, b);
+    const double expected =
+        width < 1e-3 ? groverParallel(400 * um, spacing * um) : barMutualInductanceReference(a, b, 12, 1);
+    QVERIFY2(close(model, expected, tolerance), qPrintable(both(model, expected)));
+    // Antiparallel currents change the sign only.
+    const cBar reversed = bar(400, spacing, 0, spacing, width);
+    QVERIFY(close(barMutualInductance(a, reversed), -model, 1e-12));
+}
+
+// A square loop of side a of thin strip: Grover's
+// 2 mu0 a / pi (ln(a / g) + g / a - 0.774), g the strip's GMD.
+void TestPartialInductance::squareLoop()
+{
+    const double side = 1000;
+    const double w = 10;
+    const QList<cBar> loop = {bar(0, 0, side, 0, w), bar(side, 0, side, side, w), bar(side, side, 0, side, w),
+                              bar(0, side, 0, 0, w)};
+    const double a = side * um;
+    const double g = barSelfGmd(w * um, 0);
+    const double grover = 2 * mu0 * a / pi * (std::log(a / g) + g / a - 0.774);
+    const double model = partialInductanceSum(loop).total;
+    QVERIFY2(close(model, grover, 0.005), qPrintable(both(model, grover)));
+}
+
+void TestPartialInductance::inclinedFilaments_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("equal, 60 degrees") << 100.0 << 100.0 << 60.0;
+    QTest::newRow("unequal, 45 degrees") << 100.0 << 250.0 << 45.0;
+    QTest::newRow("unequal, 120 degrees") << 300.0 << 100.0 << 120.0;
+    QTest::newRow("nearly folded, 10 degrees") << 200.0 << 80.0 << 10.0;
+    QTest::newRow("nearly straight, 170 degrees") << 200.0 << 80.0 << 170.0;
+}
+
+// Two filaments from one point: Grover's closed form.
+void TestPartialInductance::inclinedFilaments()
+{
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(double, degrees);
+    const double e = degrees * pi / 180;
+    const cBar a = bar(0, 0, first, 0, 1e-6);
+    const cBar b = bar(0, 0, second * std::cos(e), second * std::sin(e), 1e-6);
+    const double model = barMutualInductance(a, b);
+    const double grover = groverInclined(first * um, second * um, e);
+    QVERIFY2(close(model, grover, 5e-4), qPrintable(both(model, grover)));
+}
+
+// Inclined bars with width, apart and on two levels, against the brute-force reference.
+void TestPartialInductance::inclinedBars_data()
+{
+    QTest::addColumn<cBar>("a");
+    QTest::addColumn<cBar>("b");
+    QTest::newRow("octagon sides of two turns") << bar(0, 0, 100, 0, 10) << bar(120, 20, 200, 100, 10);
+    QTest::newRow("crossing on two levels") << bar(0, 0, 100, 100, 10, 0, 0) << bar(0, 100, 100, 30, 10, 0, 5);
+    QTest::newRow("far, 30 degrees") << bar(0, 0, 50, 0, 10) << bar(400, 300, 443.3, 325, 10);
+}
+
+void TestPartialInductance::inclinedBars()
+{
+    QFETCH(cBar, a);
+    QFETCH(cBar, b);
+    const double model = barMutualInductance(a, b);
+    const double reference = barMutualInductanceReference(a, b, 8, 2);
+    QVERIFY2(close(model, reference, 0.01), qPrintable(both(model, reference)));
+}
+
+void TestPartialInductance::spiralSumAgainstReference_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<double>("turns");
+    QTest::addColumn<int>("sides");
+    QTest::newRow("square, 2.5 turns") << int(spiralNSided) << 2.5 << 4;
+    QTest::newRow("octagon, 2 turns") << int(spiralNSided) << 2.0 << 8;
+    QTest::newRow("round, 1.5 turns") << int(spiralRound) << 1.5 << 8;
+}
+
+// The fast sum against every pair by the brute-force reference (8 strips
+// across each track): within 1.5 %.
+void TestPartialInductance::spiralSumAgainstReference()
+{
+    QFETCH(int, shape);
+    QFETCH(double, turns);
+    QFETCH(int, sides);
+    cSonProject project;
+    project.geo.box.xWidth = 400;
+    project.geo.box.yWidth = 400;
+    project.geo.box.yCells2 = 800;
+    for (int i = 0; i < 3; ++i)
+        project.geo.layers.append(cSonLayer());
+    QStringList metals = {"Lossless", "Lossless"};
+    QStringList functions = {"spiral", "bridge"};
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.sides = sides;
+    p.radius = 40;
+    p.spiralWidth = 10;
+    p.spacing = 5;
+    const cConductorPath path = spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+    QList<cBar> bars;
+    for (const cConductorSegment& s : path.segments) {
+        if (s.kind == conductorTrack)
+            bars << bar(s.x1, s.y1, s.x2, s.y2, s.width);
+    }
+    QVERIFY(bars.size() > 8);
+    const double model = partialInductanceSum(bars).total;
+    double reference = 0;
+    for (const cBar& a : bars) {
+        for (const cBar& b : bars)
+            reference += barMutualInductanceReference(a, b, 8, 1);
+    }
+    qInfo("%s", qPrintable(both(model, reference)));
+    QVERIFY2(close(model, reference, 0.015), qPrintable(both(model, reference)));
+}
+
+QTEST_APPLESS_MAIN(TestPartialInductance)
+#include "tst_partialinductance.moc"

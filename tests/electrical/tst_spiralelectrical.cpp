@@ -1,0 +1,272 @@
+// The electrical model of drawn spirals: the conductor path of every shape,
+// the pi model by hand, the technology read from the example template, the
+// de-embedded feeds, and an ngspice AC run of the written subcircuit.
+
+#include "sontemplate.h"
+#include "spicemodel.h"
+#include "spiralelectrical.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double epsilon0 = 8.8541878128e-12;
+const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+
+struct cExample
+{
+    std::unique_ptr<cSonProject> project;
+    QStringList metals;
+    QStringList functions;
+};
+
+cExample example()
+{
+    cExample e;
+    cSonProject* read = nullptr;
+    if (sonnetFileRead(exampleTemplate, &read) == 0)
+        e.project.reset(read);
+    if (e.project)
+        sonnetTemplateLevels(*e.project, &e.metals, &e.functions);
+    return e;
+}
+
+cSpiralParameters shape(int s, double turns, bool centerTap = true)
+{
+    cSpiralParameters p;
+    p.shape = s;
+    p.turns = turns;
+    p.radius = spiralIsDifferential(s) ? 50 : 25;
+    p.centerTap = centerTap;
+    return p;
+}
+
+bool close(double a, double e, double relative)
+{
+    return std::fabs(a - e) <= relative * std::fabs(e);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cSpiralParameters)
+
+class TestSpiralElectrical : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void piModelByHand();
+    void everyShape_data();
+    void everyShape();
+    void technologyFromTemplate();
+    void feedsDeembedded();
+    void noLossyLayer();
+    void noSpiralLevel();
+    void ngspiceAgrees_data();
+    void ngspiceAgrees();
+};
+
+// L = 1 nH, R = 100 squares of 0.01 ohm, Cs = 10 fF, Cox = 200 fF,
+// Csub = 20 fF, Gsub = 1 mS (half of each at a port), at 1 GHz:
+// Y = 1/(R + jwL) + jwCs + 1/(2/(jwCox) + 1/((G + jwCsub)/2)); Q = -Im Y / Re Y,
+// worked out separately to 6.20228457678 (port 2 grounded) and 6.24124935578
+// (between the ports, the two shunts in series); the reactance of the first
+// turns capacitive at 36.391049 GHz.
+void TestSpiralElectrical::piModelByHand()
+{
+    cElectricalModel m;
+    m.valid = true;
+    m.inductance = 1e-9;
+    cSheetMetal poly;
+    poly.kind = cSheetMetal::resistor;
+    poly.rdc = 0.01;
+    m.spiralMetals = {poly};
+    m.spiralSquares = 100;
+    m.overlapCapacitance = 10e-15;
+    m.substrate = true;
+    m.oxideCapacitance = 200e-15;
+    m.substrateCapacitance = 20e-15;
+    m.substrateConductance = 1e-3;
+    QVERIFY(close(m.resistance(1e9), 1.0, 1e-12));
+    QVERIFY(close(m.qualityFactor(1e9), 6.202284576776918, 1e-9));
+    QVERIFY(close(m.selfResonance(), 36391049342.28, 1e-6));
+    m.differential = true;
+    QVERIFY(close(m.qualityFactor(1e9), 6.241249355783852, 1e-9));
+}
+
+void TestSpiralElectrical::everyShape_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::newRow("round 2.75") << shape(spiralRound, 2.75);
+    QTest::newRow("round 3") << shape(spiralRound, 3);
+    QTest::newRow("n-sided 8, 2.5") << shape(spiralNSided, 2.5);
+    QTest::newRow("n-sided 4, 3.25") << [] { auto p = shape(spiralNSided, 3.25); p.sides = 4; return p; }();
+    QTest::newRow("round differential 3, tap") << shape(spiralDifferential, 3);
+    QTest::newRow("round differential 4, no tap") << shape(spiralDifferential, 4, false);
+    QTest::newRow("n-sided differential 2, tap") << shape(spiralNSidedDifferential, 2);
+    QTest::newRow("n-sided differential 5, no tap") << shape(spiralNSidedDifferential, 5, false);
+}
+
+// The path runs unbroken from the wall of port 1 to the wall of port 2, and
+// the model gives all five numbers.
+void TestSpiralElectrical::everyShape()
+{
+    QFETCH(cSpiralParameters, parameters);
+    cExample e = example();
+    QVERIFY(e.project);
+    cSonProject built = spiralBuildProject(*e.project, parameters, e.metals, e.functions);
+    QStringList metals = e.metals;
+    QStringList functions = e.functions;
+    const cConductorPath path = spiralGenerator(parameters, &metals, &functions)->conductorPath(&built);
+    QVERIFY(path.segments.size() > 3);
+    QCOMPARE(path.segments.first().port, 1);
+    QCOMPARE(path.segments.last().port, 2);
+    for (int i = 1; i < path.segments.size(); ++i) {
+        const cConductorSegment& a = path.segments.at(i - 1);
+        const cConductorSegment& b = path.segments.at(i);
+        QVERIFY2(std::hypot(a.x2 - b.x1, a.y2 - b.y1) < 1e-6,
+                 qPrintable(QStringLiteral("gap before segment %1").arg(i)));
+    }
+    const bool differential = spiralIsDifferential(parameters.shape);
+    QCOMPARE(path.symmetryIndex > 0, differential);
+    QCOMPARE(!path.centerTap.isEmpty(), differential && parameters.centerTap);
+
+    const cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
+    QVERIFY2(m.valid, qPrintable(m.invalidReason));
+    QVERIFY(m.inductance > 0.1e-9 && m.inductance < 20e-9);
+    QVERIFY(m.resistance(0) > 0);
+    QVERIFY(m.resistance(1e9) > m.resistance(0));
+    QVERIFY(m.qualityFactor(1e9) > 1 && m.qualityFactor(1e9) < 50);
+    QVERIFY(m.selfResonance() > 5e9);
+    QVERIFY(m.qualityFactor(m.selfResonance() * 1.2) < 0);
+    if (differential) {
+        // The two halves of a symmetric spiral nearly match.
+        QVERIFY(close(m.inductanceFirst, m.inductanceSecond, 0.05));
+        QVERIFY(close(m.inductanceFirst + m.inductanceSecond + 2 * m.inductanceMutual, m.inductance, 1e-9));
+    }
+}
+
+// Oxide, substrate and metals of the example: copper on level 0 over 4 + 5 um
+// of oxide (4.1) and 300 um of silicon (11.9, 10 S/m), an aluminium bridge.
+void TestSpiralElectrical::technologyFromTemplate()
+{
+    cExample e = example();
+    const cElectricalModel m = spiralElectricalModel(*e.project, shape(spiralRound, 2), e.metals, e.functions);
+    QVERIFY(m.substrate);
+    QCOMPARE(m.substrateLayer, QStringLiteral("Silicon substrate"));
+    QVERIFY(close(m.substrateConductance / m.substrateCapacitance, 10 / (epsilon0 * 11.9), 1e-9));
+    // The bridge lies 5 um above the silicon, the track 9 um.
+    const double ratio = m.oxideCapacitance / m.substrateCapacitance;
+    QVERIFY(ratio > (4.1 / 9e-6) / (11.9 / 300e-6) && ratio < (4.1 / 5e-6) / (11.9 / 300e-6));
+    const cElectricalModel alone =
+        spiralElectricalModel(*e.project, shape(spiralRound, 2), e.metals, {"spiral", "none", "none"});
+    QVERIFY(close(alone.oxideCapacitance / alone.substrateCapacitance, (4.1 / 9e-6) / (11.9 / 300e-6), 1e-9));
+    QVERIFY(alone.notes.join('\n').contains("path between the ports is open"));
+    const double copper = 1 / (5.8e7 * 3e-6);
+    const double aluminium = 1 / (3.5e7 * 1e-6);
+    QVERIFY(close(m.resistance(0), copper * m.spiralSquares + aluminium * m.bridgeSquares, 1e-12));
+    QVERIFY(m.bridgeSquares > 0);
+    QVERIFY(m.overlapCapacitance > 0);
+    QVERIFY(m.notes.join('\n').contains("via(s)"));
+}
+
+// The simulator de-embeds the feeds up to the reference planes: a larger
+// box (longer feeds) leaves the model unchanged.
+void TestSpiralElectrical::feedsDeembedded()
+{
+    for (int s : {int(spiralRound), int(spiralDifferential)}) {
+        cExample e = example();
+        const cElectricalModel small = spiralElectricalModel(*e.project, shape(s, 2), e.metals, e.functions);
+        e.project->geo.box.xWidth = 1600;
+        e.project->geo.box.yWidth = 1600;
+        e.project->geo.box.yCells2 = 3200;
+        const cElectricalModel large = spiralElectricalModel(*e.project, shape(s, 2), e.metals, e.functions);
+        QVERIFY(large.deembeddedLength > small.deembeddedLength);
+        QVERIFY2(close(large.inductance, small.inductance, 1e-9),
+                 qPrintable(QStringLiteral("%1 %2").arg(large.inductance).arg(small.inductance)));
+        QVERIFY(close(large.resistance(0), small.resistance(0), 1e-9));
+    }
+}
+
+void TestSpiralElectrical::noLossyLayer()
+{
+    cExample e = example();
+    e.project->geo.layers[3].dielCond = 0;
+    const cElectricalModel m = spiralElectricalModel(*e.project, shape(spiralRound, 2), e.metals, e.functions);
+    QVERIFY(m.valid);
+    QVERIFY(!m.substrate);
+    QVERIFY(m.notes.join('\n').contains("no lossy layer"));
+    const double f = 1e9;
+    const double omegaLOverR = 2 * 3.141592653589793 * f * m.inductance / m.resistance(f);
+    QVERIFY(close(m.qualityFactor(f), omegaLOverR, 0.01));
+}
+
+void TestSpiralElectrical::noSpiralLevel()
+{
+    cExample e = example();
+    const cElectricalModel m =
+        spiralElectricalModel(*e.project, shape(spiralRound, 2), e.metals, {"none", "bridge", "none"});
+    QVERIFY(!m.valid);
+    QCOMPARE(m.invalidReason, QStringLiteral("no metal level has the function spiral"));
+    QString problem;
+    QVERIFY(spiceSubcircuit(m, 1e9, "x", &problem).isEmpty());
+    QCOMPARE(problem, m.invalidReason);
+}
+
+void TestSpiralElectrical::ngspiceAgrees_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<double>("frequency");
+    QTest::newRow("round 2.5, 2 GHz") << shape(spiralRound, 2.5) << 2e9;
+    QTest::newRow("n-sided 6.25, 1 GHz") << shape(spiralNSided, 6.25) << 1e9;
+    QTest::newRow("round differential 3 with tap, 2 GHz") << shape(spiralDifferential, 3) << 2e9;
+    QTest::newRow("n-sided differential 4 without tap, 5 GHz") << shape(spiralNSidedDifferential, 4, false) << 5e9;
+}
+
+// The written subcircuit in an ngspice AC run: Q at f equals the model's.
+void TestSpiralElectrical::ngspiceAgrees()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(double, frequency);
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    cExample e = example();
+    const cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
+    QTemporaryDir dir;
+    const QString model = dir.filePath("spiral.cir");
+    QCOMPARE(spiceWriteFile(model, m, frequency, "test"), QString());
+
+    const bool differential = spiralIsDifferential(parameters.shape);
+    const bool tap = differential && parameters.centerTap;
+    QString deck = QStringLiteral("Q of the spiral model\n.include %1\n").arg(model);
+    // Single-ended: port 2 grounded; differential: driven between the ports.
+    deck += differential ? "V1 a 0 dc 0 ac 0.5\nV2 b 0 dc 0 ac -0.5\n" : "V1 a 0 dc 0 ac 1\nV2 b 0 dc 0\n";
+    deck += tap ? "X1 a b ct 0 volutor_spiral\n" : "X1 a b 0 volutor_spiral\n";
+    deck += QStringLiteral(".control\nset numdgt=12\nac lin 1 %1 %1\nlet z = (v(a) - v(b)) / (-i(V1))\n"
+                           "let q = imag(z) / real(z)\nprint q\n.endc\n.end\n")
+                .arg(frequency);
+    const QString deckFile = dir.filePath("deck.cir");
+    QFile file(deckFile);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(deck.toUtf8());
+    file.close();
+
+    QProcess run;
+    run.start(ngspice, {"-b", deckFile});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\bq = ([-+0-9.eE]+)")).match(output);
+    QVERIFY2(match.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
+    const double spiceQ = match.captured(1).toDouble();
+    const double modelQ = m.qualityFactor(frequency);
+    QVERIFY2(close(spiceQ, modelQ, 1e-6), qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceQ).arg(modelQ)));
+}
+
+QTEST_APPLESS_MAIN(TestSpiralElectrical)
+#include "tst_spiralelectrical.moc"
