@@ -21,9 +21,8 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force] [--spice FILE.cir [--frequency F]]";
-const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units] "
-                                  "[--frequency F] [--format text|csv|json]";
+    "[--force]";
+const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE]";
 
 const char* const geometryHelp =
@@ -65,13 +64,16 @@ QString commandHelp(const QString& command)
                               "differential radius below its minimum, a geometry that is not finite.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
                               "despite the refusable checks\n  --spice FILE  also write the pi model as a SPICE "
-                              "subcircuit (resistance at --frequency, default 1G)\n\n%2\n%3\n%4\n%5")
+                              "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz with k, M or G "
+                              "(default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("estimate"))
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
-                              "shows them,\nthen the electrical model of the drawn spiral (with --template).\n"
+                              "shows them,\nthen the electrical model of the drawn spiral (with --template): inductance from the "
+                              "geometry, DC resistance,\nresistance, Q at the frequency, self-resonance, extent, "
+                              "problems and what the model leaves out.\n"
                               "  --frequency F   in Hz, with k, M or G (default 1G)\n"
                               "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")
             .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));

@@ -78,6 +78,9 @@ private Q_SLOTS:
     void sameBytesAsTheWindow();
     void estimates_data();
     void estimates();
+    void electricalFormats_data();
+    void electricalFormats();
+    void spiceModel();
     void layers();
     void help();
     void usageErrors_data();
@@ -162,13 +165,85 @@ void TestBatch::estimates_data()
                                                  << "n/a\n190 / 190 mm\n(min > 41.2132)\n";
 }
 
+// The first lines are what the window shows; the electrical model follows.
 void TestBatch::estimates()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, printed);
     const Run run = batch(QStringList{"estimate"} + arguments);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    QCOMPARE(run.out, printed);
+    QVERIFY2(run.out.startsWith(printed), qPrintable(run.out));
+    const QStringList after = run.out.mid(printed.size()).split('\n');
+    QVERIFY(after.value(0).startsWith("inductance from the geometry: "));
+    QCOMPARE(after.value(0) == "inductance from the geometry: n/a", !arguments.contains(exampleTemplate));
+    QVERIFY(after.value(1).startsWith("resistance (DC): "));
+    QVERIFY(after.value(2).startsWith("resistance at 1 GHz: "));
+    QVERIFY(after.value(3).startsWith("quality factor at 1 GHz: "));
+    QVERIFY(after.value(4).startsWith("self-resonance: "));
+}
+
+void TestBatch::electricalFormats_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("round") << "round";
+    QTest::newRow("nsided") << "nsided";
+    QTest::newRow("diff") << "diff";
+    QTest::newRow("nsided-diff") << "nsided-diff";
+}
+
+// csv: the header and one line; json: one object; all five numbers of the
+// model for every shape on the example template.
+void TestBatch::electricalFormats()
+{
+    QFETCH(QString, shape);
+    const QString header = "inductance_low,inductance_high,inductance,resistance_dc,resistance_ac,quality_factor,"
+                           "self_resonance,frequency,size_x,size_y,extent_x,extent_y,problems,notes";
+    const QStringList common = {"estimate", "--shape", shape, "--template", exampleTemplate, "--frequency", "2.4G"};
+    Run run = batch(common + QStringList{"--format", "csv"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), header);
+    QCOMPARE(lines.at(1).section(',', 7, 7), QStringLiteral("2400000000"));
+    for (int field = 0; field < 12; ++field)
+        QVERIFY2(!lines.at(1).section(',', field, field).isEmpty(), qPrintable(lines.at(1)));
+
+    run = batch(common + QStringList{"--format=json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(run.out.startsWith('{') && run.out.endsWith("}\n"));
+    QCOMPARE(run.out.count('\n'), 1);
+    for (const QString& name : header.split(',')) {
+        const QRegularExpression value("\"" + name + "\": ([^,\\]]+)");
+        const QRegularExpressionMatch m = value.match(run.out);
+        QVERIFY2(m.hasMatch(), qPrintable(name));
+        QVERIFY2(m.captured(1) != "null", qPrintable(name));
+    }
+    QVERIFY(run.out.contains("\"problems\": []"));
+    QVERIFY(run.out.contains("\"frequency\": 2400000000"));
+}
+
+// --spice writes the pi model beside the project; nothing is written when
+// the model cannot be made.
+void TestBatch::spiceModel()
+{
+    const QString son = out.filePath("spice.son");
+    const QString cir = out.filePath("spice.cir");
+    Run run = batch({"create", "--template", exampleTemplate, "--shape", "diff", "--output", son, "--spice", cir,
+                     "--frequency", "5G"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out, son + "\n" + cir + "\n");
+    const QString text = readFile(cir);
+    QVERIFY(text.contains(".subckt volutor_spiral p1 p2 ct gnd\n"));
+    QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
+    QVERIFY(text.endsWith(".ends volutor_spiral\n"));
+
+    QFile::remove(son);
+    QFile::remove(cir);
+    run = batch({"create", "--template", exampleTemplate, "--shape", "round", "--output", son, "--spice", cir,
+                 "--functions", "none,bridge,none", "--force"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("no SPICE model: no metal level has the function spiral"), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(son) && !QFileInfo::exists(cir));
 }
 
 void TestBatch::layers()
@@ -233,6 +308,10 @@ void TestBatch::usageErrors_data()
     QTest::newRow("unknown function") << create + QStringList{"--shape", "round", "--functions", "Spiral,bridge,none"} << "--functions: 'Spiral'";
     QTest::newRow("unknown length unit") << create + QStringList{"--shape", "round", "--length-unit", "ft"} << "--length-unit: 'ft'";
     QTest::newRow("estimate has no output") << QStringList{"estimate", "--shape", "round", "--output", "OUT"} << "unknown option --output";
+    QTest::newRow("format") << QStringList{"estimate", "--shape", "round", "--format", "xml"} << "--format: 'xml' is not one of text, csv, json";
+    QTest::newRow("frequency suffix") << QStringList{"estimate", "--shape", "round", "--frequency", "2.4X"} << "--frequency: '2.4X' is not a positive frequency";
+    QTest::newRow("frequency zero") << QStringList{"estimate", "--shape", "round", "--frequency", "0"} << "--frequency: '0'";
+    QTest::newRow("spice frequency") << create + QStringList{"--shape", "round", "--spice", "x.cir", "--frequency", "-1G"} << "--frequency: '-1G'";
     QTest::newRow("stray argument") << QStringList{"layers", "--template", exampleTemplate, "extra"} << "unexpected argument 'extra'";
 }
 

@@ -248,7 +248,6 @@ void TestPartialInductance::spiralSumAgainstReference()
         for (const cBar& b : bars)
             reference += barMutualInductanceReference(a, b, 8, 1);
     }
-    qInfo("%s", qPrintable(both(model, reference)));
     QVERIFY2(close(model, reference, 0.015), qPrintable(both(model, reference)));
 }
 
