@@ -31,10 +31,11 @@
 //   r > 2 L: 4 x 4 points, below 1e-5 (for parallel pairs too: the GMD
 //            correction there is below 0.5 % of that pair);
 //   nearer, inclined: the closed-form inner integral at 4 outer points when
-//            the segments stay 0.3 L apart, else at 2 x 12 points graded
-//            towards the closest point (s = s* +- h v^2), which integrates the
-//            logarithmic peak of touching segments to about 1e-4 (Grover's
-//            closed form for filaments from one point is the test).
+//            the segments stay 0.3 L apart, else at 2 x 6 points (2 x 12 when
+//            nearer than 0.02 L) graded towards the closest point
+//            (s = s* +- h v^2), which integrates the logarithmic peak of
+//            touching segments to about 1e-4 (Grover's closed form for
+//            filaments from one point is the test).
 // Touching pieces of one level use the kernel 1 / sqrt(r^2 + g^2), the same
 // cross-section GMD as the self term, so a bend of a few degrees adds what
 // the straight continuation would.
@@ -141,6 +142,10 @@ const double gl2x[] = {0.21132486540518713, 0.78867513459481287};
 const double gl2w[] = {0.5, 0.5};
 const double gl4x[] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813, 0.93056815579702629};
 const double gl4w[] = {0.17392742256872693, 0.32607257743127307, 0.32607257743127307, 0.17392742256872693};
+const double gl6x[] = {0.033765242898423975, 0.16939530676686776, 0.38069040695840156,
+                       0.61930959304159844,  0.83060469323313224, 0.96623475710157603};
+const double gl6w[] = {0.085662246189585173, 0.18038078652406930, 0.23395696728634552,
+                       0.23395696728634552,  0.18038078652406930, 0.085662246189585173};
 const double gl12x[] = {0.0092196828766403746, 0.047941371814762571, 0.11504866290284765, 0.20634102285669128,
                         0.31608425050090991, 0.43738329574426554, 0.56261670425573446, 0.68391574949909009,
                         0.79365897714330872, 0.88495133709715235, 0.95205862818523743, 0.99078031712335963};
@@ -231,17 +236,19 @@ double inclinedMutual(const cSeg& a, const cSeg& b, double c)
         return k4pi * c * sum * a.l;
     }
     // Graded towards the closest point: s = s* +- h v^2 takes the
-    // logarithmic peak of near or touching segments.
+    // logarithmic peak of near or touching segments; 6 points a side while
+    // they stay 2 % of a length apart, 12 when nearer.
+    const cRule rule = gap > 0.02 * longer && a2 == 0 ? cRule {6, gl6x, gl6w} : cRule {12, gl12x, gl12w};
     for (int side = 0; side < 2; ++side) {
         const double h = side == 0 ? star : a.l - star;
         if (h <= 0)
             continue;
         const double sign = side == 0 ? -1 : 1;
         double part = 0;
-        for (int i = 0; i < 12; ++i) {
-            const double v = gl12x[i];
+        for (int i = 0; i < rule.n; ++i) {
+            const double v = rule.x[i];
             const double s = star + sign * h * v * v;
-            part += gl12w[i] * 2 * v * inner(b, a.ax + s * a.ux, a.ay + s * a.uy, a.z, a2);
+            part += rule.w[i] * 2 * v * inner(b, a.ax + s * a.ux, a.ay + s * a.uy, a.z, a2);
         }
         sum += part * h;
     }

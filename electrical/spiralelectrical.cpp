@@ -3,6 +3,7 @@
 #include "partialinductance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -371,18 +372,32 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     }
 
     // Overlaps of pieces on different levels that the path does not join
-    // right there.
+    // right there; footprints whose boxes do not meet are skipped at once.
+    QList<QList<cPoint>> footprints;
+    QList<std::array<double, 4>> boxes;
+    for (const cBar& b : bars) {
+        footprints << footprint(b);
+        std::array<double, 4> box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const cPoint& p : footprints.last())
+            box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+        boxes << box;
+    }
+    QList<int> onBridge;
+    for (int j = 0; j < bars.size(); ++j) {
+        if (kept.at(j).role == conductorOnBridge)
+            onBridge << j;
+    }
     for (int i = 0; i < bars.size(); ++i) {
         if (kept.at(i).role != conductorOnSpiral)
             continue;
-        const QList<cPoint> fi = footprint(bars.at(i));
-        for (int j = 0; j < bars.size(); ++j) {
-            if (kept.at(j).role != conductorOnBridge || kept.at(j).level == kept.at(i).level)
+        for (int j : onBridge) {
+            if (kept.at(j).level == kept.at(i).level || boxes.at(i)[0] > boxes.at(j)[2]
+                || boxes.at(j)[0] > boxes.at(i)[2] || boxes.at(i)[1] > boxes.at(j)[3] || boxes.at(j)[1] > boxes.at(i)[3])
                 continue;
             const double gap = std::max(0.0, std::max(start.at(i), start.at(j)) - std::min(end.at(i), end.at(j)));
             if (gap < 1.5 * std::max(bars.at(i).width, bars.at(j).width))
                 continue;
-            const double area = overlapArea(fi, footprint(bars.at(j)));
+            const double area = overlapArea(footprints.at(i), footprints.at(j));
             if (area <= 0)
                 continue;
             const int a = std::min(kept.at(i).level, kept.at(j).level);
