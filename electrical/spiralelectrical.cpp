@@ -1,6 +1,7 @@
 #include "spiralelectrical.h"
 
 #include "partialinductance.h"
+#include "spiralrefplanes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ struct cPoint
 };
 
 // Keeps the part of the segment on the side of the plane away from its wall.
-bool clipToPlane(cConductorSegment* s, const cSonRefPlane& plane, const cSonBox& box)
+bool clipToPlane(cConductorSegment* s, const cSpiralRefPlane& plane, const cSonBox& box)
 {
     auto inside = [&](double x, double y) {
         if (plane.side == QLatin1String("LEFT"))
@@ -268,7 +269,9 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
         return z;
     };
 
-    // The feeds beyond the reference planes are de-embedded by the simulator.
+    // The feeds beyond the reference planes are de-embedded by the simulator;
+    // the built project's planes are the final ones.
+    const QList<cSpiralRefPlane> planes = spiralRefPlanes(built);
     auto toBars = [&](const QList<cConductorSegment>& segments, QList<cConductorSegment>* kept, int* splitAt,
                       int symmetry) {
         QList<cBar> bars;
@@ -284,8 +287,8 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
             if (s.port != 0) {
                 const double before = s.length();
                 bool keep = true;
-                for (const cSonRefPlane& plane : built.geo.refPlanes) {
-                    if (plane.type == QLatin1String("FIX") && keep)
+                for (const cSpiralRefPlane& plane : planes) {
+                    if (keep)
                         keep = clipToPlane(&s, plane, built.geo.box);
                 }
                 model.deembeddedLength += (before - (keep ? s.length() : 0)) * lf;
