@@ -1,10 +1,10 @@
 #include "mainwindow.h"
 
 #include "aboutdialog.h"
-#include "gdslayermap.h"
-#include "layoutexport.h"
 #include "electricalpanel.h"
+#include "gdslayermap.h"
 #include "installation.h"
+#include "layoutexport.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
