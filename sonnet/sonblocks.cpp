@@ -2,6 +2,7 @@
 
 #include "sonnetstream.h"
 
+#include <string>
 #include <utility>
 
 const char sonControlKeyword[] = "CONTROL";
@@ -45,43 +46,43 @@ double cSonDimensions::inductanceFactor()
                       1e-9);
 }
 
-QTextStream& operator>>(QTextStream& in, cSonHeader& header)
+cSonReader& operator>>(cSonReader& in, cSonHeader& header)
 {
     header.lines.clear();
-    sonnetSkipLine(in);
-    while (!in.atEnd()) {
-        const QString line = sonnetReadLine(in);
-        if (line == QLatin1String("END HEADER"))
+    in.skipLine();
+    while (in.position() < in.size()) {
+        const std::string_view line = in.readLineView();
+        if (line == "END HEADER")
             break;
-        header.lines.append(line);
+        header.lines.append(in.text(line));
     }
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonHeader header)
+cSonWriter& operator<<(cSonWriter& out, const cSonHeader& header)
 {
     if (header.lines.isEmpty())
         return out;
-    out << "HEADER" << Qt::endl;
+    out << "HEADER\n";
     for (const QString& line : header.lines)
-        out << line << Qt::endl;
-    return out << "END HEADER" << Qt::endl;
+        out << line << '\n';
+    return out << "END HEADER\n";
 }
 
-QTextStream& operator>>(QTextStream& in, cSonDimensions& dimensions)
+cSonReader& operator>>(cSonReader& in, cSonDimensions& dimensions)
 {
     const std::pair<const char*, QString*> fields[] = {
         {"FREQ", &dimensions.freq}, {"IND", &dimensions.ind}, {"LNG", &dimensions.lng}, {"ANG", &dimensions.ang},
         {"CON", &dimensions.con},   {"CAP", &dimensions.cap}, {"RES", &dimensions.res},
     };
-    for (QString word = sonnetReadWord(in); !word.isEmpty(); word = sonnetReadWord(in)) {
-        if (word == QLatin1String("END")) {
-            sonnetSkipLine(in);
+    for (std::string_view word = in.readWordView(); !word.empty(); word = in.readWordView()) {
+        if (word == "END") {
+            in.skipLine();
             break;
         }
         for (const auto& [keyword, field] : fields) {
-            if (word == QLatin1String(keyword)) {
-                *field = sonnetReadWord(in);
+            if (word == keyword) {
+                *field = in.readWord();
                 break;
             }
         }
@@ -89,40 +90,61 @@ QTextStream& operator>>(QTextStream& in, cSonDimensions& dimensions)
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonDimensions dimensions)
+cSonWriter& operator<<(cSonWriter& out, const cSonDimensions& dimensions)
 {
-    return out << "DIM" << Qt::endl
-               << "FREQ " << unitOrDefault(dimensions.freq, "GHZ") << Qt::endl
-               << "IND " << unitOrDefault(dimensions.ind, "NH") << Qt::endl
-               << "LNG " << unitOrDefault(dimensions.lng, "MIL") << Qt::endl
-               << "ANG " << unitOrDefault(dimensions.ang, "DEG") << Qt::endl
-               << "CON " << unitOrDefault(dimensions.con, "/OH") << Qt::endl
-               << "CAP " << unitOrDefault(dimensions.cap, "PF") << Qt::endl
-               << "RES " << unitOrDefault(dimensions.res, "OH") << Qt::endl
-               << "END DIM" << Qt::endl;
+    return out << "DIM\n"
+               << "FREQ " << unitOrDefault(dimensions.freq, "GHZ") << '\n'
+               << "IND " << unitOrDefault(dimensions.ind, "NH") << '\n'
+               << "LNG " << unitOrDefault(dimensions.lng, "MIL") << '\n'
+               << "ANG " << unitOrDefault(dimensions.ang, "DEG") << '\n'
+               << "CON " << unitOrDefault(dimensions.con, "/OH") << '\n'
+               << "CAP " << unitOrDefault(dimensions.cap, "PF") << '\n'
+               << "RES " << unitOrDefault(dimensions.res, "OH") << '\n'
+               << "END DIM\n";
 }
 
-QStringList sonnetReadRawBlock(QTextStream& in, const QString& keyword)
+QStringList sonnetReadRawBlock(cSonReader& in, const char* keyword)
 {
-    const QString closing = QLatin1String("END ") + keyword;
+    const std::string closing = std::string("END ") + keyword;
     QStringList lines;
-    sonnetSkipLine(in);
-    while (!in.atEnd()) {
-        lines.append(sonnetReadLine(in));
-        if (lines.last() == closing)
+    in.skipLine();
+    while (in.position() < in.size()) {
+        const std::string_view line = in.readLineView();
+        lines.append(in.text(line));
+        if (line == closing)
             return lines;
     }
     // A file that ends inside the block: close it, so that it is written
     // back as a complete block.
-    lines.append(closing);
+    lines.append(QString::fromLatin1(closing.data(), qsizetype(closing.size())));
     return lines;
 }
 
-void sonnetWriteRawBlock(QTextStream& out, const QString& keyword, const QStringList& lines)
+void sonnetWriteRawBlock(cSonWriter& out, const char* keyword, const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
-    out << keyword << Qt::endl;
+    out << keyword << '\n';
     for (const QString& line : lines)
-        out << line << Qt::endl;
+        out << line << '\n';
+}
+
+QTextStream& operator>>(QTextStream& in, cSonHeader& header)
+{
+    return sonnetStreamRead(in, header);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonHeader header)
+{
+    return sonnetStreamWrite(out, header);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonDimensions& dimensions)
+{
+    return sonnetStreamRead(in, dimensions);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonDimensions dimensions)
+{
+    return sonnetStreamWrite(out, dimensions);
 }

@@ -5,6 +5,8 @@
 // template annotations), the DIM block naming the units, and the analysis
 // blocks, which are carried as raw lines.
 
+#include "sonnetstream.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -52,26 +54,42 @@ using cSonVarSwp = cSonRawBlock<sonVarSwpKeyword>;
 using cSonQsg = cSonRawBlock<sonQsgKeyword>;
 
 // Readers start right after the block's keyword; writers write the whole block.
+cSonReader& operator>>(cSonReader& in, cSonHeader& header);
+cSonWriter& operator<<(cSonWriter& out, const cSonHeader& header);
+cSonReader& operator>>(cSonReader& in, cSonDimensions& dimensions);
+cSonWriter& operator<<(cSonWriter& out, const cSonDimensions& dimensions);
 QTextStream& operator>>(QTextStream& in, cSonHeader& header);
 QTextStream& operator<<(QTextStream& out, cSonHeader header);
 QTextStream& operator>>(QTextStream& in, cSonDimensions& dimensions);
 QTextStream& operator<<(QTextStream& out, cSonDimensions dimensions);
 
-QStringList sonnetReadRawBlock(QTextStream& in, const QString& keyword);
-void sonnetWriteRawBlock(QTextStream& out, const QString& keyword, const QStringList& lines);
+QStringList sonnetReadRawBlock(cSonReader& in, const char* keyword);
+void sonnetWriteRawBlock(cSonWriter& out, const char* keyword, const QStringList& lines);
+
+template <const char* Keyword>
+cSonReader& operator>>(cSonReader& in, cSonRawBlock<Keyword>& block)
+{
+    block.lines = sonnetReadRawBlock(in, Keyword);
+    return in;
+}
+
+template <const char* Keyword>
+cSonWriter& operator<<(cSonWriter& out, const cSonRawBlock<Keyword>& block)
+{
+    sonnetWriteRawBlock(out, Keyword, block.lines);
+    return out;
+}
 
 template <const char* Keyword>
 QTextStream& operator>>(QTextStream& in, cSonRawBlock<Keyword>& block)
 {
-    block.lines = sonnetReadRawBlock(in, block.keyword());
-    return in;
+    return sonnetStreamRead(in, block);
 }
 
 template <const char* Keyword>
 QTextStream& operator<<(QTextStream& out, cSonRawBlock<Keyword> block)
 {
-    sonnetWriteRawBlock(out, block.keyword(), block.lines);
-    return out;
+    return sonnetStreamWrite(out, block);
 }
 
 #endif

@@ -8,55 +8,67 @@ namespace {
 // own (technology layers, dimension labels, parameters, port groups), some of
 // them nested. Such a block is dropped whole: it runs up to the next line that
 // begins with a record keyword of the GEO block or is its END GEO line.
-bool opensSubBlock(const QString& word)
+bool opensSubBlock(std::string_view word)
 {
-    return word == QLatin1String("TECHLAY") || word == QLatin1String("DIM") || word == QLatin1String("GEOVAR")
-        || word == QLatin1String("CUPGRP");
+    return word == "TECHLAY" || word == "DIM" || word == "GEOVAR" || word == "CUPGRP";
 }
 
-bool startsGeoRecord(const QString& line)
+bool startsGeoRecord(std::string_view line)
 {
-    const QStringList words = line.simplified().split(QLatin1Char(' '));
-    const QString& first = words.first();
-    if (first == QLatin1String("END"))
-        return words.size() > 1 && words.at(1) == QLatin1String("GEO");
-    static const QStringList keywords = {
-        QStringLiteral("MET"),  QStringLiteral("TMET"), QStringLiteral("BMET"),  QStringLiteral("DRP1"),
-        QStringLiteral("BOX"),  QStringLiteral("EVIA"), QStringLiteral("EVIAS"), QStringLiteral("POR1"),
-        QStringLiteral("NUM"),
-    };
-    return keywords.contains(first) || opensSubBlock(first);
+    cSonReader words(line);
+    const std::string_view first = words.readWordView();
+    if (first == "END")
+        return words.readWordView() == "GEO";
+    for (const char* keyword : {"MET", "TMET", "BMET", "DRP1", "BOX", "EVIA", "EVIAS", "POR1", "NUM"}) {
+        if (first == keyword)
+            return true;
+    }
+    return opensSubBlock(first);
 }
 
-void skipSubBlock(QTextStream& in)
+void skipSubBlock(cSonReader& in)
 {
-    sonnetSkipLine(in);
-    while (!sonnetAtEnd(in) && !startsGeoRecord(sonnetPeekLine(in)))
-        sonnetSkipLine(in);
+    in.skipLine();
+    while (!in.atEnd() && !startsGeoRecord(in.peekLineView()))
+        in.skipLine();
 }
 
 } // namespace
 
-void cSonGeo::readBoxParams(QTextStream& in)
+void cSonGeo::readBoxParams(cSonReader& in)
 {
-    const int levels = sonnetReadInt(in);
+    const int levels = in.readInt();
     in >> box;
-    for (qint64 i = 0; i <= levels && !sonnetAtEnd(in); ++i) {
+    for (qint64 i = 0; i <= levels && !in.atEnd(); ++i) {
         cSonLayer layer;
         in >> layer;
         layers.append(layer);
     }
 }
 
-void cSonGeo::readPolygons(QTextStream& in)
+void cSonGeo::readBoxParams(QTextStream& in)
 {
-    const int count = sonnetReadInt(in);
-    sonnetSkipLine(in);
-    for (int i = 0; i < count && !sonnetAtEnd(in); ++i) {
+    cSonStreamReader adapter(in);
+    readBoxParams(adapter.reader());
+}
+
+void cSonGeo::readPolygons(cSonReader& in)
+{
+    const int count = in.readInt();
+    in.skipLine();
+    // A record takes at least a header line and an END line.
+    polygons.reserve(polygons.size() + qMin<qsizetype>(qMax(count, 0), qsizetype(in.size() - in.position()) / 8));
+    for (int i = 0; i < count && !in.atEnd(); ++i) {
         cSonPolygon polygon;
         in >> polygon;
-        polygons.append(polygon);
+        polygons.append(std::move(polygon));
     }
+}
+
+void cSonGeo::readPolygons(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    readPolygons(adapter.reader());
 }
 
 void cSonGeo::setFixRefPlane(QString side, double length)
@@ -70,50 +82,55 @@ void cSonGeo::setFixRefPlane(QString side, double length)
     refPlanes.append(cSonRefPlane(side, length));
 }
 
-QTextStream& operator>>(QTextStream& in, cSonGeo& geo)
+cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
 {
-    sonnetSkipLine(in);
+    in.skipLine();
     for (;;) {
-        const QString word = sonnetReadWord(in);
-        if (word == QLatin1String("MET")) {
-            cSonMetal metal(word);
+        const std::string_view word = in.readWordView();
+        if (word == "MET") {
+            cSonMetal metal(QStringLiteral("MET"));
             in >> metal;
             geo.metals.append(metal);
-        } else if (word == QLatin1String("TMET")) {
-            geo.topMetal = cSonMetal(word);
+        } else if (word == "TMET") {
+            geo.topMetal = cSonMetal(QStringLiteral("TMET"));
             in >> geo.topMetal;
-        } else if (word == QLatin1String("BMET")) {
-            geo.bottomMetal = cSonMetal(word);
+        } else if (word == "BMET") {
+            geo.bottomMetal = cSonMetal(QStringLiteral("BMET"));
             in >> geo.bottomMetal;
-        } else if (word == QLatin1String("DRP1")) {
+        } else if (word == "DRP1") {
             cSonRefPlane plane;
             in >> plane;
             geo.refPlanes.append(plane);
-        } else if (word == QLatin1String("BOX")) {
+        } else if (word == "BOX") {
             geo.readBoxParams(in);
-        } else if (word == QLatin1String("EVIA") || word == QLatin1String("EVIAS")) {
+        } else if (word == "EVIA" || word == "EVIAS") {
             cSonVia via;
             in >> via;
             geo.vias.append(via);
-        } else if (word == QLatin1String("POR1")) {
+        } else if (word == "POR1") {
             cSonPort port;
             in >> port;
             geo.ports.append(port);
-        } else if (word == QLatin1String("NUM")) {
+        } else if (word == "NUM") {
             geo.readPolygons(in);
         } else if (opensSubBlock(word)) {
             skipSubBlock(in);
         }
-        if (word == QLatin1String("END") || sonnetAtEnd(in))
+        if (word == "END" || in.atEnd())
             break;
     }
-    sonnetSkipLine(in);
+    in.skipLine();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonGeo geo)
+QTextStream& operator>>(QTextStream& in, cSonGeo& geo)
 {
-    out << "GEO" << Qt::endl;
+    return sonnetStreamRead(in, geo);
+}
+
+cSonWriter& operator<<(cSonWriter& out, const cSonGeo& geo)
+{
+    out << "GEO\n";
     // A template without TMET or BMET line has covers without a keyword;
     // those are left out rather than written as a line the simulator cannot read.
     if (!geo.topMetal.keyword.isEmpty())
@@ -122,15 +139,20 @@ QTextStream& operator<<(QTextStream& out, cSonGeo geo)
         out << geo.bottomMetal;
     for (const cSonMetal& metal : geo.metals)
         out << metal;
-    out << "BOX " << geo.layers.size() - 1 << geo.box << Qt::endl;
+    out << "BOX " << qint64(geo.layers.size() - 1) << geo.box << '\n';
     for (const cSonLayer& layer : geo.layers)
-        out << layer << Qt::endl;
+        out << layer << '\n';
     for (const cSonRefPlane& plane : geo.refPlanes)
-        out << plane << Qt::endl;
+        out << plane << '\n';
     for (const cSonPort& port : geo.ports)
-        out << port << Qt::endl;
-    out << "NUM " << geo.polygons.size() << Qt::endl;
+        out << port << '\n';
+    out << "NUM " << qint64(geo.polygons.size()) << '\n';
     for (const cSonPolygon& polygon : geo.polygons)
-        out << polygon << Qt::endl;
-    return out << "END GEO" << Qt::endl;
+        out << polygon << '\n';
+    return out << "END GEO\n";
+}
+
+QTextStream& operator<<(QTextStream& out, cSonGeo geo)
+{
+    return sonnetStreamWrite(out, geo);
 }

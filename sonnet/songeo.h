@@ -17,8 +17,10 @@ public:
     cSonGeo() = default;
 
     // The rest of a BOX line and the layer lines after it.
+    void readBoxParams(cSonReader& in);
     void readBoxParams(QTextStream& in);
     // The rest of a NUM line and the polygon records after it.
+    void readPolygons(cSonReader& in);
     void readPolygons(QTextStream& in);
     // Puts a "FIX" plane at one wall, replacing the first plane of that side;
     // the new plane goes to the end of the list.
@@ -36,7 +38,9 @@ public:
 };
 
 // Reads after the word GEO, up to and including the END GEO line.
+cSonReader& operator>>(cSonReader& in, cSonGeo& geo);
 QTextStream& operator>>(QTextStream& in, cSonGeo& geo);
+cSonWriter& operator<<(cSonWriter& out, const cSonGeo& geo);
 // Writes the block from its GEO line to its END GEO line, in a fixed order.
 QTextStream& operator<<(QTextStream& out, cSonGeo geo);
 

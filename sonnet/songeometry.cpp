@@ -61,95 +61,118 @@ cSonPort::cSonPort(int portNumber, int polygonId, int vertex)
 {
 }
 
-QTextStream& operator<<(QTextStream& out, cSonVertex vertex)
+cSonWriter& operator<<(cSonWriter& out, const cSonVertex& vertex)
 {
     return out << vertex.x << ' ' << vertex.y;
 }
 
-QTextStream& operator>>(QTextStream& in, cSonVertex& vertex)
+cSonReader& operator>>(cSonReader& in, cSonVertex& vertex)
 {
-    vertex.x = sonnetReadDouble(in);
-    vertex.y = sonnetReadDouble(in);
+    vertex.x = in.readDouble();
+    vertex.y = in.readDouble();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonPolyLink link)
+cSonWriter& operator<<(cSonWriter& out, const cSonPolyLink& link)
 {
-    return out << "POLY " << link.polygonId << ' ' << link.count << Qt::endl << link.vertex;
+    return out << "POLY " << link.polygonId << ' ' << link.count << '\n' << link.vertex;
 }
 
-QTextStream& operator>>(QTextStream& in, cSonPolyLink& link)
+cSonReader& operator>>(cSonReader& in, cSonPolyLink& link)
 {
-    link.polygonId = sonnetReadInt(in);
-    link.count = sonnetReadInt(in);
-    link.vertex = sonnetReadInt(in);
-    sonnetSkipLine(in);
+    link.polygonId = in.readInt();
+    link.count = in.readInt();
+    link.vertex = in.readInt();
+    in.skipLine();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonPolygon polygon)
+cSonWriter& operator<<(cSonWriter& out, const cSonPolygon& polygon)
 {
     if (!polygon.type.isEmpty())
-        out << polygon.type << Qt::endl;
-    out << polygon.level << ' ' << polygon.vertices.size() << ' ' << polygon.metalType << ' ' << polygon.fillType
-        << ' ' << polygon.polygonId << ' ' << polygon.xMin << ' ' << polygon.yMin << ' ' << polygon.xMax << ' '
-        << polygon.yMax << ' ' << polygon.conMax << ' ' << polygon.reserved1 << ' ' << polygon.reserved2 << ' '
-        << polygon.edgeMesh << Qt::endl;
+        out << polygon.type << '\n';
+    out << polygon.level << ' ' << qint64(polygon.vertices.size()) << ' ' << polygon.metalType << ' '
+        << polygon.fillType << ' ' << polygon.polygonId << ' ' << polygon.xMin << ' ' << polygon.yMin << ' '
+        << polygon.xMax << ' ' << polygon.yMax << ' ' << polygon.conMax << ' ' << polygon.reserved1 << ' '
+        << polygon.reserved2 << ' ' << polygon.edgeMesh << '\n';
     if (polygon.type == QLatin1String("VIA POLYGON"))
-        out << "TOLEVEL " << polygon.toLevel << Qt::endl;
-
-    const QTextStream::RealNumberNotation notation = out.realNumberNotation();
-    const int precision = out.realNumberPrecision();
-    out.setRealNumberNotation(QTextStream::FixedNotation);
-    out.setRealNumberPrecision(7);
+        out << "TOLEVEL " << polygon.toLevel << '\n';
     for (const cSonVertex& v : polygon.vertices)
-        out << v << Qt::endl;
-    out.setRealNumberNotation(notation);
-    out.setRealNumberPrecision(precision);
+        out.fixed(v.x, v.y).endl();
     return out << "END";
 }
 
-QTextStream& operator>>(QTextStream& in, cSonPolygon& polygon)
+namespace {
+
+// Fill and edge letters are one of a few words: share their text instead of
+// holding a copy in every polygon.
+QString sharedWord(const cSonReader& in, std::string_view word)
 {
-    QString header = sonnetReadLine(in);
-    const QString first = header.simplified().section(QLatin1Char(' '), 0, 0);
-    if (first == QLatin1String("MET") || first == QLatin1String("BRI") || first == QLatin1String("VIA")) {
-        polygon.type = header;
-        header = sonnetReadLine(in);
+    static const QString n = QStringLiteral("N"), v = QStringLiteral("V"), y = QStringLiteral("Y"),
+                         d = QStringLiteral("D");
+    if (word.size() == 1) {
+        switch (word.front()) {
+        case 'N':
+            return n;
+        case 'V':
+            return v;
+        case 'Y':
+            return y;
+        case 'D':
+            return d;
+        default:
+            break;
+        }
+    }
+    return in.text(word);
+}
+
+} // namespace
+
+cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
+{
+    std::string_view header = in.readLineView();
+    cSonReader first(header);
+    const std::string_view keyword = first.readWordView();
+    if (keyword == "MET" || keyword == "BRI" || keyword == "VIA") {
+        polygon.type = in.text(header);
+        header = in.readLineView();
     } else {
         polygon.type.clear();
     }
 
-    QTextStream line(&header, QIODevice::ReadOnly);
-    polygon.level = sonnetReadUInt(line);
-    const int count = sonnetReadInt(line);
-    polygon.metalType = sonnetReadInt(line);
-    polygon.fillType = sonnetReadWord(line);
-    polygon.polygonId = sonnetReadInt(line);
-    polygon.xMin = sonnetReadInt(line);
-    polygon.yMin = sonnetReadInt(line);
-    polygon.xMax = sonnetReadInt(line);
-    polygon.yMax = sonnetReadInt(line);
-    polygon.conMax = sonnetReadInt(line);
-    polygon.reserved1 = sonnetReadInt(line);
-    polygon.reserved2 = sonnetReadInt(line);
-    polygon.edgeMesh = sonnetReadWord(line);
+    cSonReader line(header, in.encoding());
+    polygon.level = line.readUInt();
+    const int count = line.readInt();
+    polygon.metalType = line.readInt();
+    polygon.fillType = sharedWord(in, line.readWordView());
+    polygon.polygonId = line.readInt();
+    polygon.xMin = line.readInt();
+    polygon.yMin = line.readInt();
+    polygon.xMax = line.readInt();
+    polygon.yMax = line.readInt();
+    polygon.conMax = line.readInt();
+    polygon.reserved1 = line.readInt();
+    polygon.reserved2 = line.readInt();
+    polygon.edgeMesh = sharedWord(in, line.readWordView());
 
     // The line after the header: a via polygon's TOLEVEL line, a TLAYNAM line
     // in newer files, or (for a record without either) the first vertex line.
-    sonnetSkipLine(in);
+    in.skipLine();
     // Newer files put a second annotation line there (a via polygon has both
     // TOLEVEL and TLAYNAM); a line that begins with a word which is neither a
     // number nor END cannot be a vertex line.
-    for (QString word = sonnetPeekWord(in); !word.isEmpty() && word != QLatin1String("END") && !sonnetIsNumber(word);
-         word = sonnetPeekWord(in))
-        sonnetSkipLine(in);
+    for (std::string_view word = in.peekWordView(); !word.empty() && word != "END" && !sonnetIsNumber(word);
+         word = in.peekWordView())
+        in.skipLine();
 
     // A pair that meets a word (the END keyword of a short record) reads as
     // (0, 0) and consumes nothing; every further pair would read the same, so
-    // the list stops there instead of spinning through a damaged count.
-    for (int i = 0; i < count && !sonnetAtEnd(in); ++i) {
-        const bool stuck = !sonnetIsNumber(sonnetPeekWord(in));
+    // the list stops there instead of spinning through a damaged count. The
+    // list is reserved for no more pairs than the rest of the input can hold.
+    polygon.vertices.reserve(qMin<qsizetype>(qMax(count, 0), qsizetype(in.size() - in.position()) / 4 + 1));
+    for (int i = 0; i < count && !in.atEnd(); ++i) {
+        const bool stuck = !sonnetIsNumber(in.peekWordView());
         cSonVertex v;
         in >> v;
         polygon.vertices.append(v);
@@ -157,28 +180,28 @@ QTextStream& operator>>(QTextStream& in, cSonPolygon& polygon)
             break;
     }
 
-    sonnetReadWord(in); // END
-    sonnetSkipLine(in);
+    in.readWordView(); // END
+    in.skipLine();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonVia via)
+cSonWriter& operator<<(cSonWriter& out, const cSonVia& via)
 {
-    return out << "EVIA " << via.first << ' ' << via.second << ' ' << via.number << Qt::endl;
+    return out << "EVIA " << via.first << ' ' << via.second << ' ' << via.number << '\n';
 }
 
-QTextStream& operator>>(QTextStream& in, cSonVia& via)
+cSonReader& operator>>(cSonReader& in, cSonVia& via)
 {
-    via.first = sonnetReadInt(in);
-    via.second = sonnetReadInt(in);
-    via.number = sonnetReadUInt(in);
+    via.first = in.readInt();
+    via.second = in.readInt();
+    via.number = in.readUInt();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonPort port)
+cSonWriter& operator<<(cSonWriter& out, const cSonPort& port)
 {
-    out << "POR1 " << port.type << Qt::endl
-        << port.link << Qt::endl
+    out << "POR1 " << port.type << '\n'
+        << port.link << '\n'
         << port.portNumber << ' ' << port.resistance << ' ' << port.reactance << ' ' << port.inductance << ' '
         << port.capacitance << ' ' << port.x << ' ' << port.y;
     if (port.type == QLatin1String("AGND"))
@@ -186,24 +209,74 @@ QTextStream& operator<<(QTextStream& out, cSonPort port)
     return out;
 }
 
-QTextStream& operator>>(QTextStream& in, cSonPort& port)
+cSonReader& operator>>(cSonReader& in, cSonPort& port)
 {
-    port.type = sonnetReadWord(in);
-    sonnetReadWord(in); // POLY
+    port.type = in.readWord();
+    in.readWordView(); // POLY
     in >> port.link;
-    port.portNumber = sonnetReadInt(in);
-    port.resistance = sonnetReadDouble(in);
-    port.reactance = sonnetReadDouble(in);
-    port.inductance = sonnetReadDouble(in);
-    port.capacitance = sonnetReadDouble(in);
-    port.x = sonnetReadDouble(in);
-    port.y = sonnetReadDouble(in);
+    port.portNumber = in.readInt();
+    port.resistance = in.readDouble();
+    port.reactance = in.readDouble();
+    port.inductance = in.readDouble();
+    port.capacitance = in.readDouble();
+    port.x = in.readDouble();
+    port.y = in.readDouble();
     if (port.type == QLatin1String("AGND")) {
-        port.refType = sonnetReadWord(in);
-        port.refLength = sonnetReadDouble(in);
+        port.refType = in.readWord();
+        port.refLength = in.readDouble();
     } else {
         port.refType.clear();
         port.refLength = 0;
     }
     return in;
+}
+
+QTextStream& operator<<(QTextStream& out, cSonVertex vertex)
+{
+    return sonnetStreamWrite(out, vertex);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonVertex& vertex)
+{
+    return sonnetStreamRead(in, vertex);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonPolyLink link)
+{
+    return sonnetStreamWrite(out, link);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonPolyLink& link)
+{
+    return sonnetStreamRead(in, link);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonPolygon polygon)
+{
+    return sonnetStreamWrite(out, polygon);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonPolygon& polygon)
+{
+    return sonnetStreamRead(in, polygon);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonVia via)
+{
+    return sonnetStreamWrite(out, via);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonVia& via)
+{
+    return sonnetStreamRead(in, via);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonPort port)
+{
+    return sonnetStreamWrite(out, port);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonPort& port)
+{
+    return sonnetStreamRead(in, port);
 }

@@ -6,6 +6,8 @@
 // unit (the LNG unit of the DIM block); x runs from the left box wall, y from
 // the top wall. The records carry values, they never check or convert them.
 
+#include "sonnetstream.h"
+
 #include <QList>
 #include <QString>
 #include <QTextStream>
@@ -96,6 +98,25 @@ public:
     double refLength = 0; // only for "AGND" ports
 };
 
+Q_DECLARE_TYPEINFO(cSonVertex, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(cSonPolyLink, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(cSonPolygon, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(cSonVia, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(cSonPort, Q_RELOCATABLE_TYPE);
+
+// The text forms, on the byte reader and writer of sonnetstream.h ...
+cSonWriter& operator<<(cSonWriter& out, const cSonVertex& vertex);
+cSonReader& operator>>(cSonReader& in, cSonVertex& vertex);
+cSonWriter& operator<<(cSonWriter& out, const cSonPolyLink& link);
+cSonReader& operator>>(cSonReader& in, cSonPolyLink& link);
+cSonWriter& operator<<(cSonWriter& out, const cSonPolygon& polygon);
+cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon);
+cSonWriter& operator<<(cSonWriter& out, const cSonVia& via);
+cSonReader& operator>>(cSonReader& in, cSonVia& via);
+cSonWriter& operator<<(cSonWriter& out, const cSonPort& port);
+cSonReader& operator>>(cSonReader& in, cSonPort& port);
+
+// ... and on text streams.
 QTextStream& operator<<(QTextStream& out, cSonVertex vertex);
 QTextStream& operator>>(QTextStream& in, cSonVertex& vertex);
 QTextStream& operator<<(QTextStream& out, cSonPolyLink link);

@@ -1,62 +1,208 @@
 #include "sonnetstream.h"
 
+#include <QChar>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 
-bool parseDouble(const QString& word, double* value)
+// Integers in decimal only, as QString::toLongLong(ok, 10) takes them: an
+// optional sign, digits, nothing else, within 64 bits.
+bool parseInteger(std::string_view word, qint64* value)
 {
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first == '-')
+            return false;
+    }
+    qint64 v = 0;
+    const auto [end, error] = std::from_chars(first, last, v, 10);
+    if (error != std::errc() || end != last || first == last)
+        return false;
+    *value = v;
+    return true;
+}
+
+// Numbers as QString::toDouble takes them in the C locale. Plain decimal
+// words (digits, point, sign, exponent) convert here; the few others that
+// can be numbers (a leading plus, results out of range) go to Qt itself, so
+// both agree on every word.
+bool parseDouble(std::string_view word, double* value)
+{
+    if (word.empty())
+        return false;
+    bool plain = word.front() != '+';
+    for (const char c : word) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')
+            continue;
+        plain = false;
+        std::string_view name = word;
+        if (name.front() == '+' || name.front() == '-')
+            name.remove_prefix(1);
+        if (name.size() != 3 || (qstrnicmp(name.data(), "inf", 3) != 0 && qstrnicmp(name.data(), "nan", 3) != 0))
+            return false;
+        break;
+    }
+    if (plain) {
+        double v = 0;
+        const char* last = word.data() + word.size();
+        const auto [end, error] = std::from_chars(word.data(), last, v);
+        if (error == std::errc()) {
+            if (end != last)
+                return false;
+            *value = v;
+            return true;
+        }
+        if (error != std::errc::result_out_of_range)
+            return false;
+    }
     bool ok = false;
-    const double v = word.toDouble(&ok);
-    if (ok && value)
+    const double v = QString::fromLatin1(word.data(), qsizetype(word.size())).toDouble(&ok);
+    if (ok)
         *value = v;
     return ok;
 }
 
-// Integers in decimal only; values beyond int are clamped, so a huge count in
-// a damaged file stays a large positive or negative number.
-qint64 readInteger(QTextStream& in)
+// Qt rounds a value that lies exactly halfway between two results away
+// from zero, std::to_chars to the even one. Whether the value might be such a
+// tie: with digits > 0 at that many significant digits (checked on the
+// correctly rounded 17-digit form, in which an exact tie shows as a 5
+// followed by zeros), with digits <= 0 at -digits decimals (values below 1e8,
+// whose scaled fraction is then exact to well within the margin).
+bool mayBeTie(double value, int digits)
 {
-    const QString word = sonnetPeekWord(in);
-    bool ok = false;
-    const qint64 v = word.toLongLong(&ok, 10);
-    if (!ok)
-        return 0;
-    sonnetReadWord(in);
-    return v;
+    if (digits <= 0) {
+        static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+        const double scaled = std::fabs(value) * powers[qMin(-digits, 7)];
+        const double fraction = scaled - std::floor(scaled);
+        return std::fabs(fraction - 0.5) < 0.1;
+    }
+    char text[40];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
+    if (error != std::errc())
+        return true;
+    const char* mantissa = text + (text[0] == '-' ? 1 : 0);
+    // d.ddddddddddddddddde..: significant digit k (from 0) stands at k + 1 for k >= 1.
+    const char* next = mantissa + digits + 1;
+    if (*next != '5')
+        return false;
+    for (const char* p = next + 1; p < end && *p != 'e'; ++p) {
+        if (*p != '0')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-QString sonnetReadWord(QTextStream& in)
+// ---------------------------------------------------------------- reader
+
+cSonReader::cSonReader(std::string_view bytes, cSonEncoding encoding)
+    : data(bytes)
+    , enc(encoding)
 {
-    QString word;
-    in >> word;
-    in.resetStatus();
-    return word;
 }
 
-QString sonnetPeekWord(QTextStream& in)
+// The length of the blank (a space character as QChar::isSpace has it) that
+// starts at the byte, 0 for any other character.
+std::size_t cSonReader::blankLength(std::size_t at) const
 {
-    in.skipWhiteSpace();
-    const qint64 pos = in.pos();
-    const QString word = sonnetReadWord(in);
-    in.seek(pos);
-    return word;
-}
-
-double sonnetReadDouble(QTextStream& in)
-{
-    double v = 0;
-    if (!parseDouble(sonnetPeekWord(in), &v))
+    const unsigned char c = static_cast<unsigned char>(data[at]);
+    if (c == ' ' || (c >= 9 && c <= 13))
+        return 1;
+    if (c < 0x80)
         return 0;
-    sonnetReadWord(in);
+    if (enc == sonLatin1)
+        return (c == 0x85 || c == 0xa0) ? 1 : 0;
+    std::size_t length = 0;
+    char32_t code = 0;
+    if ((c & 0xe0) == 0xc0) {
+        length = 2;
+        code = c & 0x1f;
+    } else if ((c & 0xf0) == 0xe0) {
+        length = 3;
+        code = c & 0x0f;
+    } else if ((c & 0xf8) == 0xf0) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > data.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(data[at + i]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3f);
+    }
+    return QChar::isSpace(code) ? length : 0;
+}
+
+std::size_t cSonReader::skipBlanks(std::size_t at) const
+{
+    while (at < data.size()) {
+        const std::size_t length = blankLength(at);
+        if (length == 0)
+            break;
+        at += length;
+    }
+    return at;
+}
+
+std::size_t cSonReader::wordEnd(std::size_t at) const
+{
+    const std::size_t size = data.size();
+    while (at < size) {
+        const unsigned char c = static_cast<unsigned char>(data[at]);
+        if (c > ' ' && c < 0x80) {
+            ++at;
+            continue;
+        }
+        if (blankLength(at) != 0)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+std::string_view cSonReader::readWordView()
+{
+    const std::size_t begin = skipBlanks(pos);
+    pos = wordEnd(begin);
+    return data.substr(begin, pos - begin);
+}
+
+std::string_view cSonReader::peekWordView()
+{
+    pos = skipBlanks(pos);
+    return data.substr(pos, wordEnd(pos) - pos);
+}
+
+double cSonReader::readDouble()
+{
+    const std::string_view word = peekWordView();
+    double v = 0;
+    if (!parseDouble(word, &v))
+        return 0;
+    pos += word.size();
     return v;
 }
 
-int sonnetReadInt(QTextStream& in)
+int cSonReader::readInt()
 {
-    const qint64 v = readInteger(in);
+    const std::string_view word = peekWordView();
+    qint64 v = 0;
+    if (!parseInteger(word, &v))
+        return 0;
+    pos += word.size();
+    // Values beyond int are clamped, so a huge count in a damaged file stays
+    // a large positive or negative number.
     if (v > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min())
@@ -64,19 +210,233 @@ int sonnetReadInt(QTextStream& in)
     return int(v);
 }
 
+unsigned int cSonReader::readUInt()
+{
+    const std::string_view word = peekWordView();
+    qint64 v = 0;
+    if (!parseInteger(word, &v))
+        return 0;
+    pos += word.size();
+    // A negative value wraps as an unsigned conversion does (-1 reads as 4294967295).
+    return static_cast<unsigned int>(v);
+}
+
+std::string_view cSonReader::readLineView()
+{
+    if (pos >= data.size())
+        return {};
+    const std::size_t begin = pos;
+    const void* found = std::memchr(data.data() + begin, '\n', data.size() - begin);
+    if (!found) {
+        pos = data.size();
+        return data.substr(begin);
+    }
+    std::size_t end = static_cast<const char*>(found) - data.data();
+    pos = end + 1;
+    if (end > begin && data[end - 1] == '\r')
+        --end;
+    return data.substr(begin, end - begin);
+}
+
+std::string_view cSonReader::peekLineView() const
+{
+    cSonReader copy = *this;
+    return copy.readLineView();
+}
+
+bool cSonReader::atEnd() const
+{
+    return skipBlanks(pos) >= data.size();
+}
+
+QString cSonReader::text(std::string_view bytes) const
+{
+    if (enc == sonLatin1)
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool sonnetIsUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if ((p[i] & 0xe0) == 0xc0) {
+            length = 2;
+            code = p[i] & 0x1f;
+            least = 0x80;
+        } else if ((p[i] & 0xf0) == 0xe0) {
+            length = 3;
+            code = p[i] & 0x0f;
+            least = 0x800;
+        } else if ((p[i] & 0xf8) == 0xf0) {
+            length = 4;
+            code = p[i] & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3f);
+        }
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- writer
+
+cSonWriter::cSonWriter(cSonEncoding encoding)
+    : enc(encoding)
+{
+}
+
+cSonWriter& cSonWriter::operator<<(const char* text)
+{
+    buffer.append(text);
+    return *this;
+}
+
+cSonWriter& cSonWriter::operator<<(const QString& text)
+{
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        const qsizetype at = buffer.size();
+        buffer.resize(at + text.size());
+        char* out = buffer.data() + at;
+        for (const QChar c : text)
+            *out++ = char(c.unicode());
+    } else {
+        buffer.append(enc == sonLatin1 ? text.toLatin1() : text.toUtf8());
+    }
+    return *this;
+}
+
+cSonWriter& cSonWriter::operator<<(qint64 value)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    Q_UNUSED(error);
+    buffer.append(digits, end - digits);
+    return *this;
+}
+
+// As a text stream writes a double by default (the %g form with precision
+// 6), except that zero of either sign is "0" and any NaN "nan".
+cSonWriter& cSonWriter::operator<<(double value)
+{
+    if (value == 0)
+        return *this << '0';
+    if (std::isnan(value))
+        return *this << "nan";
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    if (error != std::errc() || mayBeTie(value, 6))
+        return *this << QString::number(value);
+    buffer.append(digits, end - digits);
+    return *this;
+}
+
+cSonWriter& cSonWriter::fixed(double x, double y)
+{
+    appendFixed(x);
+    buffer.append(' ');
+    appendFixed(y);
+    return *this;
+}
+
+// Fixed with 7 decimals as a text stream writes it; zero of either sign is
+// written without sign. Values the fast form does not cover go through Qt.
+void cSonWriter::appendFixed(double value)
+{
+    if (std::fabs(value) < 1e8 && !mayBeTie(value, -7)) {
+        char digits[48];
+        const auto [end, error] =
+            std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value, std::chars_format::fixed, 7);
+        if (error == std::errc()) {
+            buffer.append(digits, end - digits);
+            return;
+        }
+    }
+    buffer.append(QString::number(value, 'f', 7).toLatin1());
+}
+
+QString cSonWriter::text() const
+{
+    return enc == sonLatin1 ? QString::fromLatin1(buffer) : QString::fromUtf8(buffer);
+}
+
+// ---------------------------------------------------------------- text streams
+
+cSonStreamReader::cSonStreamReader(QTextStream& in)
+    : stream(in)
+    , start(in.pos())
+    , bytes(in.readAll().toUtf8())
+    , tokens(std::string_view(bytes.constData(), std::size_t(bytes.size())))
+{
+}
+
+cSonStreamReader::~cSonStreamReader()
+{
+    const qsizetype consumed = qsizetype(tokens.position());
+    stream.resetStatus();
+    stream.seek(start + QString::fromUtf8(bytes.constData(), consumed).size());
+}
+
+QString sonnetReadWord(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    return adapter.reader().readWord();
+}
+
+QString sonnetPeekWord(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    return adapter.reader().text(adapter.reader().peekWordView());
+}
+
+double sonnetReadDouble(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    return adapter.reader().readDouble();
+}
+
+int sonnetReadInt(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    return adapter.reader().readInt();
+}
+
 unsigned int sonnetReadUInt(QTextStream& in)
 {
-    // A negative value wraps as an unsigned conversion does (-1 reads as 4294967295).
-    return static_cast<unsigned int>(readInteger(in));
+    cSonStreamReader adapter(in);
+    return adapter.reader().readUInt();
 }
 
 QString sonnetReadLine(QTextStream& in)
 {
-    QString line;
-    if (!in.readLineInto(&line))
-        line.clear();
-    in.resetStatus();
-    return line;
+    cSonStreamReader adapter(in);
+    return adapter.reader().readLine();
 }
 
 void sonnetSkipLine(QTextStream& in)
@@ -86,31 +446,34 @@ void sonnetSkipLine(QTextStream& in)
 
 QString sonnetPeekLine(QTextStream& in)
 {
-    const qint64 pos = in.pos();
-    const QString line = sonnetReadLine(in);
-    in.seek(pos);
-    return line;
+    cSonStreamReader adapter(in);
+    return adapter.reader().text(adapter.reader().peekLineView());
 }
 
 bool sonnetAtEnd(QTextStream& in)
 {
-    const qint64 pos = in.pos();
-    in.skipWhiteSpace();
-    const bool atEnd = in.atEnd();
-    in.seek(pos);
-    return atEnd;
+    cSonStreamReader adapter(in);
+    return adapter.reader().atEnd();
+}
+
+bool sonnetIsNumber(std::string_view word, double* value)
+{
+    double v = 0;
+    const bool ok = parseDouble(word, &v);
+    if (ok && value)
+        *value = v;
+    return ok;
 }
 
 bool sonnetIsNumber(const QString& word)
 {
-    return parseDouble(word, nullptr);
+    const QByteArray bytes = word.toUtf8();
+    return sonnetIsNumber(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 QString sonnetNumberText(double value)
 {
-    QString text;
-    QTextStream out(&text);
-    out << value;
-    out.flush();
-    return text;
+    cSonWriter writer;
+    writer << value;
+    return writer.text();
 }

@@ -1,23 +1,150 @@
 #ifndef SONNETSTREAM_H
 #define SONNETSTREAM_H
 
-// The reading model of the .son text format, on top of QTextStream.
+// The reading and writing model of the .son text format.
 //
+// Reading: cSonReader walks once over the bytes of a file held in memory.
 // A word skips blanks and line ends and takes characters up to the next blank
 // or line end. A number is a word that converts completely (C locale, integers
 // in decimal); when the next word is not a number the read yields 0 and leaves
-// the word in the stream, so reading goes on with it. A line read takes the
-// rest of the current line without its line end. At the end of the input words
-// are empty, numbers 0 and lines empty; no read ever blocks or throws.
+// the word, so reading goes on with it. A line read takes the rest of the
+// current line without its line end ("\n" or "\r\n"). At the end of the input
+// words are empty, numbers 0 and lines empty; no read ever blocks or throws.
+// Words and lines are views into the bytes; they become text (UTF-8, or
+// Latin-1 for a file that is not valid UTF-8) only where a record keeps them.
 //
-// QTextStream's own number extraction differs from this (octal "010", hex
-// "0x10", "1.5abc" read as 1.5, status stuck on ReadCorruptData), hence these
-// helpers. Looking ahead needs a seekable stream: the project reader reads
-// files from memory.
+// Writing: cSonWriter appends the text of records to one byte buffer in the
+// file's encoding; numbers are formatted as a text stream formats them by
+// default (6 significant digits) or, for vertices, fixed with 7 decimals.
+//
+// The QTextStream functions below read and write the same way on a text
+// stream; the records' QTextStream operators go through them.
 
-#include <QString>
+#include <QByteArray>
 #include <QIODevice>
+#include <QString>
 #include <QTextStream>
+
+#include <string_view>
+
+enum cSonEncoding { sonUtf8 = 0, sonLatin1 = 1 };
+
+class cSonReader
+{
+public:
+    cSonReader() = default;
+    explicit cSonReader(std::string_view bytes, cSonEncoding encoding = sonUtf8);
+
+    std::string_view readWordView();
+    // Skips the blanks before the next word and returns the word, left unread.
+    std::string_view peekWordView();
+    QString readWord() { return text(readWordView()); }
+    double readDouble();
+    int readInt();
+    unsigned int readUInt();
+
+    // The rest of the current line without its line end; empty at the end.
+    std::string_view readLineView();
+    QString readLine() { return text(readLineView()); }
+    void skipLine() { readLineView(); }
+    // The next whole line, left unread.
+    std::string_view peekLineView() const;
+    // True when nothing but blanks and line ends is left.
+    bool atEnd() const;
+    // Whatever is left, as it stands.
+    std::string_view rest() const { return data.substr(pos); }
+
+    // Bytes as text in the reader's encoding.
+    QString text(std::string_view bytes) const;
+    cSonEncoding encoding() const { return enc; }
+    std::size_t position() const { return pos; }
+    std::size_t size() const { return data.size(); }
+
+    // Stops every further read: the reader stands at the end of its input.
+    void abandon() { pos = data.size(); }
+
+private:
+    std::size_t blankLength(std::size_t at) const;
+    std::size_t skipBlanks(std::size_t at) const;
+    std::size_t wordEnd(std::size_t at) const;
+
+    std::string_view data;
+    std::size_t pos = 0;
+    cSonEncoding enc = sonUtf8;
+};
+
+class cSonWriter
+{
+public:
+    explicit cSonWriter(cSonEncoding encoding = sonUtf8);
+
+    cSonWriter& operator<<(const char* text);
+    cSonWriter& operator<<(char c)
+    {
+        buffer.append(c);
+        return *this;
+    }
+    cSonWriter& operator<<(const QString& text);
+    cSonWriter& operator<<(int value) { return *this << qint64(value); }
+    cSonWriter& operator<<(unsigned int value) { return *this << qint64(value); }
+    cSonWriter& operator<<(qint64 value);
+    cSonWriter& operator<<(double value); // 6 significant digits, as %g
+    // x, a blank, y, each fixed with 7 decimals.
+    cSonWriter& fixed(double x, double y);
+    cSonWriter& endl()
+    {
+        buffer.append('\n');
+        return *this;
+    }
+
+    QByteArray bytes() const { return buffer; }
+    QString text() const;
+    cSonEncoding encoding() const { return enc; }
+    void reserve(qsizetype size) { buffer.reserve(size); }
+
+private:
+    void appendFixed(double value);
+
+    QByteArray buffer;
+    cSonEncoding enc;
+};
+
+// Whether the bytes are valid UTF-8 (an empty text is).
+bool sonnetIsUtf8(std::string_view bytes);
+
+// Reads what is left of a text stream with a cSonReader and, when it goes
+// out of scope, leaves the stream right after what the reader consumed.
+class cSonStreamReader
+{
+public:
+    explicit cSonStreamReader(QTextStream& in);
+    ~cSonStreamReader();
+    cSonStreamReader(const cSonStreamReader&) = delete;
+    cSonStreamReader& operator=(const cSonStreamReader&) = delete;
+    cSonReader& reader() { return tokens; }
+
+private:
+    QTextStream& stream;
+    qint64 start;
+    QByteArray bytes;
+    cSonReader tokens;
+};
+
+template <typename T>
+QTextStream& sonnetStreamRead(QTextStream& in, T& record)
+{
+    cSonStreamReader adapter(in);
+    adapter.reader() >> record;
+    return in;
+}
+
+template <typename T>
+QTextStream& sonnetStreamWrite(QTextStream& out, const T& record)
+{
+    cSonWriter writer;
+    writer << record;
+    return out << writer.text();
+}
 
 QString sonnetReadWord(QTextStream& in);
 QString sonnetPeekWord(QTextStream& in);
@@ -40,5 +167,6 @@ QString sonnetNumberText(double value);
 
 // Whether a word is a number in the sense above.
 bool sonnetIsNumber(const QString& word);
+bool sonnetIsNumber(std::string_view word, double* value = nullptr);
 
 #endif

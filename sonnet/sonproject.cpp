@@ -41,33 +41,39 @@ void prepareDataDirectory(const QString& fileName)
 
 } // namespace
 
-void cSonProject::read(QTextStream& in)
+void cSonProject::read(cSonReader& in)
 {
-    while (!sonnetAtEnd(in)) {
-        const QString word = sonnetReadWord(in);
-        if (word == QLatin1String("FTYP"))
-            fileType = word + sonnetReadLine(in);
-        else if (word == QLatin1String("VER"))
-            version = word + sonnetReadLine(in);
-        else if (word == QLatin1String("HEADER"))
+    while (!in.atEnd()) {
+        const std::string_view word = in.readWordView();
+        if (word == "FTYP")
+            fileType = in.text(word) + in.readLine();
+        else if (word == "VER")
+            version = in.text(word) + in.readLine();
+        else if (word == "HEADER")
             in >> header;
-        else if (word == QLatin1String("DIM"))
+        else if (word == "DIM")
             in >> dimensions;
-        else if (word == QLatin1String("CONTROL"))
+        else if (word == "CONTROL")
             in >> control;
-        else if (word == QLatin1String("FREQ"))
+        else if (word == "FREQ")
             in >> frequency;
-        else if (word == QLatin1String("GEO"))
+        else if (word == "GEO")
             in >> geo;
-        else if (word == QLatin1String("VARSWP"))
+        else if (word == "VARSWP")
             in >> varSwp;
-        else if (word == QLatin1String("OPT"))
+        else if (word == "OPT")
             in >> optimization;
-        else if (word == QLatin1String("QSG"))
+        else if (word == "QSG")
             in >> qsg;
         else
-            sonnetSkipLine(in);
+            in.skipLine();
     }
+}
+
+void cSonProject::read(QTextStream& in)
+{
+    cSonStreamReader adapter(in);
+    read(adapter.reader());
 }
 
 void cSonProject::clearGeo()
@@ -93,25 +99,48 @@ int cSonProject::findMetalIndex(QString name)
     return -1;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonProject project)
+cSonWriter& operator<<(cSonWriter& out, const cSonProject& project)
 {
-    out << project.fileType << Qt::endl << project.version << Qt::endl;
+    out << project.fileType << '\n' << project.version << '\n';
     return out << project.header << project.dimensions << project.frequency << project.control << project.geo
                << project.optimization << project.varSwp << project.qsg;
+}
+
+QTextStream& operator<<(QTextStream& out, cSonProject project)
+{
+    return sonnetStreamWrite(out, project);
+}
+
+void sonnetReadProject(QByteArray bytes, cSonProject* project)
+{
+    if (bytes.contains('\r'))
+        bytes.replace("\r", "");
+    std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    if (text.substr(0, 3) == "\xef\xbb\xbf")
+        text.remove_prefix(3);
+    project->encoding = sonnetIsUtf8(text) ? sonUtf8 : sonLatin1;
+    cSonReader in(text, project->encoding);
+    project->read(in);
+}
+
+QByteArray sonnetProjectBytes(const cSonProject& project)
+{
+    cSonWriter out(project.encoding);
+    out << project;
+    out.endl();
+    return out.bytes();
 }
 
 int sonnetFileRead(QString fileName, cSonProject** project)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return 1;
-    // The reader looks ahead, so it reads from memory rather than the device.
-    QString text = QTextStream(&file).readAll();
+    const QByteArray bytes = file.readAll();
     file.close();
 
-    QTextStream in(&text, QIODevice::ReadOnly);
     *project = new cSonProject;
-    (*project)->read(in);
+    sonnetReadProject(bytes, *project);
     return 0;
 }
 
@@ -122,12 +151,10 @@ int sonnetFileWrite(QString fileName, cSonProject* project)
     // that allows no new file the file itself is written.
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly))
         return 1;
-    QTextStream out(&file);
-    out << *project << Qt::endl;
-    out.flush();
-    if (out.status() != QTextStream::Ok)
+    const QByteArray bytes = sonnetProjectBytes(*project);
+    if (file.write(bytes) != bytes.size())
         file.cancelWriting();
     return file.commit() ? 0 : 1;
 }

@@ -14,6 +14,7 @@ class cSonProject
 {
 public:
     // Reads a whole file; blocks may come in any order, unknown lines are dropped.
+    void read(cSonReader& in);
     void read(QTextStream& in);
     // Removes the circuit (polygons, vias, ports, reference planes) and keeps
     // the technology.
@@ -32,10 +33,21 @@ public:
     cSonVarSwp varSwp;
     cSonOptimization optimization;
     cSonQsg qsg;
+    // The file's encoding, kept for writing it back: UTF-8, or Latin-1 for a
+    // file that is not valid UTF-8.
+    cSonEncoding encoding = sonUtf8;
 };
 
 // Writes FTYP, VER, HEADER, DIM, FREQ, CONTROL, GEO, OPT, VARSWP, QSG in this order.
+cSonWriter& operator<<(cSonWriter& out, const cSonProject& project);
 QTextStream& operator<<(QTextStream& out, cSonProject project);
+
+// Reads the bytes of a whole file into the project: line ends LF or CR LF
+// (every CR is dropped, as a text-mode read drops it), UTF-8 or, when the
+// bytes are not valid UTF-8, Latin-1.
+void sonnetReadProject(QByteArray bytes, cSonProject* project);
+// The whole file as it is written: the project, then one more line end.
+QByteArray sonnetProjectBytes(const cSonProject& project);
 
 // 0 after reading fileName into a new project in *project (owned by the
 // caller); 1 when the file cannot be opened, *project untouched.

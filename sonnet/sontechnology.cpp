@@ -13,74 +13,78 @@ cSonRefPlane::cSonRefPlane(QString side, double length)
 {
 }
 
-QTextStream& operator<<(QTextStream& out, cSonMetal metal)
+cSonWriter& operator<<(cSonWriter& out, const cSonMetal& metal)
 {
     return out << metal.keyword << " \"" << metal.name << "\" " << metal.number << ' ' << metal.model
-               << metal.parameters << Qt::endl;
+               << metal.parameters << '\n';
 }
 
-QTextStream& operator>>(QTextStream& in, cSonMetal& metal)
+cSonReader& operator>>(cSonReader& in, cSonMetal& metal)
 {
-    QString rest = sonnetReadLine(in);
-    QTextStream line(&rest, QIODevice::ReadOnly);
+    cSonReader line(in.readLineView(), in.encoding());
 
     // A quoted name may hold blanks: gather words until its closing quote,
     // or to the end of the line when the quote is never closed.
-    QString name = sonnetReadWord(line);
-    while (name.count(QLatin1Char('"')) == 1 && !sonnetAtEnd(line))
-        name += QLatin1Char(' ') + sonnetReadWord(line);
+    // The quotes are counted word by word, so that a long line with an
+    // unclosed quote takes linear time.
+    QString name = line.readWord();
+    qsizetype quotes = name.count(QLatin1Char('"'));
+    while (quotes == 1 && !line.atEnd()) {
+        const QString word = line.readWord();
+        quotes += word.count(QLatin1Char('"'));
+        name += QLatin1Char(' ');
+        name += word;
+    }
     metal.name = name.remove(QLatin1Char('"'));
 
-    metal.number = sonnetReadUInt(line);
-    metal.model = sonnetReadWord(line);
+    metal.number = line.readUInt();
+    metal.model = line.readWord();
     metal.parameters.clear();
-    while (!sonnetAtEnd(line))
-        metal.parameters += QLatin1Char(' ') + sonnetReadWord(line);
+    while (!line.atEnd())
+        metal.parameters += QLatin1Char(' ') + line.readWord();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonBox box)
+cSonWriter& operator<<(cSonWriter& out, const cSonBox& box)
 {
     return out << ' ' << box.xWidth << ' ' << box.yWidth << ' ' << box.xCells2 << ' ' << box.yCells2 << ' '
                << box.nSubs << ' ' << box.eEff;
 }
 
-QTextStream& operator>>(QTextStream& in, cSonBox& box)
+cSonReader& operator>>(cSonReader& in, cSonBox& box)
 {
-    QString rest = sonnetReadLine(in);
-    QTextStream line(&rest, QIODevice::ReadOnly);
-    box.xWidth = sonnetReadDouble(line);
-    box.yWidth = sonnetReadDouble(line);
-    box.xCells2 = sonnetReadInt(line);
-    box.yCells2 = sonnetReadInt(line);
-    box.nSubs = sonnetReadInt(line);
-    box.eEff = sonnetReadDouble(line);
+    cSonReader line(in.readLineView(), in.encoding());
+    box.xWidth = line.readDouble();
+    box.yWidth = line.readDouble();
+    box.xCells2 = line.readInt();
+    box.yCells2 = line.readInt();
+    box.nSubs = line.readInt();
+    box.eEff = line.readDouble();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonLayer layer)
+cSonWriter& operator<<(cSonWriter& out, const cSonLayer& layer)
 {
     return out << "      " << layer.thickness << ' ' << layer.erel << ' ' << layer.mrel << ' ' << layer.dielLossTan
                << ' ' << layer.magnLossTan << ' ' << layer.dielCond << ' ' << layer.nzPart << " \"" << layer.name
                << '"';
 }
 
-QTextStream& operator>>(QTextStream& in, cSonLayer& layer)
+cSonReader& operator>>(cSonReader& in, cSonLayer& layer)
 {
-    QString text = sonnetReadLine(in);
-    QTextStream line(&text, QIODevice::ReadOnly);
-    layer.thickness = sonnetReadDouble(line);
-    layer.erel = sonnetReadDouble(line);
-    layer.mrel = sonnetReadDouble(line);
-    layer.dielLossTan = sonnetReadDouble(line);
-    layer.magnLossTan = sonnetReadDouble(line);
-    layer.dielCond = sonnetReadDouble(line);
-    layer.nzPart = sonnetReadInt(line);
-    layer.name = line.readAll().remove(QLatin1Char('"')).trimmed();
+    cSonReader line(in.readLineView(), in.encoding());
+    layer.thickness = line.readDouble();
+    layer.erel = line.readDouble();
+    layer.mrel = line.readDouble();
+    layer.dielLossTan = line.readDouble();
+    layer.magnLossTan = line.readDouble();
+    layer.dielCond = line.readDouble();
+    layer.nzPart = line.readInt();
+    layer.name = line.text(line.rest()).remove(QLatin1Char('"')).trimmed();
     return in;
 }
 
-QTextStream& operator<<(QTextStream& out, cSonRefPlane plane)
+cSonWriter& operator<<(cSonWriter& out, const cSonRefPlane& plane)
 {
     out << "DRP1 " << plane.side << ' ' << plane.type << ' ';
     if (plane.type == QLatin1String("FIX"))
@@ -92,17 +96,57 @@ QTextStream& operator<<(QTextStream& out, cSonRefPlane plane)
     return out << "NONE";
 }
 
-QTextStream& operator>>(QTextStream& in, cSonRefPlane& plane)
+cSonReader& operator>>(cSonReader& in, cSonRefPlane& plane)
 {
-    plane.side = sonnetReadWord(in);
-    plane.type = sonnetReadWord(in);
+    plane.side = in.readWord();
+    plane.type = in.readWord();
     plane.link.reset();
     if (plane.type == QLatin1String("FIX")) {
-        plane.length = sonnetReadDouble(in);
-    } else if (sonnetReadWord(in) == QLatin1String("POLY")) {
+        plane.length = in.readDouble();
+    } else if (in.readWordView() == "POLY") {
         cSonPolyLink link;
         in >> link;
         plane.link = link;
     }
     return in;
+}
+
+QTextStream& operator<<(QTextStream& out, cSonMetal metal)
+{
+    return sonnetStreamWrite(out, metal);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonMetal& metal)
+{
+    return sonnetStreamRead(in, metal);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonBox box)
+{
+    return sonnetStreamWrite(out, box);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonBox& box)
+{
+    return sonnetStreamRead(in, box);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonLayer layer)
+{
+    return sonnetStreamWrite(out, layer);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonLayer& layer)
+{
+    return sonnetStreamRead(in, layer);
+}
+
+QTextStream& operator<<(QTextStream& out, cSonRefPlane plane)
+{
+    return sonnetStreamWrite(out, plane);
+}
+
+QTextStream& operator>>(QTextStream& in, cSonRefPlane& plane)
+{
+    return sonnetStreamRead(in, plane);
 }

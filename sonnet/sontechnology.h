@@ -70,6 +70,18 @@ public:
     std::optional<cSonPolyLink> link;
 };
 
+Q_DECLARE_TYPEINFO(cSonMetal, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(cSonLayer, Q_RELOCATABLE_TYPE);
+
+cSonWriter& operator<<(cSonWriter& out, const cSonMetal& metal);
+cSonReader& operator>>(cSonReader& in, cSonMetal& metal);
+cSonWriter& operator<<(cSonWriter& out, const cSonBox& box);
+cSonReader& operator>>(cSonReader& in, cSonBox& box);
+cSonWriter& operator<<(cSonWriter& out, const cSonLayer& layer);
+cSonReader& operator>>(cSonReader& in, cSonLayer& layer);
+cSonWriter& operator<<(cSonWriter& out, const cSonRefPlane& plane);
+cSonReader& operator>>(cSonReader& in, cSonRefPlane& plane);
+
 QTextStream& operator<<(QTextStream& out, cSonMetal metal);
 QTextStream& operator>>(QTextStream& in, cSonMetal& metal);
 QTextStream& operator<<(QTextStream& out, cSonBox box);
