@@ -521,7 +521,7 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters)
     } else {
         const double lengthScale = sonProject->dimensions.lengthFactor();
         const double inductanceScale = 1 / sonProject->dimensions.inductanceFactor();
-        spiral->getEstimatedInductance(lengthScale, inductanceScale, InductanceLabel);
+        InductanceLabel->setText(spiral->estimatedInductanceText(lengthScale, inductanceScale));
     }
     SizeXLabel->setText(spiralSizeText(parameters, *spiral));
     electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions);

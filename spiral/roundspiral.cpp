@@ -3,7 +3,6 @@
 #include "spiralestimate.h"
 #include "spiralrefplanes.h"
 
-#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -80,11 +79,6 @@ void cRoundSpiral::addToSonnet(cSonProject* project)
     if (q != 0)
         spiralSetRefPlane(&project->geo, QString::fromLatin1(feedSide[q]), length, firstPolygon, firstPort);
     spiralSetRefPlane(&project->geo, QStringLiteral("RIGHT"), length, firstPolygon, firstPort);
-}
-
-void cRoundSpiral::getEstimatedInductance(double lengthScale, double inductanceScale, QLabel* target)
-{
-    target->setText(estimatedInductanceText(lengthScale, inductanceScale));
 }
 
 // Current-sheet expression with the circular coefficients (c1 = 1, c2 = 2.46,

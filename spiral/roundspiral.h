@@ -16,8 +16,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-
 class cRoundSpiral
 {
 public:
@@ -28,8 +26,6 @@ public:
 
     // Appends the whole spiral; polygon ids are numbered from 10.
     virtual void addToSonnet(cSonProject* project);
-    // Writes estimatedInductanceText into the label.
-    virtual void getEstimatedInductance(double lengthScale, double inductanceScale, QLabel* target);
     virtual double getDiameter();
     virtual double getSizeX();
     virtual double getSizeY();

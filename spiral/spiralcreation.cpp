@@ -107,10 +107,11 @@ cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParamete
     return scratch;
 }
 
-QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
-                              const QStringList& metalNames, const QStringList& layerFunctions)
+namespace {
+
+// Why the built project's geometry is not finite, or an empty text.
+QString builtGeometryProblem(const cSonProject& scratch, const cSpiralParameters& parameters)
 {
-    const cSonProject scratch = spiralBuildProject(project, parameters, metalNames, layerFunctions);
     if (isFinite(scratch))
         return QString();
     if (spiralIsDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))
@@ -120,18 +121,28 @@ QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameter
                           "not defined; an input that reads as 0 can cause this.");
 }
 
+} // namespace
+
+QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
+                              const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    return builtGeometryProblem(spiralBuildProject(project, parameters, metalNames, layerFunctions), parameters);
+}
+
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
                                         const QString& fileName, QString* problem)
 {
-    const QString cause = spiralGeometryProblem(*project, parameters, *metalNames, *layerFunctions);
+    // The spiral is built once, on a copy that shares the template's data,
+    // checked, and then becomes the project.
+    cSonProject built = spiralBuildProject(*project, parameters, *metalNames, *layerFunctions);
+    const QString cause = builtGeometryProblem(built, parameters);
     if (!cause.isEmpty()) {
         if (problem)
             *problem = cause;
         return spiralGeometryNotFinite;
     }
-    project->clearGeo();
-    spiralGenerator(parameters, metalNames, layerFunctions)->addToSonnet(project);
+    *project = std::move(built);
     return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName) == 0 ? spiralCreated
                                                                                                  : spiralCannotWrite;
 }

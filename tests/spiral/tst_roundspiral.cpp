@@ -4,7 +4,6 @@
 #include "roundspiral.h"
 #include "spiraltestutil.h"
 
-#include <QLabel>
 
 namespace {
 
@@ -173,9 +172,6 @@ void TestRoundSpiral::estimate()
     cRoundSpiral spiral(turns, 50 - width / 2, width, spacing, 10, nullptr, nullptr);
     spiral.radius = 50;
     QCOMPARE(spiral.estimatedInductanceText(1e-6, inductanceScale), text);
-    QLabel label;
-    spiral.getEstimatedInductance(1e-6, inductanceScale, &label);
-    QCOMPARE(label.text(), text);
 }
 
 // The edge from the third to the fourth vertex is the cap at the end point,
