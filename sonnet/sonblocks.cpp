@@ -52,7 +52,7 @@ cSonReader& operator>>(cSonReader& in, cSonHeader& header)
     in.skipLine();
     while (in.position() < in.size()) {
         const std::string_view line = in.readLineView();
-        if (line == "END HEADER")
+        if (sonnetTrimmedEnd(line) == "END HEADER")
             break;
         header.lines.append(in.text(line));
     }
@@ -111,7 +111,7 @@ QStringList sonnetReadRawBlock(cSonReader& in, const char* keyword)
     while (in.position() < in.size()) {
         const std::string_view line = in.readLineView();
         lines.append(in.text(line));
-        if (line == closing)
+        if (sonnetTrimmedEnd(line) == closing)
             return lines;
     }
     // A file that ends inside the block: close it, so that it is written

@@ -2,6 +2,8 @@
 
 #include "sonnetstream.h"
 
+#include <QHash>
+
 namespace {
 
 // Newer Sonnet versions put blocks into GEO that close with END lines of their
@@ -62,6 +64,7 @@ void cSonGeo::readPolygons(cSonReader& in)
         cSonPolygon polygon;
         in >> polygon;
         polygons.append(std::move(polygon));
+        in.checkpoint();
     }
 }
 
@@ -105,6 +108,7 @@ cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
             geo.readBoxParams(in);
         } else if (word == "EVIA" || word == "EVIAS") {
             cSonVia via;
+            via.keyword = in.text(word);
             in >> via;
             geo.vias.append(via);
         } else if (word == "POR1") {
@@ -116,6 +120,7 @@ cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
         } else if (opensSubBlock(word)) {
             skipSubBlock(in);
         }
+        in.checkpoint();
         if (word == "END" || in.atEnd())
             break;
     }
@@ -144,8 +149,24 @@ cSonWriter& operator<<(cSonWriter& out, const cSonGeo& geo)
         out << layer << '\n';
     for (const cSonRefPlane& plane : geo.refPlanes)
         out << plane << '\n';
-    for (const cSonPort& port : geo.ports)
-        out << port << '\n';
+    // Each port at the midpoint of its edge, for readers that place ports
+    // by these fields; a port whose polygon or edge is not in the block
+    // keeps its own.
+    QHash<int, const cSonPolygon*> byId;
+    if (!geo.ports.isEmpty()) {
+        for (const cSonPolygon& polygon : geo.polygons)
+            if (!byId.contains(polygon.polygonId)) // the first polygon of an id
+                byId.insert(polygon.polygonId, &polygon);
+    }
+    for (const cSonPort& port : geo.ports) {
+        const cSonPolygon* polygon = byId.value(port.link.polygonId);
+        cSonPort placed = port;
+        if (polygon)
+            sonnetEdgeMidpoint(*polygon, port.link.vertex, &placed.x, &placed.y);
+        out << placed << '\n';
+    }
+    for (const cSonVia& via : geo.vias)
+        out << via;
     out << "NUM " << qint64(geo.polygons.size()) << '\n';
     for (const cSonPolygon& polygon : geo.polygons)
         out << polygon << '\n';

@@ -96,7 +96,7 @@ cSonWriter& operator<<(cSonWriter& out, const cSonPolygon& polygon)
         << polygon.xMax << ' ' << polygon.yMax << ' ' << polygon.conMax << ' ' << polygon.reserved1 << ' '
         << polygon.reserved2 << ' ' << polygon.edgeMesh << '\n';
     if (polygon.type == QLatin1String("VIA POLYGON"))
-        out << "TOLEVEL " << polygon.toLevel << '\n';
+        out << "TOLEVEL " << polygon.toLevel << polygon.toLevelWords << '\n';
     for (const cSonVertex& v : polygon.vertices)
         out.fixed(v.x, v.y).endl();
     return out << "END";
@@ -156,15 +156,22 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
     polygon.reserved2 = line.readInt();
     polygon.edgeMesh = sharedWord(in, line.readWordView());
 
-    // The line after the header: a via polygon's TOLEVEL line, a TLAYNAM line
-    // in newer files, or (for a record without either) the first vertex line.
-    in.skipLine();
-    // Newer files put a second annotation line there (a via polygon has both
-    // TOLEVEL and TLAYNAM); a line that begins with a word which is neither a
-    // number nor END cannot be a vertex line.
+    // Between the header and the vertices: a via polygon's TOLEVEL line and,
+    // in newer files, a TLAYNAM line. A line that begins with a word which is
+    // neither a number nor END cannot be a vertex line; the vertex lines
+    // start at the first line that can.
+    polygon.toLevelWords.clear();
     for (std::string_view word = in.peekWordView(); !word.empty() && word != "END" && !sonnetIsNumber(word);
-         word = in.peekWordView())
-        in.skipLine();
+         word = in.peekWordView()) {
+        cSonReader line(in.readLineView(), in.encoding());
+        if (line.readWordView() == "TOLEVEL") {
+            polygon.toLevel = line.readUInt();
+            while (!line.atEnd()) {
+                polygon.toLevelWords += QLatin1Char(' ');
+                polygon.toLevelWords += line.readWord();
+            }
+        }
+    }
 
     // A pair that meets a word (the END keyword of a short record) reads as
     // (0, 0) and consumes nothing; every further pair would read the same, so
@@ -187,7 +194,7 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
 
 cSonWriter& operator<<(cSonWriter& out, const cSonVia& via)
 {
-    return out << "EVIA " << via.first << ' ' << via.second << ' ' << via.number << '\n';
+    return out << via.keyword << ' ' << via.first << ' ' << via.second << ' ' << via.number << '\n';
 }
 
 cSonReader& operator>>(cSonReader& in, cSonVia& via)
@@ -229,6 +236,18 @@ cSonReader& operator>>(cSonReader& in, cSonPort& port)
         port.refLength = 0;
     }
     return in;
+}
+
+bool sonnetEdgeMidpoint(const cSonPolygon& polygon, int edge, double* x, double* y)
+{
+    const qsizetype count = polygon.vertices.size();
+    if (edge < 0 || edge >= count)
+        return false;
+    const cSonVertex& a = polygon.vertices.at(edge);
+    const cSonVertex& b = polygon.vertices.at(edge + 1 < count ? edge + 1 : 0);
+    *x = (a.x + b.x) / 2;
+    *y = (a.y + b.y) / 2;
+    return true;
 }
 
 QTextStream& operator<<(QTextStream& out, cSonVertex vertex)

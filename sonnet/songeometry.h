@@ -50,6 +50,7 @@ public:
     QString type;             // "", "VIA POLYGON", or a type line read from a file
     unsigned int level = 0;
     unsigned int toLevel = 0; // the level a via polygon reaches
+    QString toLevelWords;     // the words after it on the TOLEVEL line (meshing, covers), each after a blank
     int metalType = -1;       // index into the GEO block's metals, -1 for none
     QString fillType = QStringLiteral("N");
     int polygonId = 0;
@@ -67,13 +68,15 @@ private:
     void addSquare(double cx, double cy, double h);
 };
 
-// A via record of the GEO block (keyword EVIA); carried, never interpreted.
+// A via record of the GEO block (keyword EVIA or EVIAS); carried, never
+// interpreted, written back with its keyword.
 class cSonVia
 {
 public:
     cSonVia() = default;
     cSonVia(unsigned int number, int first, int second);
 
+    QString keyword = QStringLiteral("EVIA");
     unsigned int number = 0;
     int first = 0;
     int second = 0;
@@ -92,7 +95,7 @@ public:
     double reactance = 0;
     double inductance = 0;
     double capacitance = 0;
-    double x = 0;
+    double x = 0; // written as the midpoint of the port's edge when the block holds its polygon
     double y = 0;
     QString refType;      // only for "AGND" ports
     double refLength = 0; // only for "AGND" ports
@@ -103,6 +106,10 @@ Q_DECLARE_TYPEINFO(cSonPolyLink, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(cSonPolygon, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(cSonVia, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(cSonPort, Q_RELOCATABLE_TYPE);
+
+// The midpoint of edge `edge` of the polygon (from vertex edge to the next,
+// the last edge back to the first vertex); false when it has no such edge.
+bool sonnetEdgeMidpoint(const cSonPolygon& polygon, int edge, double* x, double* y);
 
 // The text forms, on the byte reader and writer of sonnetstream.h ...
 cSonWriter& operator<<(cSonWriter& out, const cSonVertex& vertex);

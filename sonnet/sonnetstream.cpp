@@ -256,6 +256,13 @@ QString cSonReader::text(std::string_view bytes) const
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+std::string_view sonnetTrimmedEnd(std::string_view line)
+{
+    while (!line.empty() && (line.back() == ' ' || (line.back() >= 9 && line.back() <= 13)))
+        line.remove_suffix(1);
+    return line;
+}
+
 bool sonnetIsUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

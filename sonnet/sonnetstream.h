@@ -25,9 +25,18 @@
 #include <QString>
 #include <QTextStream>
 
+#include <atomic>
 #include <string_view>
 
 enum cSonEncoding { sonUtf8 = 0, sonLatin1 = 1 };
+
+// What a reader on another thread has read, and a request to stop it.
+struct cSonReadProgress
+{
+    std::atomic<qint64> done {0};
+    std::atomic<qint64> total {0};
+    std::atomic<bool> cancel {false};
+};
 
 class cSonReader
 {
@@ -62,6 +71,17 @@ public:
 
     // Stops every further read: the reader stands at the end of its input.
     void abandon() { pos = data.size(); }
+    // Reports the position to `progress` at every checkpoint and abandons
+    // the input there once it asks to cancel.
+    void watch(cSonReadProgress* progress) { watcher = progress; }
+    void checkpoint()
+    {
+        if (watcher) {
+            watcher->done.store(qint64(pos), std::memory_order_relaxed);
+            if (watcher->cancel.load(std::memory_order_relaxed))
+                abandon();
+        }
+    }
 
 private:
     std::size_t blankLength(std::size_t at) const;
@@ -71,6 +91,7 @@ private:
     std::string_view data;
     std::size_t pos = 0;
     cSonEncoding enc = sonUtf8;
+    cSonReadProgress* watcher = nullptr;
 };
 
 class cSonWriter
@@ -108,6 +129,10 @@ private:
     QByteArray buffer;
     cSonEncoding enc;
 };
+
+// The line without the blanks at its end: keyword lines ("END HEADER ")
+// are compared in this form.
+std::string_view sonnetTrimmedEnd(std::string_view line);
 
 // Whether the bytes are valid UTF-8 (an empty text is).
 bool sonnetIsUtf8(std::string_view bytes);

@@ -67,6 +67,7 @@ void cSonProject::read(cSonReader& in)
             in >> qsg;
         else
             in.skipLine();
+        in.checkpoint();
     }
 }
 
@@ -92,11 +93,16 @@ void cSonProject::EnforceStaircaseFill()
 
 int cSonProject::findMetalIndex(QString name)
 {
-    for (int i = 0; i < geo.metals.size(); ++i) {
-        if (geo.metals.at(i).name == name)
-            return i;
+    if (indexedMetals.constData() != geo.metals.constData() || indexedMetals.size() != geo.metals.size()
+        || (metalIndex.isEmpty() && !geo.metals.isEmpty())) {
+        indexedMetals = geo.metals;
+        metalIndex.clear();
+        for (int i = 0; i < indexedMetals.size(); ++i) {
+            if (!metalIndex.contains(indexedMetals.at(i).name))
+                metalIndex.insert(indexedMetals.at(i).name, i);
+        }
     }
-    return -1;
+    return metalIndex.value(name, -1);
 }
 
 cSonWriter& operator<<(cSonWriter& out, const cSonProject& project)
@@ -111,7 +117,7 @@ QTextStream& operator<<(QTextStream& out, cSonProject project)
     return sonnetStreamWrite(out, project);
 }
 
-void sonnetReadProject(QByteArray bytes, cSonProject* project)
+void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress* progress)
 {
     if (bytes.contains('\r'))
         bytes.replace("\r", "");
@@ -120,6 +126,9 @@ void sonnetReadProject(QByteArray bytes, cSonProject* project)
         text.remove_prefix(3);
     project->encoding = sonnetIsUtf8(text) ? sonUtf8 : sonLatin1;
     cSonReader in(text, project->encoding);
+    if (progress)
+        progress->total.store(qint64(text.size()));
+    in.watch(progress);
     project->read(in);
 }
 
@@ -133,6 +142,11 @@ QByteArray sonnetProjectBytes(const cSonProject& project)
 
 int sonnetFileRead(QString fileName, cSonProject** project)
 {
+    return sonnetFileRead(fileName, project, nullptr);
+}
+
+int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
@@ -140,7 +154,7 @@ int sonnetFileRead(QString fileName, cSonProject** project)
     file.close();
 
     *project = new cSonProject;
-    sonnetReadProject(bytes, *project);
+    sonnetReadProject(bytes, *project, progress);
     return 0;
 }
 

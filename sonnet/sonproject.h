@@ -7,6 +7,7 @@
 #include "sonblocks.h"
 #include "songeo.h"
 
+#include <QHash>
 #include <QString>
 #include <QTextStream>
 
@@ -21,6 +22,7 @@ public:
     void clearGeo();
     void EnforceStaircaseFill();
     // Index of the metal type of that name (case-sensitive), -1 if none.
+    // Constant time after the first call for a metal list.
     int findMetalIndex(QString name);
 
     QString fileType; // the whole FTYP line
@@ -36,6 +38,12 @@ public:
     // The file's encoding, kept for writing it back: UTF-8, or Latin-1 for a
     // file that is not valid UTF-8.
     cSonEncoding encoding = sonUtf8;
+
+private:
+    // The metal list the index was built for, shared with geo.metals: any
+    // change to geo.metals detaches it, so its data no longer matches.
+    QList<cSonMetal> indexedMetals;
+    QHash<QString, int> metalIndex;
 };
 
 // Writes FTYP, VER, HEADER, DIM, FREQ, CONTROL, GEO, OPT, VARSWP, QSG in this order.
@@ -45,13 +53,17 @@ QTextStream& operator<<(QTextStream& out, cSonProject project);
 // Reads the bytes of a whole file into the project: line ends LF or CR LF
 // (every CR is dropped, as a text-mode read drops it), UTF-8 or, when the
 // bytes are not valid UTF-8, Latin-1.
-void sonnetReadProject(QByteArray bytes, cSonProject* project);
+// With progress, it reports how far it has read and stops early (leaving a
+// partly read project) once asked to cancel.
+void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress* progress = nullptr);
 // The whole file as it is written: the project, then one more line end.
 QByteArray sonnetProjectBytes(const cSonProject& project);
 
 // 0 after reading fileName into a new project in *project (owned by the
 // caller); 1 when the file cannot be opened, *project untouched.
 int sonnetFileRead(QString fileName, cSonProject** project);
+// The same, reporting progress to (and stopping on a cancel from) another thread.
+int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress);
 // 0 after writing the project; 1 when the file cannot be written. The file is
 // replaced only once it has been written completely.
 int sonnetFileWrite(QString fileName, cSonProject* project);

@@ -27,8 +27,7 @@ QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag,
     *found = index >= 0;
     if (index < 0)
         return QStringList();
-    // Piece 0 is the tag itself; empty pieces are dropped.
-    const QStringList pieces = project.header.lines.at(index).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList pieces = sonnetAnnotationPieces(project.header.lines.at(index));
     QStringList entries;
     for (int k = 1; k <= sonnetLevelCount(project); ++k)
         entries << (k < pieces.size() ? pieces.at(k) : defaultValue);
@@ -45,9 +44,65 @@ void sonnetTemplateLevels(const cSonProject& project, QStringList* metalNames, Q
     *layerFunctions = found ? functions : QStringList(levels, QStringLiteral("none"));
 }
 
+QStringList sonnetAnnotationPieces(const QString& line)
+{
+    QStringList pieces;
+    const qsizetype size = line.size();
+    qsizetype at = 0;
+    while (at <= size) {
+        qsizetype end = line.indexOf(QLatin1Char(','), at);
+        if (end < 0)
+            end = size;
+        if (at < size && line.at(at) == QLatin1Char('"')) {
+            // A quoted piece: up to the quote that is not doubled, then to the next comma.
+            QString text;
+            qsizetype i = at + 1;
+            bool closed = false;
+            while (i < size) {
+                if (line.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < size && line.at(i + 1) == QLatin1Char('"')) {
+                        text += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                text += line.at(i++);
+            }
+            if (closed) {
+                qsizetype after = line.indexOf(QLatin1Char(','), i + 1);
+                if (after < 0)
+                    after = size;
+                pieces << text + line.mid(i + 1, after - i - 1);
+                at = after + 1;
+                continue;
+            }
+            // Never closed: an unquoted piece, as such lines were always read.
+        }
+        if (end > at)
+            pieces << line.mid(at, end - at);
+        at = end + 1;
+    }
+    return pieces;
+}
+
+QString sonnetAnnotationEntry(const QString& entry)
+{
+    if (!entry.isEmpty() && !entry.contains(QLatin1Char(',')) && !entry.contains(QLatin1Char('"')))
+        return entry;
+    QString quoted = entry;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries)
 {
-    const QString text = tag + QLatin1Char(',') + entries.join(QLatin1Char(','));
+    QString text = tag;
+    if (entries.isEmpty())
+        text += QLatin1Char(',');
+    for (const QString& entry : entries)
+        text += QLatin1Char(',') + sonnetAnnotationEntry(entry);
     const int index = sonnetFindAnnotation(*project, tag);
     if (index >= 0)
         project->header.lines[index] = text;

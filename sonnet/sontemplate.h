@@ -32,8 +32,16 @@ QStringList sonnetReadAnnotation(const cSonProject& project, const QString& tag,
 // replaced by the entries of its annotation lines where it has them.
 void sonnetTemplateLevels(const cSonProject& project, QStringList* metalNames, QStringList* layerFunctions);
 
+// The pieces of an annotation line, separated by commas; piece 0 is the tag.
+// A piece in double quotes may hold commas and doubled quotes (""); empty
+// pieces without quotes are dropped, so "A,,B" has the pieces A and B.
+QStringList sonnetAnnotationPieces(const QString& line);
+// An entry as written: in double quotes (inner quotes doubled) when it is
+// empty or holds a comma or a quote, as it is otherwise.
+QString sonnetAnnotationEntry(const QString& entry);
+
 // Replaces the first line with the tag, or appends one, with the entries
-// joined by commas after the tag.
+// after the tag, each after a comma (the tag and one comma for none).
 void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStringList& entries);
 
 // Writes the project with the level setup in its annotations (staircase

@@ -27,8 +27,10 @@ void TestSonBlocks::header_data()
     QTest::newRow("lines verbatim") << "\nLIC 1\nANN #Vlt_LayerSetup#Gold  \n\nEND HEADER\nDIM"
                                     << QStringList{"LIC 1", "ANN #Vlt_LayerSetup#Gold  ", ""}
                                     << "HEADER\nLIC 1\nANN #Vlt_LayerSetup#Gold  \n\nEND HEADER\n";
-    QTest::newRow("closing line with a blank does not close")
-        << "\nA\nEND HEADER \nEND HEADER\nDIM" << QStringList{"A", "END HEADER "} << "HEADER\nA\nEND HEADER \nEND HEADER\n";
+    QTest::newRow("closing line with trailing blanks closes")
+        << "\nA\nEND HEADER \t\nDIM" << QStringList{"A"} << "HEADER\nA\nEND HEADER\n";
+    QTest::newRow("closing line with leading blanks does not close")
+        << "\nA\n END HEADER\nEND HEADER\nDIM" << QStringList{"A", " END HEADER"} << "HEADER\nA\n END HEADER\nEND HEADER\n";
     QTest::newRow("file ends inside") << "\nA\nB" << QStringList{"A", "B"} << "HEADER\nA\nB\nEND HEADER\n";
 }
 
@@ -64,6 +66,12 @@ void TestSonBlocks::rawBlock()
     cSonVarSwp swp;
     swp.lines << "END VARSWP";
     QCOMPARE(writeText(swp), QStringLiteral("VARSWP\nEND VARSWP\n"));
+
+    // A closing line with trailing blanks closes the block and the lines
+    // after it stay outside.
+    cSonControl trailing;
+    QCOMPARE(readText("\nABS\nEND CONTROL  \nGEO", trailing), QStringLiteral("GEO"));
+    QCOMPARE(trailing.lines, (QStringList{"ABS", "END CONTROL  "}));
 }
 
 // A truncated block is closed, so that it is written back complete.

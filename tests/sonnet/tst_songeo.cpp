@@ -39,9 +39,12 @@ private Q_SLOTS:
     void subBlocksOfNewerFiles_data();
     void subBlocksOfNewerFiles();
     void setFixRefPlane();
+    void portAtEdgeMidpoint_data();
+    void portAtEdgeMidpoint();
 };
 
-// Lines in any order come out in the writer's order; via records are not written.
+// Lines in any order come out in the writer's order; via records are written
+// back after the ports, each port at the midpoint of its edge.
 void TestSonGeo::canonicalOrder()
 {
     const QString text = QStringLiteral(
@@ -77,9 +80,10 @@ void TestSonGeo::canonicalOrder()
                                                 "      10 3.9 1 0 0 0 0 \"Oxide\"\n"
                                                 "      300 11.9 1 0.001 0 10 0 \"Silicon\"\n"
                                                 "DRP1 RIGHT FIX 40\n"
-                                                "POR1 STD\nPOLY 14 1\n2\n1 50 0 0 0 0 0\n"
+                                                "POR1 STD\nPOLY 14 1\n2\n1 50 0 0 0 1.5 2\n"
+                                                "EVIA 1 2 3\n"
                                                 "NUM 1\n"
-                                                "VIA POLYGON\n0 5 -1 N 14 1 1 100 100 0 0 0 Y\nTOLEVEL 0\n"
+                                                "VIA POLYGON\n0 5 -1 N 14 1 1 100 100 0 0 0 Y\nTOLEVEL 1\n"
                                                 "1.0000000 1.0000000\n2.0000000 1.0000000\n2.0000000 2.0000000\n"
                                                 "1.0000000 2.0000000\n1.0000000 1.0000000\nEND\n"
                                                 "END GEO\n"));
@@ -96,7 +100,7 @@ void TestSonGeo::scan()
     QCOMPARE(geo.vias.at(0).number, 6u);
     QVERIFY(geo.layers.isEmpty());
     QVERIFY(!writeText(geo).contains("XYZ"));
-    QVERIFY(!writeText(geo).contains("EVIA"));
+    QVERIFY(writeText(geo).contains("\nEVIAS 4 5 6\nNUM 0\n"));
     QVERIFY(writeText(geo).endsWith("NUM 0\nEND GEO\n"));
 
     // No cover lines: nothing is written for them.
@@ -176,6 +180,35 @@ void TestSonGeo::setFixRefPlane()
     QCOMPARE(sides(geo), (QStringList{"RIGHT 40", "TOP 5", "LEFT 12.5"}));
     geo.setFixRefPlane(QStringLiteral("left"), 1);
     QCOMPARE(geo.refPlanes.size(), 4);
+}
+
+void TestSonGeo::portAtEdgeMidpoint_data()
+{
+    QTest::addColumn<int>("polygonId");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<QString>("numbers");
+
+    // The record's square: (1, 1), (2, 1), (2, 2), (1, 2), (1, 1).
+    QTest::newRow("edge 0") << 14 << 0 << "1 50 0 0 0 1.5 1";
+    QTest::newRow("edge 2") << 14 << 2 << "1 50 0 0 0 1.5 2";
+    QTest::newRow("last vertex to the first") << 14 << 4 << "1 50 0 0 0 1 1";
+    QTest::newRow("no such edge keeps its own") << 14 << 5 << "1 50 0 0 0 7 8";
+    QTest::newRow("no such polygon keeps its own") << 15 << 2 << "1 50 0 0 0 7 8";
+}
+
+// Readers that place ports by their x and y find them on their edge.
+void TestSonGeo::portAtEdgeMidpoint()
+{
+    QFETCH(int, polygonId);
+    QFETCH(int, edge);
+    QFETCH(QString, numbers);
+
+    cSonGeo geo = geoFromText(QStringLiteral("\nNUM 1\n%1END GEO\n").arg(polygonRecord));
+    cSonPort port(1, polygonId, edge);
+    port.x = 7;
+    port.y = 8;
+    geo.ports << port;
+    QVERIFY2(writeText(geo).contains("\n" + numbers + "\nNUM 1\n"), qPrintable(writeText(geo)));
 }
 
 QTEST_APPLESS_MAIN(TestSonGeo)

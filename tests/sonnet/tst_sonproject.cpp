@@ -48,6 +48,8 @@ private Q_SLOTS:
     void goldenRoundTrip();
     void newerTemplateKeepsTechnology();
     void crlfReadsLikeLf();
+    void encodingKept_data();
+    void encodingKept();
     void projectOperations();
     void readMissingFile();
     void writeUnwritablePath();
@@ -111,6 +113,13 @@ void TestSonProject::goldenRoundTrip()
     QVERIFY2(written == readFile(golden), qPrintable("written " + output + " differs from " + golden));
     QVERIFY(written.endsWith("END QSG\n\n"));
     tmp.setAutoRemove(written == readFile(golden));
+
+    // A written file reads back into the same project: a second pass
+    // writes it unchanged (no vertex lost, no level or via dropped).
+    std::unique_ptr<cSonProject> again(readProject(output));
+    QVERIFY(again);
+    QCOMPARE(sonnetFileWrite(tmp.filePath("again.son"), again.get()), 0);
+    COMPARE_TEXT(readFile(tmp.filePath("again.son")), written);
 }
 
 // Technology, DIM units and the blocks after GEO survive a newer template's
@@ -147,6 +156,40 @@ void TestSonProject::crlfReadsLikeLf()
     std::unique_ptr<cSonProject> b(readProject(tmp.filePath("crlf.son")));
     QVERIFY(a && b);
     COMPARE_TEXT(writeText(*b), writeText(*a));
+}
+
+void TestSonProject::encodingKept_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Latin-1") << QByteArray("Oxide 5\xb5m") << QStringLiteral("Oxide 5\u00b5m");
+    QTest::newRow("UTF-8") << QByteArray("Oxide 5\xc2\xb5m") << QStringLiteral("Oxide 5\u00b5m");
+    QTest::newRow("ASCII") << QByteArray("Oxide 5um") << QStringLiteral("Oxide 5um");
+}
+
+// A file that is not valid UTF-8 is read as Latin-1 and written back in it,
+// so its bytes stay as they were.
+void TestSonProject::encodingKept()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+
+    const QByteArray file = "FTYP SONPROJ 10 ! Sonnet Project File\nVER 16.56\nHEADER\nLIC " + name
+        + "\nEND HEADER\nDIM\nFREQ GHZ\nIND NH\nLNG UM\nANG DEG\nCON /OH\nCAP PF\nRES OH\nEND DIM\nGEO\n"
+          "MET \"" + name + "\" 1 SUP 0 0 0 0\nBOX 1 100 100 200 200 20 0\n      10 1 1 0 0 0 0 \"Air\"\n"
+          "      5 3.9 1 0 0 0 0 \"" + name + "\"\nNUM 0\nEND GEO\n\n";
+    QTemporaryDir tmp;
+    QVERIFY(writeFile(tmp.filePath("in.son"), file));
+    std::unique_ptr<cSonProject> project(readProject(tmp.filePath("in.son")));
+    QVERIFY(project);
+    QCOMPARE(project->geo.layers.at(1).name, text);
+    QCOMPARE(project->geo.metals.at(0).name, text);
+    QCOMPARE(project->header.lines.at(0), "LIC " + text);
+    QCOMPARE(sonnetFileWrite(tmp.filePath("out.son"), project.get()), 0);
+    QFile out(tmp.filePath("out.son"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), file);
 }
 
 void TestSonProject::projectOperations()

@@ -158,10 +158,13 @@ void TestSonRecords::readPolygon_data()
     const QList<cSonVertex> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
     const QString squareLines = "0 0\n10 0\n10 10\n0 10\n0 0\n";
 
-    // Without a line after the header the first vertex line is dropped and
-    // the last pair meets END.
+    // Without a line after the header the vertices follow it directly: the
+    // first vertex line is a vertex, not a line to skip.
     QTest::newRow("plain header") << "0 4 -1 N 7 1 1 100 100 0 0 0 Y\n0 0\n10 0\n10 10\n0 10\nEND\nNEXT"
-                                  << "" << 7 << QList<cSonVertex>{{10, 0}, {10, 10}, {0, 10}, {0, 0}};
+                                  << "" << 7 << QList<cSonVertex>{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    QTest::newRow("plain header, first vertex off the origin")
+        << "1 3 0 N 8 1 1 100 100 0 0 0 Y\n5 6\n7 8\n5 6\nEND\nNEXT" << "" << 8
+        << QList<cSonVertex>{{5, 6}, {7, 8}, {5, 6}};
     QTest::newRow("via polygon") << "VIA POLYGON\n0 5 -1 N 14 1 1 100 100 0 0 0 Y\nTOLEVEL 1\n" + squareLines + "END\nNEXT"
                                  << "VIA POLYGON" << 14 << square;
     QTest::newRow("type line MET") << "MET POL\n1 5 0 N 3 1 1 100 100 0 0 0 Y\nTLAYNAM M1 INH\n" + squareLines + "END\nNEXT"
@@ -290,7 +293,7 @@ void TestSonRecords::readRefPlane()
 }
 
 // Every field set away from its default, so a field the writer or reader
-// drops shows. toLevel is not read back: the TOLEVEL line is skipped.
+// drops shows; the TOLEVEL line keeps its level and its words.
 void TestSonRecords::polygonRoundTrip()
 {
     cSonPolygon polygon(21, 2, 3, QStringLiteral("V"));
@@ -305,12 +308,25 @@ void TestSonRecords::polygonRoundTrip()
     polygon.edgeMesh = QStringLiteral("N");
     polygon.vertices << cSonVertex(1.25, -2.5) << cSonVertex(3, 4.0000001) << cSonVertex(1.25, -2.5);
 
-    // A type line other than VIA POLYGON has no line after the header, so
-    // the reader's skipped line must be there: the via form.
-    polygon.setVia(2, 3);
     cSonPolygon back;
     QCOMPARE(readText(writeText(polygon) + "\nNEXT", back), QStringLiteral("NEXT"));
-    QCOMPARE(writeText(back), writeText(polygon).replace("TOLEVEL 3", "TOLEVEL 0"));
+    QCOMPARE(writeText(back), writeText(polygon));
+    QCOMPARE(back.vertices, polygon.vertices);
+
+    polygon.setVia(2, 3);
+    polygon.toLevelWords = QStringLiteral(" RING COVERS");
+    cSonPolygon via;
+    QCOMPARE(readText(writeText(polygon) + "\nTLAYNAM V1 INH\nNEXT", via), QStringLiteral("TLAYNAM V1 INH\nNEXT"));
+    QCOMPARE(via.toLevel, 3u);
+    QCOMPARE(via.toLevelWords, QStringLiteral(" RING COVERS"));
+    QCOMPARE(writeText(via), writeText(polygon));
+    QVERIFY(writeText(via).contains("\nTOLEVEL 3 RING COVERS\n"));
+
+    // Read from a newer file: TOLEVEL with its words, then TLAYNAM.
+    cSonPolygon newer;
+    readText("VIA POLYGON\n0 2 1 N 9 1 1 100 100 0 0 0 Y\nTOLEVEL 2 RING COVERS\nTLAYNAM V1 INH\n1 2\n3 4\nEND\n", newer);
+    QCOMPARE(writeText(newer), QStringLiteral("VIA POLYGON\n0 2 1 N 9 1 1 100 100 0 0 0 Y\nTOLEVEL 2 RING COVERS\n"
+                                              "1.0000000 2.0000000\n3.0000000 4.0000000\nEND"));
 }
 
 QTEST_APPLESS_MAIN(TestSonRecords)

@@ -1,0 +1,94 @@
+// Reading and the metal lookup of creation take time linear in their input:
+// each case runs at n and at 4n inside one run, and 4n may take at most
+// eight times as long (a quadratic takes sixteen), with a margin for timer
+// noise. The best of three runs counts.
+
+#include "sontestutil.h"
+
+#include <QElapsedTimer>
+#include <functional>
+
+namespace {
+
+qint64 bestOfThree(const std::function<void()>& work)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+void verifyLinear(const std::function<void(int)>& work, int n)
+{
+    const qint64 small = bestOfThree([&] { work(n); });
+    const qint64 large = bestOfThree([&] { work(4 * n); });
+    const qint64 margin = 50 * 1000 * 1000;
+    QVERIFY2(large < 8 * small + margin,
+             qPrintable(QStringLiteral("n: %1 ms, 4n: %2 ms").arg(small / 1e6).arg(large / 1e6)));
+}
+
+} // namespace
+
+class TestSonLinear : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unclosedQuoteInMetalLine();
+    void metalLookupOverManyLevels();
+    void manyPolygons();
+};
+
+// A metal name whose quote never closes runs to the end of its line.
+void TestSonLinear::unclosedQuoteInMetalLine()
+{
+    verifyLinear(
+        [](int words) {
+            QString line = QStringLiteral(" \"open");
+            for (int i = 0; i < words; ++i)
+                line += QStringLiteral(" word");
+            cSonMetal metal(QStringLiteral("MET"));
+            readText(line + "\nNEXT", metal);
+            QCOMPARE(metal.name.size(), 4 + 5 * words);
+        },
+        25000);
+}
+
+// Creation looks up the metal of every level by name.
+void TestSonLinear::metalLookupOverManyLevels()
+{
+    verifyLinear(
+        [](int levels) {
+            cSonProject project;
+            for (int i = 0; i < levels; ++i) {
+                cSonMetal metal(QStringLiteral("MET"));
+                metal.name = QStringLiteral("M%1").arg(i);
+                project.geo.metals << metal;
+            }
+            int found = 0;
+            for (int i = 0; i < levels; ++i)
+                found += project.findMetalIndex(QStringLiteral("M%1").arg(levels - 1 - i)) >= 0;
+            QCOMPARE(found, levels);
+        },
+        3000);
+}
+
+void TestSonLinear::manyPolygons()
+{
+    verifyLinear(
+        [](int polygons) {
+            cSonProject project;
+            for (int i = 0; i < polygons; ++i)
+                project.geo.polygons << cSonPolygon(i, i, 0.5);
+            const cSonProject back = projectFromText(writeText(project));
+            QCOMPARE(back.geo.polygons.size(), polygons);
+        },
+        5000);
+}
+
+QTEST_APPLESS_MAIN(TestSonLinear)
+#include "tst_sonlinear.moc"
