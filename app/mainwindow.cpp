@@ -11,6 +11,7 @@
 #include "spiralcreation.h"
 #include "spiralestimate.h"
 #include "spirallayout.h"
+#include "templateload.h"
 #include "userdialogs.h"
 #include "viewtechdialog.h"
 
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
 
 cSonProject* sonProject = nullptr;
 
@@ -80,6 +82,8 @@ MainWindow::MainWindow()
 {
     setupUi(this);
     addElectricalPanel();
+    templateLoad = new cTemplateLoad(TechTemplateFileEdit);
+    connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
 
     connect(OpenTechButton, &QPushButton::clicked, this, &MainWindow::OpenTechButtonClicked);
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateLengthUnits);
@@ -101,6 +105,8 @@ MainWindow::MainWindow()
     UpdateInductanceUnits(3);
     readSettings();
     UpdateEstimate();
+    // The pictures are decoded when their tab is first shown.
+    QTimer::singleShot(0, this, [this] { showTabPicture(tabWidget->currentIndex()); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -198,13 +204,24 @@ void MainWindow::connectPages()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    templateLoad->cancel();
     writeSettings();
     event->accept();
 }
 
-void MainWindow::ChangeShapeTab(int)
+void MainWindow::ChangeShapeTab(int index)
 {
+    showTabPicture(index);
     UpdateEstimate();
+}
+
+void MainWindow::showTabPicture(int index)
+{
+    static const char* const pictures[] = {":/images/Round200.png", ":/images/nSided200.png", ":/images/diffround.png",
+                                           ":/images/diffocta.png"};
+    QLabel* const labels[] = {SpiralBMPLabel, nsSpiralBMPLabel, SpiralBMPLabel_2, SpiralBMPLabel_3};
+    if (index >= 0 && index < 4 && labels[index]->pixmap().isNull())
+        labels[index]->setPixmap(QPixmap(QString::fromLatin1(pictures[index])));
 }
 
 // ---------------------------------------------------------------- settings
@@ -288,11 +305,15 @@ void MainWindow::readSettings()
     xgeomStaircase = settings.value("xgeomStaircase", false).toBool();
     metalNames.clear();
 
-    // The template first, then the stored units, which win over its own.
+    // The template first, then the stored units, which win over its own:
+    // the template is read on a worker thread, and the stored units are set
+    // again once it has been read.
     settings.beginGroup("Base");
-    OpenTechFile(settings.value("SonTemplate", "").toString());
-    lengthUnitComboBox->setCurrentIndex(settings.value("LengthIndex", 0).toInt());
-    inductanceUnitComboBox->setCurrentIndex(settings.value("InductanceIndex", 0).toInt());
+    storedLengthIndex = settings.value("LengthIndex", 0).toInt();
+    storedInductanceIndex = settings.value("InductanceIndex", 0).toInt();
+    startTemplateLoad(settings.value("SonTemplate", "").toString());
+    lengthUnitComboBox->setCurrentIndex(storedLengthIndex);
+    inductanceUnitComboBox->setCurrentIndex(storedInductanceIndex);
     tabWidget->setCurrentIndex(settings.value("SpiralType", "0").toInt());
     settings.endGroup();
 
@@ -349,6 +370,7 @@ void MainWindow::OpenTechButtonClicked()
 
 void MainWindow::OpenTemplate(const QString& fileName)
 {
+    templateLoad->cancel();
     if (OpenTechFile(fileName) != 0) {
         dialogs->critical(this, windowTitle(),
                           tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n"),
@@ -374,6 +396,40 @@ int MainWindow::OpenTechFile(QString fileName)
 
     if (sonnetFileRead(fileName, &sonProject) != 0)
         return 1;
+    applyTemplate();
+    return 0;
+}
+
+void MainWindow::startTemplateLoad(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    delete sonProject;
+    sonProject = nullptr;
+    metalNames.clear();
+    layerFunctions.clear();
+    TechTemplateFileEdit->setText(fileName);
+    CreateSpiralButton->setEnabled(false);
+    EditLayersButton->setEnabled(false);
+    templateLoad->start(fileName);
+}
+
+// A template read at start: as OpenTechFile, then the stored units again.
+// Without one (unreadable, or cancelled) the path stays and nothing is loaded.
+void MainWindow::templateLoaded(cSonProject* project)
+{
+    if (!project)
+        return;
+    delete sonProject;
+    sonProject = project;
+    applyTemplate();
+    lengthUnitComboBox->setCurrentIndex(storedLengthIndex);
+    inductanceUnitComboBox->setCurrentIndex(storedInductanceIndex);
+    UpdateEstimate();
+}
+
+void MainWindow::applyTemplate()
+{
     EditLayersButton->setEnabled(true);
 
     const int levels = sonnetLevelCount(*sonProject);
@@ -399,7 +455,6 @@ int MainWindow::OpenTechFile(QString fileName)
     }
 
     CreateSpiralButton->setEnabled(true);
-    return 0;
 }
 
 void MainWindow::parseAnnotations(QString tag, QStringList* list, QString defaultValue)

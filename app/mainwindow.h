@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class cSonProject;
+class cTemplateLoad;
 class cUserDialogs;
 class ElectricalPanel;
 class QCloseEvent;
@@ -40,6 +41,12 @@ private:
     void writeSettings();
     void CreateSpiral(int shape);
     int OpenTechFile(QString fileName);
+    // Steps of OpenTechFile after reading: levels, annotations, units, buttons.
+    void applyTemplate();
+    // The remembered template, read while the window is already usable.
+    void startTemplateLoad(const QString& fileName);
+    void templateLoaded(cSonProject* project);
+    void showTabPicture(int index);
     int SaveProject(QString fileName);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
@@ -100,6 +107,9 @@ private:
     QString examplesFolder;
     ElectricalPanel* electricalPanel = nullptr;
     QAction* actionExportSpice = nullptr;
+    cTemplateLoad* templateLoad;
+    int storedLengthIndex = 0;
+    int storedInductanceIndex = 0;
 
     friend class TestMainWindow;
     friend class TestCreateSpiral;

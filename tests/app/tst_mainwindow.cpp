@@ -5,8 +5,11 @@
 #include "windowtest.h"
 #include "mainwindow.h"
 #include "sontemplate.h"
+#include "templateload.h"
 
+#include <QProgressBar>
 #include <QSettings>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -45,6 +48,9 @@ private:
             clearSettings();
         window = std::make_unique<MainWindow>();
         window->setDialogs(&fake);
+        // A remembered template is read while the window is already up.
+        if (!QTest::qWaitFor([this] { return !window->templateLoad->isRunning(); }, 20000))
+            qWarning("the remembered template is still being read");
         return *window;
     }
     void closeWindow()
@@ -81,6 +87,8 @@ private Q_SLOTS:
     void validators();
     void settingsRoundTrip();
     void settingsClampedAndMissingTemplate();
+    void rememberedTemplateReadAfterShow();
+    void rememberedTemplateCancelled();
     void openTemplate();
     void failedAndCancelledOpen();
     void openFromCommandLine_data();
@@ -142,8 +150,14 @@ void TestMainWindow::firstStart()
     QVERIFY(!w.xgeomStaircase);
     QVERIFY(w.xgeomPath.isEmpty());
     QCOMPARE(w.pos(), QPoint(200, 200));
-    QVERIFY(!w.SpiralBMPLabel->pixmap().isNull());
-    QVERIFY(!w.SpiralBMPLabel_2->pixmap().isNull());
+    // Each tab's picture is there once the tab shows.
+    w.show();
+    QTRY_VERIFY(!w.SpiralBMPLabel->pixmap().isNull());
+    for (int tab = 0; tab < w.tabWidget->count(); ++tab)
+        w.tabWidget->setCurrentIndex(tab);
+    for (QLabel* label : {w.SpiralBMPLabel, w.nsSpiralBMPLabel, w.SpiralBMPLabel_2, w.SpiralBMPLabel_3})
+        QVERIFY2(!label->pixmap().isNull(), qPrintable(label->objectName()));
+    w.tabWidget->setCurrentIndex(0);
     QVERIFY(fake.asked.isEmpty());
 }
 
@@ -291,6 +305,61 @@ void TestMainWindow::settingsClampedAndMissingTemplate()
     closeWindow();
     QCOMPARE(QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).value("Base/SonTemplate").toString(),
              files.filePath("gone.son"));
+}
+
+// The window is up and usable before the remembered template has been
+// read: a progress bar with Cancel sits in the template field, Create
+// follows once the template is there.
+void TestMainWindow::rememberedTemplateReadAfterShow()
+{
+    clearSettings();
+    QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).setValue("Base/SonTemplate", exampleTemplate);
+    window = std::make_unique<MainWindow>();
+    MainWindow& w = *window;
+    w.setDialogs(&fake);
+    w.show();
+    QVERIFY(w.templateLoad->isRunning());
+    QVERIFY(!sonProject);
+    QVERIFY(!w.CreateSpiralButton->isEnabled());
+    QCOMPARE(w.TechTemplateFileEdit->text(), exampleTemplate);
+    QVERIFY(w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
+    QVERIFY(w.findChild<QToolButton*>("templateLoadCancel")->isVisible());
+    QVERIFY(w.rsSpiralWidthEdit->isEnabled());
+
+    QTRY_VERIFY(sonProject);
+    QVERIFY(!w.templateLoad->isRunning());
+    QVERIFY(!w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
+    QVERIFY(w.CreateSpiralButton->isEnabled() && w.EditLayersButton->isEnabled());
+    QCOMPARE(w.layerFunctions, (QStringList{"spiral", "bridge", "none"}));
+    QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
+    // The stored units win over the template's own, as before.
+    QCOMPARE(w.lengthUnitComboBox->currentIndex(), 0);
+    QVERIFY(fake.asked.isEmpty());
+    closeWindow();
+}
+
+void TestMainWindow::rememberedTemplateCancelled()
+{
+    clearSettings();
+    QSettings(QStringLiteral("KTW"), QStringLiteral("Volutor")).setValue("Base/SonTemplate", exampleTemplate);
+    window = std::make_unique<MainWindow>();
+    MainWindow& w = *window;
+    w.setDialogs(&fake);
+    w.show();
+    w.findChild<QToolButton*>("templateLoadCancel")->click();
+    QVERIFY(!w.templateLoad->isRunning());
+    QTest::qWait(50);
+    QVERIFY(!sonProject);
+    QVERIFY(!w.CreateSpiralButton->isEnabled() && !w.EditLayersButton->isEnabled());
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(w.TechTemplateFileEdit->text(), exampleTemplate);
+    QVERIFY(!w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
+
+    // "Open ..." works as ever afterwards.
+    openTemplate(exampleTemplate);
+    QVERIFY(sonProject);
+    QVERIFY(w.CreateSpiralButton->isEnabled());
+    closeWindow();
 }
 
 void TestMainWindow::openTemplate()

@@ -1,0 +1,119 @@
+#include "templateload.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+cTemplateLoad::cTemplateLoad(QLineEdit* field)
+    : QWidget(field)
+    , field(field)
+    , bar(new QProgressBar(this))
+    , cancelButton(new QToolButton(this))
+    , timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("templateLoad"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    bar->setObjectName(QStringLiteral("templateLoadProgress"));
+    bar->setRange(0, 0); // busy until the size is known
+    bar->setTextVisible(true);
+    bar->setFormat(tr("Reading %p%"));
+    cancelButton->setObjectName(QStringLiteral("templateLoadCancel"));
+    cancelButton->setText(tr("Cancel"));
+    cancelButton->setToolTip(tr("Stop reading the template"));
+    layout->addWidget(bar, 1);
+    layout->addWidget(cancelButton);
+    connect(cancelButton, &QToolButton::clicked, this, &cTemplateLoad::cancel);
+    connect(timer, &QTimer::timeout, this, &cTemplateLoad::showProgress);
+    timer->setInterval(50);
+    field->installEventFilter(this);
+    hide();
+}
+
+cTemplateLoad::~cTemplateLoad()
+{
+    if (worker) {
+        progress->cancel.store(true);
+        worker->wait();
+        delete worker;
+        delete project;
+    }
+}
+
+void cTemplateLoad::start(const QString& fileName)
+{
+    cancel();
+    progress = std::make_unique<cSonReadProgress>();
+    project = nullptr;
+    result = 1;
+    cSonReadProgress* watched = progress.get();
+    worker = QThread::create([this, fileName, watched] { result = sonnetFileRead(fileName, &project, watched); });
+    connect(worker, &QThread::finished, this, &cTemplateLoad::done);
+    bar->setRange(0, 0);
+    place();
+    show();
+    raise();
+    timer->start();
+    worker->start();
+}
+
+bool cTemplateLoad::isRunning() const
+{
+    return worker != nullptr;
+}
+
+void cTemplateLoad::cancel()
+{
+    if (!worker)
+        return;
+    progress->cancel.store(true);
+    worker->wait();
+    done();
+}
+
+void cTemplateLoad::showProgress()
+{
+    const qint64 total = progress ? progress->total.load() : 0;
+    if (total <= 0)
+        return;
+    bar->setRange(0, 1000);
+    bar->setValue(int(1000 * progress->done.load() / total));
+}
+
+void cTemplateLoad::done()
+{
+    if (!worker)
+        return;
+    worker->wait();
+    worker->deleteLater();
+    worker = nullptr;
+    timer->stop();
+    hide();
+    cSonProject* loaded = project;
+    project = nullptr;
+    if (progress->cancel.load() || result != 0) {
+        delete loaded;
+        loaded = nullptr;
+    }
+    Q_EMIT finished(loaded);
+}
+
+bool cTemplateLoad::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The right two thirds of the field, so the path stays readable.
+void cTemplateLoad::place()
+{
+    const QRect area = field->rect();
+    const int width = qMax(120, area.width() * 2 / 3);
+    setGeometry(area.right() - width + 1, 0, width, area.height());
+}

@@ -1,0 +1,56 @@
+#ifndef TEMPLATELOAD_H
+#define TEMPLATELOAD_H
+
+// Reading a template without freezing the window: the file is read on a
+// worker thread while a progress bar with a Cancel button shows inside the
+// template field. finished() hands over the project (null when the file
+// could not be read or the reading was cancelled).
+
+#include "sonproject.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+class QProgressBar;
+class QThread;
+class QTimer;
+class QToolButton;
+
+class cTemplateLoad : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Lies over the right end of the field while a template loads.
+    explicit cTemplateLoad(QLineEdit* field);
+    ~cTemplateLoad() override;
+
+    void start(const QString& fileName);
+    bool isRunning() const;
+    // Stops a running read and waits for its thread; finished() follows
+    // with a null project.
+    void cancel();
+
+Q_SIGNALS:
+    void finished(cSonProject* project);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    void showProgress();
+    void done();
+
+    QLineEdit* field;
+    QProgressBar* bar;
+    QToolButton* cancelButton;
+    QTimer* timer;
+    QThread* worker = nullptr;
+    std::unique_ptr<cSonReadProgress> progress;
+    cSonProject* project = nullptr;
+    int result = 1;
+};
+
+#endif
