@@ -1,0 +1,95 @@
+#!/bin/sh
+# Speed of reading, writing and start-up, measured side by side on this
+# machine with hyperfine (whole processes, medians, ratios pair by pair).
+#
+#   tools/benchmark.sh [BUILD_DIR]      (default: build)
+#
+# Builds what it needs, writes its large templates with Volutor's own writer
+# into a temporary folder, and prints each measurement with its ratio and
+# goal. Settings go to a temporary folder too, never to the user's own.
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build}
+RUNS=${RUNS:-10}
+
+# Set-up: hyperfine (a Debian package), GNU time for peak memory.
+need=""
+command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
+[ -x /usr/bin/time ] || need="$need time"
+if [ -n "$need" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y $need
+fi
+
+[ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" --target volutor-batch son-big-template bench-hello bench-window >/dev/null
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+BATCH="$BUILD/batch/volutor-batch"
+WINDOW="$BUILD/tools/bench-window"
+EXAMPLE="$ROOT/examples/rfic-2metal-um.son"
+
+"$BUILD/tools/son-big-template" "$EXAMPLE" "$WORK/t5.son" 5
+"$BUILD/tools/son-big-template" "$EXAMPLE" "$WORK/t20.son" 20
+
+# median COMMAND REFERENCE NAME: runs both, stores both medians in NAME.json.
+pair() {
+    hyperfine --style none --warmup 2 --runs "$RUNS" -N --export-json "$WORK/$3.json" "$1" "$2" >/dev/null 2>&1 ||
+        hyperfine --style none --warmup 2 --runs "$RUNS" --export-json "$WORK/$3.json" "$1" "$2" >/dev/null
+}
+
+report() { # NAME GOAL TEXT
+    python3 - "$WORK/$1.json" "$2" "$3" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+a, b = results[0]["median"], results[1]["median"]
+goal = float(sys.argv[2])
+ratio = a / b
+print(f"{sys.argv[3]:<60} {a*1000:8.1f} ms vs {b*1000:8.1f} ms  {ratio:5.2f}x  goal <= {goal:g}x  {'ok' if ratio <= goal else 'NOT REACHED'}")
+PY
+}
+
+echo "Volutor benchmark ($(nproc) cores, $RUNS runs each, medians)"
+echo
+
+pair "$BATCH layers --template $WORK/t20.son" "wc -w $WORK/t20.son" layers20
+pair "$BATCH layers --template $WORK/t5.son" "wc -w $WORK/t5.son" layers5
+report layers20 3 "volutor-batch layers, 20 MB template vs wc -w"
+python3 - "$WORK/layers5.json" "$WORK/layers20.json" "$WORK/t5.son" "$WORK/t20.son" <<'PY'
+import json, os, sys
+m5 = json.load(open(sys.argv[1]))["results"][0]["median"]
+m20 = json.load(open(sys.argv[2]))["results"][0]["median"]
+s5, s20 = os.path.getsize(sys.argv[3]) / 2**20, os.path.getsize(sys.argv[4]) / 2**20
+print(f"{'  reading time per MB (5 MB and 20 MB templates)':<60} {m5/s5*1000:8.1f} ms/MB and {m20/s20*1000:5.1f} ms/MB")
+PY
+
+peak() { /usr/bin/time -f %M "$BATCH" layers --template "$1" 2>&1 >/dev/null | tail -1; }
+python3 - "$(peak "$WORK/t5.son")" "$(peak "$WORK/t20.son")" "$WORK/t5.son" "$WORK/t20.son" <<'PY'
+import os, sys
+k5, k20 = int(sys.argv[1]), int(sys.argv[2])
+s5, s20 = os.path.getsize(sys.argv[3]) / 2**20, os.path.getsize(sys.argv[4]) / 2**20
+slope = (k20 - k5) / 1024 / (s20 - s5)
+base = k5 / 1024 - slope * s5
+print(f"{'peak memory reading a template (5 MB and 20 MB)':<60} {slope:5.2f} MiB per MiB + {base:.0f} MiB          goal <= 1.5 MiB/MiB  {'ok' if slope <= 1.5 else 'NOT REACHED'}")
+PY
+
+pair "$BATCH create --template $EXAMPLE --shape diff --turns 99 --output $WORK/diff99.son" \
+     "$BATCH --help" create
+report create 1.2 "create, 99-turn round differential vs volutor-batch --help"
+echo "  (written: $(wc -c <"$WORK/diff99.son") bytes)"
+
+pair "$BATCH --help" "$BUILD/tools/bench-hello" help
+report help 1.2 "volutor-batch --help vs a QtCore hello world"
+echo "  (volutor-batch links: $(ldd "$BATCH" | grep -o 'libQt6[A-Za-z]*' | sort -u | tr '\n' ' '))"
+
+pair "$WINDOW" "$WINDOW --empty" window
+report window 1.2 "window start to first paint vs an empty QMainWindow"
+
+mkdir -p "$XDG_CONFIG_HOME/KTW"
+printf '[Base]\nSonTemplate=%s\n' "$WORK/t20.son" >"$XDG_CONFIG_HOME/KTW/Volutor.conf"
+pair "$WINDOW" "$WINDOW --empty" window20
+report window20 1.2 "first paint with a remembered 20 MB template vs empty window"
