@@ -58,14 +58,16 @@ void cSonGeo::readPolygons(cSonReader& in)
 {
     const int count = in.readInt();
     in.skipLine();
-    // A record takes at least a header line and an END line.
-    polygons.reserve(polygons.size() + qMin<qsizetype>(qMax(count, 0), qsizetype(in.size() - in.position()) / 8));
+    // A record takes at least a header line and an END line, some 30 bytes.
+    polygons.reserve(polygons.size() + qMin<qsizetype>(qMax(count, 0), qsizetype(in.size() - in.position()) / 30));
     for (int i = 0; i < count && !in.atEnd(); ++i) {
         cSonPolygon polygon;
         in >> polygon;
         polygons.append(std::move(polygon));
         in.checkpoint();
     }
+    if (polygons.capacity() > 2 * polygons.size() + 16)
+        polygons.squeeze();
 }
 
 void cSonGeo::readPolygons(QTextStream& in)
@@ -90,6 +92,7 @@ cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
     in.skipLine();
     for (;;) {
         const std::string_view word = in.readWordView();
+        const bool last = word == "END";
         if (word == "MET") {
             cSonMetal metal(QStringLiteral("MET"));
             in >> metal;
@@ -120,9 +123,9 @@ cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
         } else if (opensSubBlock(word)) {
             skipSubBlock(in);
         }
-        in.checkpoint();
-        if (word == "END" || in.atEnd())
+        if (last || in.atEnd())
             break;
+        in.checkpoint();
     }
     in.skipLine();
     return in;

@@ -2,6 +2,8 @@
 
 #include "sonnetstream.h"
 
+#include <cmath>
+
 cSonVertex::cSonVertex(double x, double y)
     : x(x)
     , y(y)
@@ -176,8 +178,10 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
     // A pair that meets a word (the END keyword of a short record) reads as
     // (0, 0) and consumes nothing; every further pair would read the same, so
     // the list stops there instead of spinning through a damaged count. The
-    // list is reserved for no more pairs than the rest of the input can hold.
-    polygon.vertices.reserve(qMin<qsizetype>(qMax(count, 0), qsizetype(in.size() - in.position()) / 4 + 1));
+    // list is reserved for no more pairs than the rest of the input can hold,
+    // and given back what a damaged count left unused.
+    polygon.vertices.reserve(
+        qMin<qsizetype>(qMin(qMax(count, 0), 1 << 16), qsizetype(in.size() - in.position()) / 4 + 1));
     for (int i = 0; i < count && !in.atEnd(); ++i) {
         const bool stuck = !sonnetIsNumber(in.peekWordView());
         cSonVertex v;
@@ -186,6 +190,9 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
         if (stuck)
             break;
     }
+
+    if (polygon.vertices.capacity() > 2 * polygon.vertices.size() + 16)
+        polygon.vertices.squeeze();
 
     in.readWordView(); // END
     in.skipLine();
@@ -243,10 +250,13 @@ bool sonnetEdgeMidpoint(const cSonPolygon& polygon, int edge, double* x, double*
     const qsizetype count = polygon.vertices.size();
     if (edge < 0 || edge >= count)
         return false;
+    // From the coordinates as they are written (7 decimals), so that an edge
+    // on x = 0 gives 0 and not a rounding residue such as 3e-16.
+    auto written = [](double v) { return std::fabs(v) < 1e8 ? std::round(v * 1e7) / 1e7 : v; };
     const cSonVertex& a = polygon.vertices.at(edge);
     const cSonVertex& b = polygon.vertices.at(edge + 1 < count ? edge + 1 : 0);
-    *x = (a.x + b.x) / 2;
-    *y = (a.y + b.y) / 2;
+    *x = (written(a.x) + written(b.x)) / 2;
+    *y = (written(a.y) + written(b.y)) / 2;
     return true;
 }
 

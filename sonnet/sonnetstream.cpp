@@ -2,8 +2,14 @@
 
 #include <QChar>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -169,6 +175,28 @@ std::size_t cSonReader::wordEnd(std::size_t at) const
         ++at;
     }
     return at;
+}
+
+void cSonReader::passCheckpoint()
+{
+    if (watcher) {
+        watcher->done.store(qint64(pos), std::memory_order_relaxed);
+        if (watcher->cancel.load(std::memory_order_relaxed))
+            abandon();
+    }
+#if defined(Q_OS_LINUX)
+    // Whole pages strictly inside what has been read, a few megabytes at a
+    // time: a large template does not hold its text and its records at once.
+    constexpr std::size_t step = std::size_t(4) << 20;
+    if (releasing && pos >= released + step) {
+        static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto from = (reinterpret_cast<std::uintptr_t>(data.data() + released) + page - 1) / page * page;
+        const auto to = reinterpret_cast<std::uintptr_t>(data.data() + pos) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released = pos;
+    }
+#endif
 }
 
 std::string_view cSonReader::readWordView()

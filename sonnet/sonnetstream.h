@@ -74,24 +74,29 @@ public:
     // Reports the position to `progress` at every checkpoint and abandons
     // the input there once it asks to cancel.
     void watch(cSonReadProgress* progress) { watcher = progress; }
+    // Lets checkpoints hand the memory of what has been read back to the
+    // system: for bytes that nothing else reads, and only where no word or
+    // line read before the checkpoint is used after it.
+    void releaseBehind() { releasing = true; }
+    // Between records: reports progress, stops on a cancel, releases memory.
     void checkpoint()
     {
-        if (watcher) {
-            watcher->done.store(qint64(pos), std::memory_order_relaxed);
-            if (watcher->cancel.load(std::memory_order_relaxed))
-                abandon();
-        }
+        if (watcher || releasing)
+            passCheckpoint();
     }
 
 private:
     std::size_t blankLength(std::size_t at) const;
     std::size_t skipBlanks(std::size_t at) const;
     std::size_t wordEnd(std::size_t at) const;
+    void passCheckpoint();
 
     std::string_view data;
     std::size_t pos = 0;
     cSonEncoding enc = sonUtf8;
     cSonReadProgress* watcher = nullptr;
+    bool releasing = false;
+    std::size_t released = 0;
 };
 
 class cSonWriter

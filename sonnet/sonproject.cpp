@@ -129,6 +129,9 @@ void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress*
     if (progress)
         progress->total.store(qint64(text.size()));
     in.watch(progress);
+    // Nothing else reads these bytes: what has been read goes back.
+    if (bytes.isDetached())
+        in.releaseBehind();
     project->read(in);
 }
 
@@ -150,11 +153,11 @@ int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* pr
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     file.close();
 
     *project = new cSonProject;
-    sonnetReadProject(bytes, *project, progress);
+    sonnetReadProject(std::move(bytes), *project, progress);
     return 0;
 }
 
