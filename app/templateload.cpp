@@ -6,29 +6,31 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
+#include <QPushButton>
 
+// A sibling of the field rather than its child: the field is read-only
+// (disabled), and Cancel must stay clickable.
 cTemplateLoad::cTemplateLoad(QLineEdit* field)
-    : QWidget(field)
+    : QWidget(field->parentWidget())
     , field(field)
     , bar(new QProgressBar(this))
-    , cancelButton(new QToolButton(this))
+    , cancelButton(new QPushButton(this))
     , timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("templateLoad"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     bar->setObjectName(QStringLiteral("templateLoadProgress"));
     bar->setRange(0, 0); // busy until the size is known
     bar->setTextVisible(true);
-    bar->setFormat(tr("Reading %p%"));
+    bar->setFormat(tr("%p%"));
     cancelButton->setObjectName(QStringLiteral("templateLoadCancel"));
     cancelButton->setText(tr("Cancel"));
     cancelButton->setToolTip(tr("Stop reading the template"));
     layout->addWidget(bar, 1);
     layout->addWidget(cancelButton);
-    connect(cancelButton, &QToolButton::clicked, this, &cTemplateLoad::cancel);
+    connect(cancelButton, &QPushButton::clicked, this, &cTemplateLoad::cancel);
     connect(timer, &QTimer::timeout, this, &cTemplateLoad::showProgress);
     timer->setInterval(50);
     field->installEventFilter(this);
@@ -105,7 +107,7 @@ void cTemplateLoad::done()
 
 bool cTemplateLoad::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field && event->type() == QEvent::Resize)
+    if (watched == field && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -113,7 +115,8 @@ bool cTemplateLoad::eventFilter(QObject* watched, QEvent* event)
 // The right two thirds of the field, so the path stays readable.
 void cTemplateLoad::place()
 {
-    const QRect area = field->rect();
-    const int width = qMax(120, area.width() * 2 / 3);
-    setGeometry(area.right() - width + 1, 0, width, area.height());
+    const QRect area = field->geometry();
+    const int width = qMin(area.width(), qMax(120, area.width() * 2 / 3));
+    setGeometry(area.right() - width + 1, area.top(), width, area.height());
+    raise();
 }

@@ -15,14 +15,15 @@ class QLineEdit;
 class QProgressBar;
 class QThread;
 class QTimer;
-class QToolButton;
+class QPushButton;
 
 class cTemplateLoad : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Lies over the right end of the field while a template loads.
+    // Lies over the right end of the field (in the field's parent) while a
+    // template loads.
     explicit cTemplateLoad(QLineEdit* field);
     ~cTemplateLoad() override;
 
@@ -45,7 +46,7 @@ private:
 
     QLineEdit* field;
     QProgressBar* bar;
-    QToolButton* cancelButton;
+    QPushButton* cancelButton;
     QTimer* timer;
     QThread* worker = nullptr;
     std::unique_ptr<cSonReadProgress> progress;

@@ -9,7 +9,7 @@
 
 #include <QProgressBar>
 #include <QSettings>
-#include <QToolButton>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -323,7 +323,7 @@ void TestMainWindow::rememberedTemplateReadAfterShow()
     QVERIFY(!w.CreateSpiralButton->isEnabled());
     QCOMPARE(w.TechTemplateFileEdit->text(), exampleTemplate);
     QVERIFY(w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
-    QVERIFY(w.findChild<QToolButton*>("templateLoadCancel")->isVisible());
+    QVERIFY(w.findChild<QPushButton*>("templateLoadCancel")->isVisible());
     QVERIFY(w.rsSpiralWidthEdit->isEnabled());
 
     QTRY_VERIFY(sonProject);
@@ -346,7 +346,7 @@ void TestMainWindow::rememberedTemplateCancelled()
     MainWindow& w = *window;
     w.setDialogs(&fake);
     w.show();
-    w.findChild<QToolButton*>("templateLoadCancel")->click();
+    w.findChild<QPushButton*>("templateLoadCancel")->click();
     QVERIFY(!w.templateLoad->isRunning());
     QTest::qWait(50);
     QVERIFY(!sonProject);
