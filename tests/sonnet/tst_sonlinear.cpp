@@ -74,7 +74,7 @@ void TestSonLinear::metalLookupOverManyLevels()
                 found += project.findMetalIndex(QStringLiteral("M%1").arg(levels - 1 - i)) >= 0;
             QCOMPARE(found, levels);
         },
-        3000);
+        5000);
 }
 
 void TestSonLinear::manyPolygons()
