@@ -53,24 +53,42 @@ void cTemplateLoad::start(const QString& fileName)
     progress = std::make_unique<cSonReadProgress>();
     project = nullptr;
     result = 1;
-    cSonReadProgress* watched = progress.get();
-    worker = QThread::create([this, fileName, watched] { result = sonnetFileRead(fileName, &project, watched); });
-    connect(worker, &QThread::finished, this, &cTemplateLoad::done);
+    pending = fileName;
     bar->setRange(0, 0);
     place();
     show();
     raise();
+    QTimer::singleShot(300, this, &cTemplateLoad::begin);
+}
+
+// On a thread of its own, so that the first paint of the window does not
+// share the processor with the read.
+void cTemplateLoad::begin()
+{
+    if (pending.isEmpty() || worker)
+        return;
+    const QString fileName = pending;
+    pending.clear();
+    cSonReadProgress* watched = progress.get();
+    worker = QThread::create([this, fileName, watched] { result = sonnetFileRead(fileName, &project, watched); });
+    connect(worker, &QThread::finished, this, &cTemplateLoad::done);
     timer->start();
     worker->start();
 }
 
 bool cTemplateLoad::isRunning() const
 {
-    return worker != nullptr;
+    return worker != nullptr || !pending.isEmpty();
 }
 
 void cTemplateLoad::cancel()
 {
+    if (!pending.isEmpty()) {
+        pending.clear();
+        hide();
+        Q_EMIT finished(nullptr);
+        return;
+    }
     if (!worker)
         return;
     progress->cancel.store(true);
@@ -109,6 +127,8 @@ bool cTemplateLoad::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == field && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
+    if (watched == field && event->type() == QEvent::Paint && !pending.isEmpty())
+        QTimer::singleShot(0, this, &cTemplateLoad::begin);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -27,6 +27,8 @@ public:
     explicit cTemplateLoad(QLineEdit* field);
     ~cTemplateLoad() override;
 
+    // The read begins once the field has painted (the window is on the
+    // screen), or after a moment when it never paints.
     void start(const QString& fileName);
     bool isRunning() const;
     // Stops a running read and waits for its thread; finished() follows
@@ -41,6 +43,7 @@ protected:
 
 private:
     void place();
+    void begin();
     void showProgress();
     void done();
 
@@ -49,6 +52,7 @@ private:
     QPushButton* cancelButton;
     QTimer* timer;
     QThread* worker = nullptr;
+    QString pending; // the file whose read has not begun yet
     std::unique_ptr<cSonReadProgress> progress;
     cSonProject* project = nullptr;
     int result = 1;
