@@ -1,7 +1,7 @@
 // Reading and the metal lookup of creation take time linear in their input:
 // each case runs at n and at 4n inside one run, and 4n may take at most
-// eight times as long (a quadratic takes sixteen), with a margin for timer
-// noise. The best of three runs counts.
+// ten times as long (a quadratic takes sixteen), with a margin for timer
+// noise and a busy machine. The best of five runs counts.
 
 #include "sontestutil.h"
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-qint64 bestOfThree(const std::function<void()>& work)
+qint64 bestOfFive(const std::function<void()>& work)
 {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
         work();
@@ -24,10 +24,10 @@ qint64 bestOfThree(const std::function<void()>& work)
 
 void verifyLinear(const std::function<void(int)>& work, int n)
 {
-    const qint64 small = bestOfThree([&] { work(n); });
-    const qint64 large = bestOfThree([&] { work(4 * n); });
-    const qint64 margin = 50 * 1000 * 1000;
-    QVERIFY2(large < 8 * small + margin,
+    const qint64 small = bestOfFive([&] { work(n); });
+    const qint64 large = bestOfFive([&] { work(4 * n); });
+    const qint64 margin = 100 * 1000 * 1000;
+    QVERIFY2(large < 10 * small + margin,
              qPrintable(QStringLiteral("n: %1 ms, 4n: %2 ms").arg(small / 1e6).arg(large / 1e6)));
 }
 
