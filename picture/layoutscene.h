@@ -1,0 +1,108 @@
+#ifndef LAYOUTSCENE_H
+#define LAYOUTSCENE_H
+
+// What the layout view and the pictures draw, as plain data in the project's
+// frame and length unit (x from the LEFT box wall, y from the TOP wall): the
+// box and its cell grid, the spiral's polygons by level, the vias, the ports
+// on their polygon edges, the reference planes, the centre tap, the legend,
+// the drawn extent and the problem markers. Tests read it without pixels.
+
+#include "spiralcreation.h"
+
+#include <QLineF>
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// One polygon of the circuit, in file order.
+struct cLayoutPolygon
+{
+    int polygonId = 0;
+    int level = 0;
+    int toLevel = 0;   // the level a via reaches; equal to level otherwise
+    bool via = false;
+    QString metal;     // metal type name, empty for none
+    QPolygonF outline; // the vertices as the file lists them
+    QRectF bounds;     // of the outline
+};
+
+// A port on one polygon edge; wall is "LEFT", "RIGHT", "TOP", "BOTTOM" when
+// the edge lies on that wall, else empty.
+struct cLayoutPort
+{
+    int number = 0;
+    int polygonId = 0;
+    int edge = 0; // edge number: from vertex edge to vertex edge + 1
+    QLineF line;
+    QString wall;
+    bool centreTap = false; // the centre tap of a differential spiral
+};
+
+// A reference plane at one wall: the dashed line at its length from the wall.
+struct cLayoutRefPlane
+{
+    QString side;
+    double length = 0;
+    QLineF line;
+};
+
+// One entry of the legend: a metal level (with its metal type and function)
+// or, with level -1, the vias.
+struct cLayoutLegendEntry
+{
+    int level = -1;
+    QString metal;
+    QString function;
+    int polygonCount = 0;
+};
+
+// A problem of the spiral at one place.
+struct cLayoutMarker
+{
+    enum Severity { Error, Warning, Note };
+    Severity severity = Warning;
+    QString text;
+    QPointF where;
+};
+
+class cLayoutScene
+{
+public:
+    // "x × y unit" of the drawn extent, empty without polygons.
+    QString extentText() const;
+
+    QString unit;                  // the project's length unit name
+    QRectF box;                    // (0, 0, x width, y width)
+    QSizeF cell;                   // cell size in x and y; 0 where the box has no grid
+    bool placeholderBox = false;   // no template: an assumed box and two levels
+    int undefinedPolygons = 0;     // polygons left out for coordinates that are not numbers
+    QString notice;                // a line the picture shows above the box, or empty
+    QList<cLayoutPolygon> polygons;
+    QList<cLayoutPort> ports;
+    QList<cLayoutRefPlane> planes;
+    QList<cLayoutLegendEntry> legend;
+    QRectF extent;                 // bounding box of every polygon
+    QList<cLayoutMarker> markers;
+};
+
+// The scene of a project whose circuit holds the spiral (spiralBuildProject),
+// with the level setup that built it; centreTap marks port 3 as the tap.
+cLayoutScene layoutScene(const cSonProject& built, const QStringList& metalNames, const QStringList& layerFunctions,
+                         bool centreTap = false);
+
+// The scene of the spiral the window or volutor-batch would create from the
+// template with these parameters: built on a scratch copy, the template is
+// not changed. Without a template the spiral is drawn in an assumed box just
+// larger than its size, with the spiral on level 0 and the bridge on level 1.
+cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters& parameters,
+                            const QStringList& metalNames, const QStringList& layerFunctions);
+
+// The problems of the spiral as markers; the one place the view and the
+// pictures take them from.
+QList<cLayoutMarker> layoutMarkers(const cSonProject& built, const cSonProject* project,
+                                   const cSpiralParameters& parameters, const QStringList& metalNames,
+                                   const QStringList& layerFunctions);
+
+#endif

@@ -1,0 +1,88 @@
+#include "picturefile.h"
+
+#include "layoutpainter.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+QFont pictureFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+cPictureFormat pictureFormat(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("svg"))
+        return pictureSvg;
+    if (suffix == QLatin1String("png"))
+        return picturePng;
+    return pictureUnknown;
+}
+
+QSize pictureParseSize(const QString& text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{1,5})[xX](\\d{1,5})")));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return QSize();
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    if (width < 1 || height < 1 || width > 20000 || height > 20000)
+        return QSize();
+    return QSize(width, height);
+}
+
+QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName)
+{
+    const cPictureFormat format = pictureFormat(fileName);
+    if (format == pictureUnknown)
+        return QStringLiteral("%1: the name must end in .svg or .png").arg(fileName);
+    if (!size.isValid() || size.isEmpty())
+        return QStringLiteral("the picture size is empty");
+
+    // Written to a temporary file first, so a failed write leaves an old file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write %1").arg(fileName);
+    bool painted = false;
+    if (format == pictureSvg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Volutor layout"));
+        svg.setDescription(scene.extentText());
+        QPainter painter;
+        painted = painter.begin(&svg);
+        if (painted) {
+            painter.setFont(pictureFont());
+            layoutPaint(&painter, scene, view, QSizeF(size));
+            painted = painter.end();
+        }
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return QStringLiteral("cannot make a picture of %1 x %2 pixels").arg(size.width()).arg(size.height());
+        QPainter painter(&image);
+        painter.setFont(pictureFont());
+        layoutPaint(&painter, scene, view, QSizeF(size));
+        painter.end();
+        painted = image.save(&file, "PNG");
+    }
+    if (!painted || !file.commit())
+        return QStringLiteral("cannot write %1").arg(fileName);
+    return QString();
+}
+
+QString pictureWriteFitted(const cLayoutScene& scene, const QSize& size, const QString& fileName)
+{
+    const cViewTransform view = layoutFit(scene, QSizeF(size), pictureFont());
+    return pictureWrite(scene, view, size, fileName);
+}

@@ -1,0 +1,34 @@
+#ifndef PICTUREFILE_H
+#define PICTUREFILE_H
+
+// Pictures of a layout scene as files: SVG (vector, one polygon element per
+// circuit polygon) or PNG, chosen by the file name's suffix, drawn by
+// layoutPaint as the window's view draws.
+
+#include "layoutscene.h"
+#include "viewtransform.h"
+
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+enum cPictureFormat { pictureUnknown = 0, pictureSvg = 1, picturePng = 2 };
+
+// By the suffix, ignoring case: .svg, .png; anything else is unknown.
+cPictureFormat pictureFormat(const QString& fileName);
+
+// "800x600" (or "800X600") as a size of 1 to 20000 pixels each way; an
+// invalid size for anything else.
+QSize pictureParseSize(const QString& text);
+
+// The font of the pictures' texts: the default family at 12 pixels.
+QFont pictureFont();
+
+// Writes the scene as seen through view on a canvas of size pixels; an
+// empty text on success, otherwise why nothing was written.
+QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName);
+
+// The same with the box and everything that leaves it fitted into the canvas.
+QString pictureWriteFitted(const cLayoutScene& scene, const QSize& size, const QString& fileName);
+
+#endif
