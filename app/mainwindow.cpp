@@ -5,6 +5,8 @@
 #include "gdslayermap.h"
 #include "installation.h"
 #include "layoutexport.h"
+#include "layoutscene.h"
+#include "picturefile.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
@@ -21,6 +23,8 @@
 #include <QDoubleValidator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -73,6 +77,31 @@ bool insertBelow(QLayout* layout, QWidget* anchor, QWidget* panel)
     return false;
 }
 
+// Keeps an action's enabled state equal to its button's, so a shortcut or a
+// menu item is available exactly when the button is.
+class cEnabledFollower : public QObject
+{
+public:
+    cEnabledFollower(QAbstractButton* button, QAction* action)
+        : QObject(button)
+        , action(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            action->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction* action;
+};
+
 } // namespace
 
 MainWindow::MainWindow()
@@ -100,13 +129,14 @@ MainWindow::MainWindow()
     CreateSpiralButton->setEnabled(false);
 
     connectPages();
+    connectView();
 
     UpdateLengthUnits(0);
     UpdateInductanceUnits(3);
     readSettings();
     UpdateEstimate();
-    // The pictures are decoded when their tab is first shown.
-    QTimer::singleShot(0, this, [this] { showTabPicture(tabWidget->currentIndex()); });
+    viewReady = true;
+    UpdateView();
 }
 
 MainWindow::~MainWindow() = default;
@@ -202,6 +232,53 @@ void MainWindow::connectPages()
         installValidator(edit);
 }
 
+// The menu's actions, the view's inputs and the pointer read-out. Every
+// input of the tabs redraws the view at once, keystroke by keystroke.
+void MainWindow::connectView()
+{
+    connect(actionOpenTemplate, &QAction::triggered, this, &MainWindow::OpenTechButtonClicked);
+    connect(actionEditLayers, &QAction::triggered, EditLayersButton, &QPushButton::click);
+    connect(actionCreateSpiral, &QAction::triggered, CreateSpiralButton, &QPushButton::click);
+    connect(actionExportPicture, &QAction::triggered, this, &MainWindow::ExportPicture);
+    actionCreateSpiral->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    new cEnabledFollower(EditLayersButton, actionEditLayers);
+    new cEnabledFollower(CreateSpiralButton, actionCreateSpiral);
+
+    auto typed = [this]() { UpdateView(true); };
+    for (QLineEdit* edit : tabWidget->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            connect(edit, &QLineEdit::textChanged, this, typed);
+    }
+    for (QDoubleSpinBox* spin : tabWidget->findChildren<QDoubleSpinBox*>())
+        connect(spin, &QDoubleSpinBox::valueChanged, this, typed);
+    for (QSpinBox* spin : tabWidget->findChildren<QSpinBox*>())
+        connect(spin, &QSpinBox::valueChanged, this, typed);
+    for (QCheckBox* box : tabWidget->findChildren<QCheckBox*>())
+        connect(box, &QCheckBox::stateChanged, this, [this]() { UpdateView(); });
+    connect(tabWidget, &QTabWidget::currentChanged, this, [this]() { UpdateView(); });
+    connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
+
+    // Number inputs as wide as their longest value; the column of inputs
+    // takes the width it needs without scrolling sideways, the view the rest.
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")) + 28;
+    for (QLineEdit* edit : tabWidget->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            edit->setMaximumWidth(numberWidth);
+    }
+    for (QAbstractSpinBox* spin : tabWidget->findChildren<QAbstractSpinBox*>())
+        spin->setMaximumWidth(numberWidth);
+    for (QComboBox* box : {lengthUnitComboBox, inductanceUnitComboBox})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    inputScrollArea->setMinimumWidth(inputWidget->sizeHint().width()
+                                     + inputScrollArea->verticalScrollBar()->sizeHint().width());
+
+    pointerLabel = new QLabel(this);
+    pointerLabel->setObjectName(QStringLiteral("pointerLabel"));
+    statusBar()->addPermanentWidget(pointerLabel);
+    connect(layoutView, &cLayoutView::pointerMoved, this, &MainWindow::showPointer);
+    connect(layoutView, &cLayoutView::pointerLeft, pointerLabel, &QLabel::clear);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     templateLoad->cancel();
@@ -209,19 +286,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainWindow::ChangeShapeTab(int index)
+void MainWindow::ChangeShapeTab(int)
 {
-    showTabPicture(index);
     UpdateEstimate();
-}
-
-void MainWindow::showTabPicture(int index)
-{
-    static const char* const pictures[] = {":/images/Round200.png", ":/images/nSided200.png", ":/images/diffround.png",
-                                           ":/images/diffocta.png"};
-    QLabel* const labels[] = {SpiralBMPLabel, nsSpiralBMPLabel, SpiralBMPLabel_2, SpiralBMPLabel_3};
-    if (index >= 0 && index < 4 && labels[index]->pixmap().isNull())
-        labels[index]->setPixmap(QPixmap(QString::fromLatin1(pictures[index])));
 }
 
 // ---------------------------------------------------------------- settings
@@ -297,8 +364,11 @@ static void storeWidget(QSettings& settings, const QString& key, const QWidget* 
 void MainWindow::readSettings()
 {
     QSettings settings(QStringLiteral("KTW"), QStringLiteral("Volutor"));
-    const QPoint position = settings.value("pos", QPoint(200, 200)).toPoint();
-    resize(settings.value("size", QSize(400, 400)).toSize());
+    QPoint position = settings.value("pos", QPoint(200, 200)).toPoint();
+    if (settings.contains("size"))
+        resize(settings.value("size").toSize());
+    else
+        resize(firstStartSize(&position));
     move(position);
     xgeomPath = settings.value("xgeomPath", "").toString();
     xgeomStart = settings.value("xgeomStart", true).toBool();
@@ -380,6 +450,7 @@ void MainWindow::OpenTemplate(const QString& fileName)
     // The estimate follows the template even when its units equal the
     // current ones (no unit slot runs then), and shows "n/a" once it is gone.
     UpdateEstimate();
+    UpdateView();
 }
 
 int MainWindow::OpenTechFile(QString fileName)
@@ -426,6 +497,7 @@ void MainWindow::templateLoaded(cSonProject* project)
     lengthUnitComboBox->setCurrentIndex(storedLengthIndex);
     inductanceUnitComboBox->setCurrentIndex(storedInductanceIndex);
     UpdateEstimate();
+    UpdateView();
 }
 
 void MainWindow::applyTemplate()
@@ -760,6 +832,7 @@ void MainWindow::ViewTechButtonClicked()
         metalNames << cellText(k, 0);
         layerFunctions << cellText(k, 1);
     }
+    UpdateView();
 
     if (dialogs->question(this, windowTitle(), tr("Layer setup changed\nSave modified template?"),
                           QMessageBox::Yes | QMessageBox::No)
@@ -853,4 +926,65 @@ void MainWindow::helpAbout()
 {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+// ---------------------------------------------------------------- layout view
+
+cLayoutScene MainWindow::currentScene() const
+{
+    cLayoutScene scene =
+        layoutSceneFor(sonProject, formParameters(tabWidget->currentIndex()), metalNames, layerFunctions);
+    scene.unit = lengthUnitComboBox->currentText();
+    return scene;
+}
+
+void MainWindow::UpdateView(bool draft)
+{
+    if (!viewReady)
+        return;
+    const cLayoutScene scene = currentScene();
+    const bool drawn = !scene.polygons.isEmpty();
+    DrawnSizeLabel->setText(drawn ? estimateNumberText(scene.extent.width()) + QStringLiteral(" \u00d7 ")
+                                        + estimateNumberText(scene.extent.height())
+                                  : QString());
+    DrawnSizeUnitLabel->setText(scene.unit);
+    layoutView->setScene(scene, draft);
+}
+
+void MainWindow::showPointer(QPointF p)
+{
+    pointerLabel->setText(QStringLiteral("x %1  y %2 %3")
+                              .arg(estimateNumberText(p.x()), estimateNumberText(p.y()), lengthUnitComboBox->currentText()));
+}
+
+// First start: 1040 x 640, smaller on a smaller screen, and moved up and
+// left from *position as far as it takes to keep the window on the screen.
+QSize MainWindow::firstStartSize(QPoint* position) const
+{
+    QSize size(1040, 640);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return size;
+    const QRect available = screen->availableGeometry();
+    size = size.boundedTo(available.size() - windowFrameAllowance);
+    const QSize frame = size + windowFrameAllowance;
+    position->setX(qMax(available.x(), qMin(position->x(), available.x() + available.width() - frame.width())));
+    position->setY(qMax(available.y(), qMin(position->y(), available.y() + available.height() - frame.height())));
+    return size;
+}
+
+// The view as it is (zoom, pan, size) into an SVG or PNG file.
+void MainWindow::ExportPicture()
+{
+    QString fileName = dialogs->getSaveFileName(this, tr("Export Picture"), lastPictureFile,
+                                                tr("SVG Pictures (*.svg);;PNG Pictures (*.png)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1String(".svg");
+    lastPictureFile = fileName;
+    const QString problem = pictureWrite(layoutView->scene(), layoutView->transform(), layoutView->size(), fileName);
+    if (!problem.isEmpty())
+        dialogs->critical(this, windowTitle(), tr("Cannot export the picture:\n") + problem + QLatin1String("\n"),
+                          QMessageBox::Ok);
 }

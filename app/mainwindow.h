@@ -10,11 +10,16 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class cLayoutScene;
 class cSonProject;
 class cTemplateLoad;
 class cUserDialogs;
 class ElectricalPanel;
 class QCloseEvent;
+
+// Title bar and borders a window manager adds around the window, allowed
+// for when the first-start geometry is fitted to the screen.
+inline const QSize windowFrameAllowance(16, 40);
 
 // The loaded technology template; null while none is loaded.
 extern cSonProject* sonProject;
@@ -46,7 +51,6 @@ private:
     // The remembered template, read while the window is already usable.
     void startTemplateLoad(const QString& fileName);
     void templateLoaded(cSonProject* project);
-    void showTabPicture(int index);
     int SaveProject(QString fileName);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
@@ -72,6 +76,14 @@ private:
     bool layoutChecksPass(const cSpiralParameters& parameters);
     void addElectricalPanel();
 
+    // The layout view: the scene of the current tab's spiral, built as
+    // Create would build it; draft while the user types.
+    void connectView();
+    cLayoutScene currentScene() const;
+    void UpdateView(bool draft = false);
+    void showPointer(QPointF projectPoint);
+    QSize firstStartSize(QPoint* position) const;
+
 private Q_SLOTS:
     void OpenTechButtonClicked();
     void ViewTechButtonClicked();
@@ -92,6 +104,7 @@ private Q_SLOTS:
     void UpdateInductanceUnits(int index);
     void ExportLayout();
     void ExportSpiceModel();
+    void ExportPicture();
 
 private:
     QString lastSpiralFile;
@@ -101,6 +114,9 @@ private:
     QString xgeomPath;
     bool xgeomStart = true;
     bool xgeomStaircase = false;
+    QString lastPictureFile;
+    bool viewReady = false; // set once the constructor has restored the form
+    QLabel* pointerLabel = nullptr;
 
     cUserDialogs* dialogs;
     // Where "Open ..." starts while no template is open: the installed examples.
@@ -114,6 +130,7 @@ private:
     friend class TestMainWindow;
     friend class TestCreateSpiral;
     friend class TestDialogs;
+    friend class TestLayoutView;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "estimatereport.h"
 #include "spicemodel.h"
 #include "nsideddifferentialspiral.h"
+#include "picturecommand.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
@@ -24,6 +25,9 @@ const char* const createUsage =
     "[--force]";
 const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE]";
+const char* const pictureUsage =
+    "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
+    "[units]";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -48,11 +52,12 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
                           "'volutor-batch --version' prints the version.\n")
-        .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage));
+        .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
+             QLatin1String(pictureUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -77,6 +82,13 @@ QString commandHelp(const QString& command)
                               "  --frequency F   in Hz, with k, M or G (default 1G)\n"
                               "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")
             .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
+    if (command == QLatin1String("picture"))
+        return QStringLiteral("%1\n\nDraws the spiral as the window's layout view shows it, fitted into the picture: "
+                              "box, cell grid, polygons by level,\nvias, ports, reference planes and legend. Without "
+                              "a template the box and the levels are assumed.\n  --size WxH   picture size in "
+                              "pixels (default 800x800)\n\n%2\n%3\n%4")
+            .arg(QLatin1String(pictureUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
+                 QLatin1String(unitsHelp));
     return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
                           "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
                           "\"Save Template As\" does.\n\n%2")
@@ -443,6 +455,35 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out)
     return std::nullopt;
 }
 
+std::optional<cFailure> picture(const cArguments& args, QTextStream& out)
+{
+    if (!args.has("--output"))
+        return cFailure {statusUsage, QStringLiteral("--output is missing")};
+    cSpiralParameters p;
+    if (auto failure = readGeometry(args, &p))
+        return failure;
+    cTemplate t;
+    cSonDimensions firstStart;
+    firstStart.lng = QStringLiteral("mil");
+    if (args.has("--template")) {
+        if (auto failure = readTemplate(args.value("--template"), &t))
+            return failure;
+        if (auto failure = readLevels(args, &t))
+            return failure;
+    } else if (args.has("--metals") || args.has("--functions")) {
+        return cFailure {statusUsage, QStringLiteral("--metals and --functions need --template")};
+    }
+    cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
+    if (auto failure = applyUnits(args, &dim))
+        return failure;
+    const cBatchPictureResult result = batchWritePicture(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
+                                                         args.value("--output"), args.value("--size"));
+    if (result.status != 0)
+        return cFailure {cStatus(result.status), result.message};
+    out << args.value("--output") << Qt::endl;
+    return std::nullopt;
+}
+
 } // namespace
 
 int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -475,8 +516,14 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     } else if (command == QLatin1String("layers")) {
         valued << "--metals" << "--functions";
         run = layers;
+    } else if (command == QLatin1String("picture")) {
+        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
+               << "--size";
+        flags << geometryFlags;
+        run = picture;
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture; see --help)"
+            << Qt::endl;
         return statusUsage;
     }
 

@@ -8,6 +8,7 @@
 #include "templateload.h"
 
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -149,15 +150,17 @@ void TestMainWindow::firstStart()
     QVERIFY(w.xgeomStart);
     QVERIFY(!w.xgeomStaircase);
     QVERIFY(w.xgeomPath.isEmpty());
-    QCOMPARE(w.pos(), QPoint(200, 200));
-    // Each tab's picture is there once the tab shows.
-    w.show();
-    QTRY_VERIFY(!w.SpiralBMPLabel->pixmap().isNull());
-    for (int tab = 0; tab < w.tabWidget->count(); ++tab)
-        w.tabWidget->setCurrentIndex(tab);
-    for (QLabel* label : {w.SpiralBMPLabel, w.nsSpiralBMPLabel, w.SpiralBMPLabel_2, w.SpiralBMPLabel_3})
-        QVERIFY2(!label->pixmap().isNull(), qPrintable(label->objectName()));
-    w.tabWidget->setCurrentIndex(0);
+    // At (200, 200), or up and left as far as it takes to stay on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frame = w.size() + windowFrameAllowance;
+    QCOMPARE(w.pos(), QPoint(qMax(screen.x(), qMin(200, screen.right() + 1 - frame.width())),
+                             qMax(screen.y(), qMin(200, screen.bottom() + 1 - frame.height()))));
+    QVERIFY(screen.contains(QRect(w.pos(), frame)));
+    QVERIFY(w.width() >= qMin(1040, screen.width() - windowFrameAllowance.width()));
+    // The view shows the round spiral in an assumed box until a template is open.
+    QVERIFY(w.layoutView->scene().placeholderBox);
+    QCOMPARE(w.layoutView->scene().polygons.size(), 5); // track, pad, feed, bridge, via
+    QVERIFY(!w.DrawnSizeLabel->text().isEmpty());
     QVERIFY(fake.asked.isEmpty());
 }
 
