@@ -22,10 +22,10 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 std::unique_ptr<QCoreApplication> batchApplication(int& argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "picture") == 0) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
             qInstallMessageHandler(quietMessages);
-        }
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);
