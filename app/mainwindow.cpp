@@ -259,7 +259,7 @@ void MainWindow::connectView()
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
 
     // Number inputs as wide as their longest value; the column of inputs
-    // takes the width it needs without scrolling sideways, the view the rest.
+    // takes the width it needs, the view the rest.
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")) + 28;
     for (QLineEdit* edit : tabWidget->findChildren<QLineEdit*>()) {
         if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
@@ -267,10 +267,15 @@ void MainWindow::connectView()
     }
     for (QAbstractSpinBox* spin : tabWidget->findChildren<QAbstractSpinBox*>())
         spin->setMaximumWidth(numberWidth);
-    for (QComboBox* box : {lengthUnitComboBox, inductanceUnitComboBox})
+    for (QComboBox* box : {lengthUnitComboBox, inductanceUnitComboBox}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    inputScrollArea->setMinimumWidth(inputWidget->sizeHint().width()
-                                     + inputScrollArea->verticalScrollBar()->sizeHint().width());
+        box->setMinimumWidth(box->sizeHint().width());
+    }
+    // On a narrow screen (a small one at twice the scale) the column gives
+    // way down to some forty characters and scrolls sideways instead.
+    const int columnWidth = inputWidget->sizeHint().width() + inputScrollArea->verticalScrollBar()->sizeHint().width();
+    inputScrollArea->setMinimumWidth(qMin(columnWidth, fontMetrics().averageCharWidth() * 40));
+    inputScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     pointerLabel = new QLabel(this);
     pointerLabel->setObjectName(QStringLiteral("pointerLabel"));
