@@ -203,15 +203,16 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
     }
     const cSonProject built = spiralBuildProject(*project, parameters, metalNames, layerFunctions);
     cLayoutScene scene = layoutScene(built, metalNames, layerFunctions, centreTap);
-    scene.markers = layoutMarkers(built, project, parameters, metalNames, layerFunctions);
+    scene.markers = layoutMarkers(project, parameters, metalNames, layerFunctions);
     if (scene.undefinedPolygons > 0)
         scene.notice = spiralGeometryProblem(*project, parameters, metalNames, layerFunctions);
     return scene;
 }
 
-QList<cLayoutMarker> layoutMarkers(const cSonProject&, const cSonProject*, const cSpiralParameters&,
-                                   const QStringList&, const QStringList&)
+QList<cLayoutMarker> layoutMarkers(const cSonProject*, const cSpiralParameters&, const QStringList&,
+                                   const QStringList&)
 {
-    // The problems of the checking function go here, one marker per place.
+    // The problems of the checking function go here, one marker per point
+    // of each problem, with its severity and text.
     return {};
 }

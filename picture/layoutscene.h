@@ -99,10 +99,10 @@ cLayoutScene layoutScene(const cSonProject& built, const QStringList& metalNames
 cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters& parameters,
                             const QStringList& metalNames, const QStringList& layerFunctions);
 
-// The problems of the spiral as markers; the one place the view and the
-// pictures take them from.
-QList<cLayoutMarker> layoutMarkers(const cSonProject& built, const cSonProject* project,
-                                   const cSpiralParameters& parameters, const QStringList& metalNames,
-                                   const QStringList& layerFunctions);
+// The problems of the spiral as markers, one per place a problem names:
+// the one place the view and the pictures take them from (the checking
+// function's problems, with their points in project coordinates, go here).
+QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralParameters& parameters,
+                                   const QStringList& metalNames, const QStringList& layerFunctions);
 
 #endif

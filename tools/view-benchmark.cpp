@@ -2,7 +2,8 @@
 // keystroke for a 99-turn spiral of each shape: building the spiral (as
 // Create builds it, on a scratch copy of the template) and its scene, painting
 // it in full detail and in the draft the view shows while the user types,
-// on a 1000 x 700 canvas, fitted and zoomed in 20 times. Prints the median
+// on a 1000 x 700 canvas, fitted and zoomed in 20 times, and, to compare,
+// the polygons filled with antialiasing in one pass ("aa-fill"). Prints the median
 // fastest and the median of several runs in milliseconds.
 
 #include "layoutpainter.h"
@@ -60,8 +61,8 @@ int main(int argc, char* argv[])
     QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
     std::printf("99 turns, width 2, spacing 1, radius 20, %s, canvas %dx%d; ms fastest/median\n",
                 qPrintable(templatePath), canvas.width(), canvas.height());
-    std::printf("%-12s %8s %8s %12s %12s %12s %12s %12s\n", "shape", "polygons", "vertices", "geometry", "scene",
-                "detail", "draft", "zoom20");
+    std::printf("%-12s %8s %8s %12s %12s %12s %12s %12s %12s\n", "shape", "polygons", "vertices", "geometry", "scene",
+                "detail", "draft", "zoom20", "aa-fill");
     for (int shape = 0; shape < 4; ++shape) {
         cSpiralParameters p;
         p.shape = shape;
@@ -95,9 +96,22 @@ int main(int argc, char* argv[])
         const QString detail = paint(fitted, false);
         const QString draft = paint(fitted, true);
         const QString zoom = paint(zoomed, false);
-        std::printf("%-12s %8lld %8lld %12s %12s %12s %12s %12s\n", names[shape],
+        // For comparison: the polygons filled and outlined in one antialiased
+        // pass, the plain way, which the renderer avoids.
+        const QString plain = milliseconds(5, [&]() {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(fitted.matrix());
+            QPen pen(Qt::darkBlue, 1);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            painter.setBrush(QColor(0x1f, 0x6f, 0xb2, 200));
+            for (const cLayoutPolygon& polygon : scene.polygons)
+                painter.drawPolygon(polygon.outline);
+        });
+        std::printf("%-12s %8lld %8lld %12s %12s %12s %12s %12s %12s\n", names[shape],
                     static_cast<long long>(scene.polygons.size()), static_cast<long long>(vertices), qPrintable(geometry),
-                    qPrintable(build), qPrintable(detail), qPrintable(draft), qPrintable(zoom));
+                    qPrintable(build), qPrintable(detail), qPrintable(draft), qPrintable(zoom), qPrintable(plain));
     }
     return 0;
 }

@@ -126,8 +126,12 @@ void TestPictureFile::svgHoldsEveryPolygon_data()
 void TestPictureFile::svgHoldsEveryPolygon()
 {
     QFETCH(int, shape);
-    const cLayoutScene scene = exampleScene(shape);
+    cLayoutScene scene = exampleScene(shape);
     QVERIFY(!scene.polygons.isEmpty());
+    // Problem markers are drawn, but never as paths.
+    scene.markers = {{cLayoutMarker::Error, QStringLiteral("leaves the box"), scene.extent.topLeft()},
+                     {cLayoutMarker::Warning, QStringLiteral("off the grid"), scene.extent.center()},
+                     {cLayoutMarker::Note, QStringLiteral("narrow"), scene.extent.bottomRight()}};
     const QString path = files.filePath(QStringLiteral("shape%1.svg").arg(shape));
     QCOMPARE(pictureWriteFitted(scene, QSize(640, 480), path), QString());
 
@@ -135,6 +139,7 @@ void TestPictureFile::svgHoldsEveryPolygon()
     const QMap<QString, int> elements = svgElements(path, &texts);
     QVERIFY(!elements.contains(QStringLiteral("error")));
     QCOMPARE(elements.value(QStringLiteral("path")), scene.polygons.size());
+    QVERIFY(elements.value(QStringLiteral("ellipse")) + elements.value(QStringLiteral("circle")) >= 3);
     for (const cLayoutPort& port : scene.ports)
         QVERIFY2(texts.contains(QString::number(port.number) + (port.centreTap ? QStringLiteral(" CT") : QString())),
                  qPrintable(texts.join('|')));
