@@ -257,6 +257,10 @@ void MainWindow::connectView()
         connect(box, &QCheckBox::stateChanged, this, [this]() { UpdateView(); });
     connect(tabWidget, &QTabWidget::currentChanged, this, [this]() { UpdateView(); });
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
+    connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() {
+        if (pointerLabel)
+            pointerLabel->clear(); // its numbers were in the former unit
+    });
 
     // Number inputs as wide as their longest value; the column of inputs
     // takes the width it needs, the view the rest.

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void svgHoldsEveryPolygon_data();
     void svgHoldsEveryPolygon();
     void pngIsDrawn();
+    void gridOnceCellsAreVisible();
     void refusals();
 };
 
@@ -168,6 +169,34 @@ void TestPictureFile::pngIsDrawn()
     }
     QVERIFY(colours.size() > 20);
     QVERIFY(spiralPixels > 100);
+}
+
+// The cell grid is drawn once a cell is at least 6 pixels wide: none in the
+// fitted picture of a box of 1000 cells, lines 10 pixels apart zoomed in.
+void TestPictureFile::gridOnceCellsAreVisible()
+{
+    const cLayoutScene scene = exampleScene(spiralRound);
+    QCOMPARE(scene.cell, QSizeF(1, 1));
+    // Runs of tinted pixels along a row of the empty box (white) are lines.
+    auto gridColumns = [&](const cViewTransform& view) {
+        const QString path = files.filePath(QStringLiteral("grid.png"));
+        if (!pictureWrite(scene, view, QSize(200, 200), path).isEmpty())
+            return -1;
+        const QImage image(path);
+        int runs = 0;
+        bool inside = false;
+        for (int x = 25; x < 175; ++x) { // inside the box, off its outline
+            const QColor c = image.pixelColor(x, 155); // between two rows of cells
+            const bool tinted = c != QColor(Qt::white) && c.red() > 0xc0 && c.blue() >= c.red();
+            runs += tinted && !inside ? 1 : 0;
+            inside = tinted;
+        }
+        return runs;
+    };
+    QCOMPARE(gridColumns(cViewTransform::fit(scene.box, QRectF(20, 20, 160, 160))), 0);
+    // 10 pixels per cell, the box's top left corner in the picture's.
+    const int columns = gridColumns(cViewTransform(10, QPointF(0, 0)));
+    QVERIFY2(columns >= 14 && columns <= 16, qPrintable(QString::number(columns)));
 }
 
 void TestPictureFile::refusals()
