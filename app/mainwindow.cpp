@@ -278,7 +278,9 @@ void MainWindow::connectView()
     // On a narrow screen (a small one at twice the scale) the column gives
     // way down to some forty characters and scrolls sideways instead.
     const int columnWidth = inputWidget->sizeHint().width() + inputScrollArea->verticalScrollBar()->sizeHint().width();
-    inputScrollArea->setMinimumWidth(qMin(columnWidth, fontMetrics().averageCharWidth() * 40));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool narrow = screen && screen->availableGeometry().width() < 2 * columnWidth;
+    inputScrollArea->setMinimumWidth(narrow ? qMin(columnWidth, fontMetrics().averageCharWidth() * 40) : columnWidth);
     inputScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     pointerLabel = new QLabel(this);
@@ -966,11 +968,12 @@ void MainWindow::showPointer(QPointF p)
                               .arg(estimateNumberText(p.x()), estimateNumberText(p.y()), lengthUnitComboBox->currentText()));
 }
 
-// First start: 1040 x 640, smaller on a smaller screen, and moved up and
+// First start: 1100 x 760 (the whole column of inputs, estimates and
+// output without scrolling), smaller on a smaller screen, and moved up and
 // left from *position as far as it takes to keep the window on the screen.
 QSize MainWindow::firstStartSize(QPoint* position) const
 {
-    QSize size(1040, 640);
+    QSize size(1100, 760);
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return size;

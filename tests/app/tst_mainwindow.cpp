@@ -156,7 +156,7 @@ void TestMainWindow::firstStart()
     QCOMPARE(w.pos(), QPoint(qMax(screen.x(), qMin(200, screen.right() + 1 - frame.width())),
                              qMax(screen.y(), qMin(200, screen.bottom() + 1 - frame.height()))));
     QVERIFY(screen.contains(QRect(w.pos(), frame)));
-    QVERIFY(w.width() >= qMin(1040, screen.width() - windowFrameAllowance.width()));
+    QVERIFY(w.width() >= qMin(1100, screen.width() - windowFrameAllowance.width()));
     // The view shows the round spiral in an assumed box until a template is open.
     QVERIFY(w.layoutView->scene().placeholderBox);
     QCOMPARE(w.layoutView->scene().polygons.size(), 5); // track, pad, feed, bridge, via
