@@ -1,0 +1,85 @@
+#include "sweepplan.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+const QRegularExpression& placeholder()
+{
+    static const QRegularExpression re(QStringLiteral("\\{([^{}]*)\\}"));
+    return re;
+}
+} // namespace
+
+QStringList sweepKeys()
+{
+    return {QStringLiteral("shape"),  QStringLiteral("turns"),        QStringLiteral("sides"),
+            QStringLiteral("width"),  QStringLiteral("spacing"),      QStringLiteral("radius"),
+            QStringLiteral("bridge_width"), QStringLiteral("feed_spacing")};
+}
+
+QVector<cSweepPoint> sweepPoints(const QVector<cSweepAxis>& axes)
+{
+    QVector<cSweepPoint> points = {cSweepPoint()};
+    for (const cSweepAxis& axis : axes) {
+        QVector<cSweepPoint> next;
+        next.reserve(points.size() * axis.values.size());
+        for (const cSweepPoint& point : points) {
+            for (double v : axis.values) {
+                cSweepPoint p = point;
+                p.insert(axis.key, v);
+                next << p;
+            }
+        }
+        points = next;
+    }
+    return points;
+}
+
+QString sweepNumberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString sweepPatternProblem(const QString& pattern, const QVector<cSweepAxis>& axes)
+{
+    if (pattern.isEmpty())
+        return QStringLiteral("the output pattern is empty");
+    QStringList used;
+    QString rest = pattern;
+    auto it = placeholder().globalMatch(pattern);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.captured(1);
+        if (!sweepKeys().contains(key))
+            return QStringLiteral("the output pattern uses {%1}; it can use {%2}")
+                .arg(key, sweepKeys().join(QLatin1String("}, {")));
+        used << key;
+    }
+    rest.remove(placeholder());
+    if (rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char('}')))
+        return QStringLiteral("the output pattern '%1' has a brace that does not close a placeholder").arg(pattern);
+    for (const cSweepAxis& axis : axes) {
+        if (axis.values.size() > 1 && !used.contains(axis.key))
+            return QStringLiteral("the output pattern does not contain {%1}, which takes %2 values, so file names "
+                                  "would repeat")
+                .arg(axis.key)
+                .arg(axis.values.size());
+    }
+    return QString();
+}
+
+QString sweepFileName(const QString& pattern, const cSweepPoint& point, const QString& shape)
+{
+    QString name;
+    int last = 0;
+    auto it = placeholder().globalMatch(pattern);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        name += pattern.mid(last, m.capturedStart() - last);
+        const QString key = m.captured(1);
+        name += key == QLatin1String("shape") ? shape : sweepNumberText(point.value(key));
+        last = m.capturedEnd();
+    }
+    return name + pattern.mid(last);
+}

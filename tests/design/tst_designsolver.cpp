@@ -1,0 +1,151 @@
+#include "designsolver.h"
+
+#include <QtTest>
+
+namespace {
+
+// A model with the form of the real ones (inductance grows with the turns
+// squared and with the mean radius), cheap and exactly invertible.
+double meanRadius(const cSpiralParameters& p)
+{
+    return p.radius + 0.5 * p.turns * (p.spiralWidth + p.spacing);
+}
+
+cDesignModel model()
+{
+    cDesignModel m;
+    m.inductance = [](const cSpiralParameters& p) { return 1e-11 * p.turns * p.turns * meanRadius(p); };
+    m.extent = [](const cSpiralParameters& p) {
+        const double d = 2 * (p.radius + p.turns * (p.spiralWidth + p.spacing) + p.spiralWidth);
+        return std::make_pair(d, d);
+    };
+    return m;
+}
+
+cDesignRequest request(int shape, double target)
+{
+    cDesignRequest r;
+    r.base.shape = shape;
+    r.target = target;
+    r.widths = {8};
+    r.spacings = {4};
+    r.sides = {8};
+    r.unit = QStringLiteral("um");
+    return r;
+}
+
+} // namespace
+
+class tst_DesignSolver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void turnSteps();
+    void findsForwardGeometry_data();
+    void findsForwardGeometry();
+    void everyCandidateWithinTolerance();
+    void limits_data();
+    void limits();
+    void checksReject();
+};
+
+void tst_DesignSolver::turnSteps()
+{
+    const QVector<double> quarter = designTurns(spiralRound);
+    QCOMPARE(quarter.first(), 1.0);
+    QCOMPARE(quarter.at(1), 1.25);
+    QCOMPARE(quarter.last(), 99.75);
+    const QVector<double> whole = designTurns(spiralNSidedDifferential);
+    QCOMPARE(whole.size(), 99);
+    QCOMPARE(whole.last(), 99.0);
+}
+
+void tst_DesignSolver::findsForwardGeometry_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<double>("turns");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("round 3.25 turns") << int(spiralRound) << 3.25 << 45.5;
+    QTest::newRow("n-sided 1 turn") << int(spiralNSided) << 1.0 << 120.0;
+    QTest::newRow("differential 4 turns") << int(spiralDifferential) << 4.0 << 30.125;
+}
+
+// A target taken from the model's own value for a geometry gives that
+// geometry back among the candidates.
+void tst_DesignSolver::findsForwardGeometry()
+{
+    QFETCH(int, shape);
+    QFETCH(double, turns);
+    QFETCH(double, radius);
+    cDesignRequest r = request(shape, 0);
+    cSpiralParameters p = r.base;
+    p.turns = turns;
+    p.radius = radius;
+    p.spiralWidth = 8;
+    p.spacing = 4;
+    r.target = model().inductance(p);
+    r.maxExtent = 2000;
+    const cDesignResult result = designSearch(r, model());
+    bool found = false;
+    for (const cDesignCandidate& c : result.candidates) {
+        if (c.parameters.turns == turns)
+            found = qAbs(c.parameters.radius - radius) <= 0.001;
+    }
+    QVERIFY2(found, qPrintable(QStringLiteral("%1 candidates").arg(result.candidates.size())));
+}
+
+void tst_DesignSolver::everyCandidateWithinTolerance()
+{
+    cDesignRequest r = request(spiralNSided, 2e-9);
+    r.widths = {6, 8, 10};
+    r.spacings = {2, 3};
+    r.sides = {4, 8};
+    r.tolerance = 0.01;
+    r.maxExtent = 400;
+    const cDesignResult result = designSearch(r, model());
+    QVERIFY(result.candidates.size() > 10);
+    for (const cDesignCandidate& c : result.candidates) {
+        QVERIFY(qAbs(c.evaluation.inductance / 2e-9 - 1) <= 0.01);
+        QVERIFY(qMax(c.evaluation.extentX, c.evaluation.extentY) <= 400);
+        QVERIFY(c.parameters.radius >= 0.001);
+    }
+}
+
+void tst_DesignSolver::limits_data()
+{
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("maxExtent");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("too small for one turn") << 1e-14 << 0.0 << "the minimum radius 0.001 um";
+    QTest::newRow("too large for the extent") << 1e-6 << 100.0 << "the extent limit 100 um";
+}
+
+void tst_DesignSolver::limits()
+{
+    QFETCH(double, target);
+    QFETCH(double, maxExtent);
+    QFETCH(QString, limit);
+    cDesignRequest r = request(spiralRound, target);
+    r.maxExtent = maxExtent;
+    const cDesignResult result = designSearch(r, model());
+    QVERIFY(result.candidates.isEmpty());
+    QVERIFY(result.hasNearest);
+    QVERIFY2(result.limit.startsWith(limit), qPrintable(result.limit));
+}
+
+void tst_DesignSolver::checksReject()
+{
+    cDesignRequest r = request(spiralRound, 2e-9);
+    r.maxExtent = 1000;
+    cDesignModel m = model();
+    m.problem = [](const cSpiralParameters& p) {
+        return p.turns < 3 ? QStringLiteral("leaves the box") : QString();
+    };
+    const cDesignResult result = designSearch(r, m);
+    QVERIFY(!result.candidates.isEmpty());
+    for (const cDesignCandidate& c : result.candidates)
+        QVERIFY(c.parameters.turns >= 3);
+}
+
+QTEST_APPLESS_MAIN(tst_DesignSolver)
+#include "tst_designsolver.moc"
