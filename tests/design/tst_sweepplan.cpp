@@ -1,4 +1,7 @@
 #include "sweepplan.h"
+#include "sweeprunner.h"
+
+#include <mutex>
 
 #include <QtTest>
 
@@ -10,6 +13,9 @@ private slots:
     void names();
     void patternProblems_data();
     void patternProblems();
+    void runEveryJob_data();
+    void runEveryJob();
+    void stopFinishesStartedJobs();
 };
 
 void tst_SweepPlan::points()
@@ -65,6 +71,57 @@ void tst_SweepPlan::patternProblems()
                                       {QStringLiteral("radius"), {40, 60, 80}},
                                       {QStringLiteral("width"), {10}}};
     QCOMPARE(sweepPatternProblem(pattern, axes), problem);
+}
+
+void tst_SweepPlan::runEveryJob_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 50 << 1;
+    QTest::newRow("three threads") << 50 << 3;
+    QTest::newRow("more threads than jobs") << 2 << 8;
+    QTest::newRow("no jobs") << 0 << 2;
+}
+
+void tst_SweepPlan::runEveryJob()
+{
+    QFETCH(int, count);
+    QFETCH(int, threads);
+    std::vector<std::atomic<int>> runs(count);
+    int lastProgress = 0;
+    cSweepRun run;
+    run.count = count;
+    run.threads = threads;
+    run.job = [&runs](int i) { ++runs[i]; };
+    run.progress = [&lastProgress](int done, int) {
+        QCOMPARE(done, lastProgress + 1); // one call at a time, in order
+        lastProgress = done;
+    };
+    std::atomic<bool> stop {false};
+    QCOMPARE(sweepRun(run, stop), count);
+    QCOMPARE(lastProgress, count);
+    for (const auto& r : runs)
+        QCOMPARE(r.load(), 1);
+}
+
+// A stop request lets the jobs in progress end and starts no other.
+void tst_SweepPlan::stopFinishesStartedJobs()
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> started {0};
+    std::atomic<int> finished {0};
+    cSweepRun run;
+    run.count = 1000;
+    run.threads = 2;
+    run.job = [&](int) {
+        if (++started == 10)
+            stop = true;
+        ++finished;
+    };
+    const int done = sweepRun(run, stop);
+    QCOMPARE(done, finished.load());
+    QCOMPARE(started.load(), finished.load());
+    QVERIFY(done >= 10 && done <= 12);
 }
 
 QTEST_APPLESS_MAIN(tst_SweepPlan)
