@@ -58,27 +58,6 @@ void classicRange(const QString& text, double factor, double* low, double* high)
     *high = parts.size() > 1 ? parts.at(1).toDouble() * factor : *low;
 }
 
-// Bounding box of the conductor path without the lines to the walls,
-// widened by half a track: what the spiral itself occupies.
-void extent(cRoundSpiral& generator, cSonProject* built, double* x, double* y)
-{
-    const cConductorPath path = generator.conductorPath(built);
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const cConductorSegment& s : path.segments) {
-        if (s.port != 0)
-            continue;
-        const double h = s.width / 2;
-        x0 = std::min({x0, s.x1 - h, s.x2 - h});
-        x1 = std::max({x1, s.x1 + h, s.x2 + h});
-        y0 = std::min({y0, s.y1 - h, s.y2 - h});
-        y1 = std::max({y1, s.y1 + h, s.y2 + h});
-    }
-    if (x1 >= x0 && y1 >= y0) {
-        *x = x1 - x0;
-        *y = y1 - y0;
-    }
-}
-
 cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const cSpiralParameters& p,
                            const QStringList& metalNames, const QStringList& layerFunctions, double frequency)
 {
@@ -113,7 +92,7 @@ cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const
         return r;
     }
     cSonProject built = spiralBuildProject(*project, p, metalNames, layerFunctions);
-    extent(*spiral, &built, &r.extentX, &r.extentY);
+    conductorPathExtent(spiral->conductorPath(&built), &r.extentX, &r.extentY);
     r.extentX *= r.lengthFactor;
     r.extentY *= r.lengthFactor;
 

@@ -49,6 +49,10 @@ struct cConductorPath
     QList<int> bridgeLevels;            // every level the bridge pieces are drawn on
 };
 
+// What the spiral itself occupies: the bounding box of the path without the
+// lines to the walls, widened by half a track; false for an empty path.
+bool conductorPathExtent(const cConductorPath& path, double* x, double* y);
+
 // The levels of a role from the level functions ("spiral", "bridge").
 QList<int> conductorLevels(const QStringList* layerFunctions, const char* function);
 

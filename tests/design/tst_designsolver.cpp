@@ -1,4 +1,7 @@
 #include "designsolver.h"
+#include "designtarget.h"
+#include "sontemplate.h"
+#include "spiralelectrical.h"
 
 #include <QtTest>
 
@@ -47,6 +50,8 @@ private slots:
     void limits_data();
     void limits();
     void checksReject();
+    void targetFromElectricalModel_data();
+    void targetFromElectricalModel();
 };
 
 void tst_DesignSolver::turnSteps()
@@ -145,6 +150,64 @@ void tst_DesignSolver::checksReject()
     QVERIFY(!result.candidates.isEmpty());
     for (const cDesignCandidate& c : result.candidates)
         QVERIFY(c.parameters.turns >= 3);
+}
+
+void tst_DesignSolver::targetFromElectricalModel_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<double>("turns");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("round") << int(spiralRound) << 2.5 << 60.0;
+    QTest::newRow("octagon") << int(spiralNSided) << 3.0 << 45.0;
+    QTest::newRow("differential") << int(spiralDifferential) << 2.0 << 70.0;
+    QTest::newRow("n-sided differential") << int(spiralNSidedDifferential) << 3.0 << 80.0;
+}
+
+// On the example template: the inductance the model gives a geometry, as a
+// target, brings that geometry back; every row is within the tolerance and
+// sorted by footprint.
+void tst_DesignSolver::targetFromElectricalModel()
+{
+    QFETCH(int, shape);
+    QFETCH(double, turns);
+    QFETCH(double, radius);
+    cSonProject* loaded = nullptr;
+    QCOMPARE(sonnetFileRead(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"), &loaded), 0);
+    std::unique_ptr<cSonProject> project(loaded);
+    QStringList metals;
+    QStringList functions;
+    sonnetTemplateLevels(*project, &metals, &functions);
+
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.radius = radius;
+    p.spiralWidth = 8;
+    p.spacing = 4;
+    p.sides = 8;
+    const cElectricalModel forward = spiralElectricalModel(*project, p, metals, functions);
+    QVERIFY(forward.valid);
+
+    cDesignOptions options;
+    options.request.target = forward.inductance;
+    options.request.tolerance = 0.01;
+    options.request.base = p;
+    options.request.widths = {8};
+    options.request.spacings = {4};
+    options.request.sides = {8};
+    options.top = 1000;
+    const cDesignOutcome outcome = designForTarget(*project, metals, functions, options);
+    QVERIFY2(!outcome.rows.isEmpty(), qPrintable(outcome.nearestMiss));
+    bool found = false;
+    double lastArea = 0;
+    for (const cDesignRow& row : outcome.rows) {
+        QVERIFY(qAbs(row.inductance / forward.inductance - 1) <= 0.01);
+        QVERIFY(row.extentX * row.extentY >= lastArea);
+        lastArea = row.extentX * row.extentY;
+        if (row.parameters.turns == turns && qAbs(row.parameters.radius - radius) <= 0.01)
+            found = true;
+    }
+    QVERIFY2(found, qPrintable(QStringLiteral("%1 rows").arg(outcome.rows.size())));
 }
 
 QTEST_APPLESS_MAIN(tst_DesignSolver)
