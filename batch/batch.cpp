@@ -1,6 +1,8 @@
 #include "batch.h"
 
 #include "batchgds.h"
+#include "batchsweep.h"
+#include "designranges.h"
 #include "estimatereport.h"
 #include "spicemodel.h"
 #include "nsideddifferentialspiral.h"
@@ -12,6 +14,8 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,6 +32,12 @@ const char* const layersUsage = "volutor-batch layers   --template FILE [levels]
 const char* const pictureUsage =
     "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
     "[units]";
+const char* const designUsage =
+    "volutor-batch design   --target L --template FILE --shape SHAPE [geometry lists] [--tolerance T] [--max-extent X] "
+    "[--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--create --output FILE]";
+const char* const sweepUsage =
+    "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
+    "[--spice] [--summary FILE.csv] [-j N] [--strict]";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -52,12 +62,12 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
-             QLatin1String(pictureUsage));
+             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -73,6 +83,41 @@ QString commandHelp(const QString& command)
                               "(default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
+    if (command == QLatin1String("design"))
+        return QStringLiteral(
+                   "%1\n\nSearches the turns (in the shape's steps) and the inner radius (solved, not stepped) at "
+                   "which the\nelectrical model's inductance meets the target, for every width, spacing and number of "
+                   "sides given,\nkeeps the geometries the checks accept and prints the best by footprint or by Q.\n"
+                   "  --target L        the inductance: a number in the template's inductance unit, or with a unit "
+                   "(2nH, 500pH)\n"
+                   "  --width, --spacing, --sides   a value, a list a,b,c or a range start:stop:step\n"
+                   "  --tolerance T     relative (0.02) or in per cent (2%); default 2%\n"
+                   "  --max-extent X    largest drawn x or y, in the length unit; default the box\n"
+                   "  --frequency F     for R and Q, in Hz with k, M or G (default 1G)\n"
+                   "  --sort area|q     smallest footprint first (default) or highest Q first\n"
+                   "  --top K           how many to print (default 10)\n"
+                   "  --format F        text (default), csv or json\n"
+                   "  --create --output FILE   write the best one as create would\n"
+                   "No candidate: exit status 1, with the nearest geometry and what limits it.\n\n%2\n%3")
+            .arg(QLatin1String(designUsage), QLatin1String(levelsHelp), QLatin1String(unitsHelp));
+    if (command == QLatin1String("sweep"))
+        return QStringLiteral(
+                   "%1\n\nWrites one project per combination of the geometry values, in one process. Every "
+                   "geometry option\ntakes a value, a list a,b,c or a range start:stop:step (both ends included, "
+                   "exact decimal steps).\nPATTERN names each file from its values: {turns} {sides} {width} "
+                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; every option with more than one value "
+                   "must appear in it.\n"
+                   "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"
+                   "  --summary FILE.csv    one row per combination: values, file, status, problem and the estimate "
+                   "fields\n"
+                   "  -j N, --jobs N        worker threads (default: the number of cores)\n"
+                   "  --strict              stop at the first invalid combination instead of skipping it\n"
+                   "  --force, --staircase, --frequency as for create\n"
+                   "Progress goes to standard error. Ctrl-C stops after the files in progress; every file is complete "
+                   "or absent.\nExit status 1 when a file cannot be written, when stopped, or with --strict an "
+                   "invalid combination.\n\n%2\n%3\n%4")
+            .arg(QLatin1String(sweepUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
+                 QLatin1String(unitsHelp));
     if (command == QLatin1String("estimate"))
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
@@ -141,6 +186,29 @@ public:
     QString value(const QString& name) const { return values.value(name); }
     // The later of two options that set the same thing wins.
     bool later(const QString& a, const QString& b) const { return order.lastIndexOf(a) > order.lastIndexOf(b); }
+
+    cArguments without(const QStringList& names) const
+    {
+        cArguments rest = *this;
+        for (const QString& name : names) {
+            rest.values.remove(name);
+            rest.order.removeAll(name);
+        }
+        return rest;
+    }
+
+    // The given options as they were set, ready for another command line.
+    QStringList passOn(const QStringList& valued, const QStringList& flags) const
+    {
+        QStringList line;
+        for (const QString& name : order) {
+            if (valued.contains(name))
+                line << name << values.value(name);
+            else if (flags.contains(name))
+                line << name;
+        }
+        return line;
+    }
 
 private:
     QMap<QString, QString> values;
@@ -484,6 +552,200 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out)
     return std::nullopt;
 }
 
+// The message of a create call's error line, without its prefix.
+QString firstCreateError(const QString& text)
+{
+    const QString line = text.section(QLatin1Char('\n'), 0, 0);
+    const int colon = line.indexOf(QLatin1String(": "));
+    return colon >= 0 ? line.mid(colon + 2) : line;
+}
+
+// What every create call of a sweep or a design passes on unchanged.
+const QStringList passedValued = {"--template", "--shape", "--metals", "--functions", "--length-unit",
+                                  "--inductance-unit", "--frequency"};
+const QStringList passedFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--staircase", "--force",
+                                 "--overwrite"};
+
+// An inductance in henries: a number in the template's unit, or with its own (2nH, 500pH, 1.5e-9H).
+std::optional<cFailure> readTarget(const QString& text, double unitFactor, double* henries)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*([-+0-9.eE]+)\\s*([fpnumFPNUM]?[hH])?\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    bool ok = false;
+    const double value = m.hasMatch() ? m.captured(1).toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return cFailure {statusUsage, QStringLiteral("--target: '%1' is not a positive inductance").arg(text)};
+    double factor = unitFactor;
+    if (!m.captured(2).isEmpty()) {
+        const QString unit = m.captured(2).toLower();
+        factor = unit == QLatin1String("h")    ? 1
+                 : unit == QLatin1String("mh") ? 1e-3
+                 : unit == QLatin1String("uh") ? 1e-6
+                 : unit == QLatin1String("nh") ? 1e-9
+                 : unit == QLatin1String("ph") ? 1e-12
+                                               : 1e-15;
+    }
+    *henries = value * factor;
+    return std::nullopt;
+}
+
+std::optional<cFailure> readList(const cArguments& args, const char* option, QVector<double>* values)
+{
+    if (!args.has(option))
+        return std::nullopt;
+    const cDesignRange range = designParseRange(args.value(option));
+    if (!range.error.isEmpty())
+        return cFailure {statusUsage, QStringLiteral("%1: %2").arg(option, range.error)};
+    *values = range.values;
+    return std::nullopt;
+}
+
+std::optional<cFailure> design(const cArguments& args, QTextStream& out)
+{
+    for (const char* option : {"--template", "--target"}) {
+        if (!args.has(option))
+            return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
+    }
+    if (args.has("--create") != args.has("--output"))
+        return cFailure {statusUsage, QStringLiteral("--create and --output go together")};
+    const QStringList lists = {"--width", "--spacing", "--sides", "--turns", "--radius"};
+    if (args.has("--turns") || args.has("--radius"))
+        return cFailure {statusUsage, QStringLiteral("design searches the turns and the radius; give neither")};
+    cDesignOptions options;
+    if (auto failure = readGeometry(args.without(lists), &options.request.base))
+        return failure;
+    const cSpiralParameters& base = options.request.base;
+    options.request.widths = {base.spiralWidth};
+    options.request.spacings = {base.spacing};
+    QVector<double> sides = {double(base.sides)};
+    if (auto failure = readList(args, "--width", &options.request.widths))
+        return failure;
+    if (auto failure = readList(args, "--spacing", &options.request.spacings))
+        return failure;
+    if (auto failure = readList(args, "--sides", &sides))
+        return failure;
+    const bool polygonal = base.shape == spiralNSided || base.shape == spiralNSidedDifferential;
+    if (!polygonal && args.has("--sides"))
+        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided and nsided-diff only")};
+    for (double n : sides) {
+        if (n != std::floor(n) || n < 4 || n > 16 || (base.shape == spiralNSidedDifferential && int(n) % 2))
+            return cFailure {statusUsage, QStringLiteral("--sides: %1 is not %2 from 4 to 16")
+                                              .arg(n)
+                                              .arg(base.shape == spiralNSidedDifferential ? "an even number" : "a whole number")};
+        options.request.sides << int(n);
+    }
+    for (const QVector<double>* list : {&options.request.widths, &options.request.spacings}) {
+        for (double v : *list) {
+            if (v < 0.001 || v > 1000000)
+                return cFailure {statusUsage, QStringLiteral("width and spacing: %1 is outside 0.001 to 1000000").arg(v)};
+        }
+    }
+
+    cTemplate t;
+    if (auto failure = readTemplate(args.value("--template"), &t))
+        return failure;
+    if (auto failure = readLevels(args, &t))
+        return failure;
+    if (auto failure = applyUnits(args, &t.project->dimensions))
+        return failure;
+    if (!spiralHasSpiralLevel(t.layerFunctions))
+        return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with --functions)")};
+
+    if (auto failure = readTarget(args.value("--target"), t.project->dimensions.inductanceFactor(),
+                                  &options.request.target))
+        return failure;
+    if (args.has("--tolerance")) {
+        QString text = args.value("--tolerance").trimmed();
+        const bool percent = text.endsWith(QLatin1Char('%'));
+        bool ok = false;
+        double tolerance = (percent ? text.chopped(1) : text).toDouble(&ok) / (percent ? 100 : 1);
+        if (!ok || !(tolerance > 0 && tolerance < 1))
+            return cFailure {statusUsage, QStringLiteral("--tolerance: '%1' is not between 0 and 100%").arg(text)};
+        options.request.tolerance = tolerance;
+    }
+    if (auto failure = readNumber(args, "--max-extent", 0.001, 1000000, &options.request.maxExtent))
+        return failure;
+    cEstimateFormat format = estimateText;
+    if (auto failure = readElectricalOptions(args, &format, &options.frequency))
+        return failure;
+    if (args.has("--sort")) {
+        const QString sort = args.value("--sort");
+        if (sort != QLatin1String("area") && sort != QLatin1String("q"))
+            return cFailure {statusUsage, QStringLiteral("--sort: '%1' is not one of area, q").arg(sort)};
+        options.sortByQuality = sort == QLatin1String("q");
+    }
+    if (auto failure = readWhole(args, "--top", 1, 100000, &options.top))
+        return failure;
+
+    const cDesignOutcome outcome = designForTarget(*t.project, t.metalNames, t.layerFunctions, options);
+    if (outcome.rows.isEmpty())
+        return cFailure {statusFailed, QStringLiteral("no geometry within %1% of the target; %2")
+                                           .arg(options.request.tolerance * 100)
+                                           .arg(outcome.nearestMiss)};
+    printDesign(out, format, outcome, t.project->dimensions.lng, options.frequency);
+    if (!args.has("--create"))
+        return std::nullopt;
+
+    const cSpiralParameters& best = outcome.rows.first().parameters;
+    QStringList line = {QStringLiteral("create")};
+    line << args.passOn(passedValued, passedFlags);
+    line << "--turns" << sweepNumberText(best.turns) << "--radius" << sweepNumberText(best.radius) << "--width"
+         << sweepNumberText(best.spiralWidth) << "--spacing" << sweepNumberText(best.spacing);
+    if (polygonal)
+        line << "--sides" << QString::number(best.sides);
+    for (const char* option : {"--bridge-width", "--feed-spacing"}) {
+        if (args.has(option))
+            line << option << args.value(option);
+    }
+    line << "--output" << args.value("--output");
+    QString errors;
+    QTextStream err(&errors);
+    const int status = volutorBatch(line, out, err);
+    err.flush();
+    if (status != statusOk)
+        return cFailure {cStatus(status), firstCreateError(errors)};
+    return std::nullopt;
+}
+
+std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStream& err)
+{
+    for (const char* option : {"--template", "--shape", "--output"}) {
+        if (!args.has(option))
+            return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
+    }
+    cSweepSetup setup;
+    for (const QString& key : sweepKeys()) {
+        if (key == QLatin1String("shape"))
+            continue;
+        QVector<double> values;
+        if (auto failure = readList(args, qPrintable(sweepOption(key)), &values))
+            return failure;
+        if (!values.isEmpty())
+            setup.axes << cSweepAxis {key, values};
+    }
+    setup.pattern = args.value("--output");
+    const QString problem = sweepPatternProblem(setup.pattern, setup.axes);
+    if (!problem.isEmpty())
+        return cFailure {statusUsage, problem};
+    setup.shape = args.value("--shape");
+    setup.createOptions = args.passOn(passedValued, passedFlags);
+    setup.estimateOptions = args.passOn({"--template", "--shape", "--metals", "--functions", "--length-unit",
+                                         "--inductance-unit", "--frequency"},
+                                        geometryFlags);
+    setup.gds = args.has("--gds");
+    setup.spice = args.has("--spice");
+    setup.strict = args.has("--strict");
+    setup.summary = args.value("--summary");
+    setup.jobs = QThread::idealThreadCount();
+    if (auto failure = readWhole(args, "--jobs", 1, 256, &setup.jobs))
+        return failure;
+    batchSweepCatchSignals();
+    const int status = batchSweep(setup, out, err);
+    if (status != statusOk)
+        return cFailure {cStatus(status), QString()};
+    return std::nullopt;
+}
+
 } // namespace
 
 int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -521,22 +783,40 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
                << "--size";
         flags << geometryFlags;
         run = picture;
+    } else if (command == QLatin1String("design")) {
+        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
+               << "--target" << "--tolerance" << "--max-extent" << "--frequency" << "--sort" << "--top" << "--format";
+        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite";
+        run = design;
+    } else if (command == QLatin1String("sweep")) {
+        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
+               << "--frequency" << "--summary" << "--jobs";
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture; see --help)"
-            << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep; see --help)" << Qt::endl;
         return statusUsage;
     }
 
+    // -j N and -jN are the usual spellings of --jobs.
+    QStringList rest = arguments.mid(1);
+    for (QString& a : rest) {
+        if (a == QLatin1String("-j"))
+            a = QStringLiteral("--jobs");
+        else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--")))
+            a = QLatin1String("--jobs=") + a.mid(2);
+    }
     cArguments args;
-    std::optional<cFailure> failure = args.parse(arguments.mid(1), valued, flags);
+    std::optional<cFailure> failure = args.parse(rest, valued, flags);
     if (!failure && args.has("--help")) {
         out << commandHelp(command);
         return statusOk;
     }
     if (!failure)
-        failure = run(args, out);
+        failure = run ? run(args, out) : sweep(args, out, err);
     if (!failure)
         return statusOk;
+    if (failure->message.isEmpty())
+        return failure->status; // already said on err
     err << "volutor-batch " << command << ": " << failure->message << Qt::endl;
     return failure->status;
 }

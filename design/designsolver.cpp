@@ -143,9 +143,9 @@ public:
                 miss(p, atHigh,
                      request.maxExtent > 0
                          ? QStringLiteral("the extent limit %1: %2 turns stay below the target at radius %3")
-                               .arg(request.maxExtent)
+                               .arg(length(request.maxExtent))
                                .arg(turns)
-                               .arg(high)
+                               .arg(length(high))
                          : QStringLiteral("the turns range: %1 turns stay below the target at radius %2")
                                .arg(turns)
                                .arg(length(high)));

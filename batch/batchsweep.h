@@ -1,0 +1,44 @@
+#ifndef BATCHSWEEP_H
+#define BATCHSWEEP_H
+
+// "volutor-batch sweep" and "volutor-batch design": the parts that run
+// after the options are read. A sweep writes every spiral through the same
+// "create" command a single call runs, only inside one process and on
+// worker threads; design prints its candidates as text, CSV or JSON.
+
+#include "designtarget.h"
+#include "estimatereport.h"
+#include "sweepplan.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+struct cSweepSetup
+{
+    QVector<cSweepAxis> axes;  // one per swept option, key as in the pattern
+    QString pattern;           // --output
+    QString shape;             // the --shape word
+    QStringList createOptions; // what every create call gets besides geometry and output
+    QStringList estimateOptions; // the same for the summary's estimate
+    bool gds = false;          // also FILE.gds beside each project
+    bool spice = false;        // also FILE.cir
+    bool strict = false;       // an invalid combination stops the sweep before anything is written
+    QString summary;           // CSV file, empty for none
+    int jobs = 1;
+};
+
+// 0 when every valid combination was written; 1 with a message on err when a
+// file could not be written, with --strict for an invalid combination, or
+// when the sweep was stopped.
+int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err);
+
+// Ctrl-C and SIGTERM stop a running sweep between spirals.
+void batchSweepCatchSignals();
+
+// The option name of a pattern key ("bridge_width" -> "--bridge-width").
+QString sweepOption(const QString& key);
+
+void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome& outcome, const QString& lengthUnit,
+                 double frequency);
+
+#endif

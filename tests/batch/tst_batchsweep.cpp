@@ -1,0 +1,285 @@
+// volutor-batch sweep and design, run as the built binary: a sweep writes
+// the same files as single create calls, its summary has a row per
+// combination, bad patterns write nothing, an interrupted sweep leaves only
+// complete files; design finds a geometry from its own forward estimate.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run batch(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList projectFiles(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class tst_BatchSweep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sameFilesAsCreate_data();
+    void sameFilesAsCreate();
+    void summaryRows();
+    void badInput_data();
+    void badInput();
+    void interruptedSweepLeavesCompleteFiles();
+    void designFindsForwardGeometry();
+    void designNoCandidate();
+    void designCreatesBest();
+};
+
+void tst_BatchSweep::sameFilesAsCreate_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("octagons") << QStringList {"--shape", "nsided", "--sides", "6:8:2", "--turns", "1.5:3:0.5",
+                                              "--radius", "40,60", "--width", "8"}
+                              << "oct/s{sides}_N{turns}_r{radius}.son";
+    QTest::newRow("differential, gds and spice")
+        << QStringList {"--shape", "diff", "--turns", "1:3:1", "--spacing", "3,4.5", "--gds", "--spice"}
+        << "{shape}_N{turns}_s{spacing}.son";
+    QTest::newRow("round, tenths of a micron")
+        << QStringList {"--shape", "round", "--turns", "2", "--width", "9.7:10:0.1", "--radius", "30"}
+        << "round_w{width}.son";
+}
+
+// Every file of a sweep (with -j 2) equals the file of one create call with
+// the values its summary row gives.
+void tst_BatchSweep::sameFilesAsCreate()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, pattern);
+    QTemporaryDir dir;
+    const QString swept = dir.filePath("sweep");
+    const QString summary = dir.filePath("summary.csv");
+    QStringList arguments = {"sweep", "--template", exampleTemplate, "--output", swept + "/" + pattern,
+                             "--summary", summary, "-j", "2"};
+    arguments << options;
+    const Run run = batch(arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+
+    // The options that take one value go to every create call as they are.
+    QStringList fixed;
+    for (int i = 0; i < options.size(); ++i) {
+        if (options.at(i) == QLatin1String("--gds") || options.at(i) == QLatin1String("--spice"))
+            continue;
+        const QString value = options.at(i + 1);
+        if (!value.contains(QLatin1Char(':')) && !value.contains(QLatin1Char(',')))
+            fixed << options.at(i) << value;
+        ++i;
+    }
+    const QStringList lines = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
+    const QStringList header = lines.first().split(',');
+    const int fileColumn = header.indexOf("file");
+    for (const QString& line : lines.mid(1)) {
+        const QStringList row = line.split(',');
+        QStringList create = {"create", "--template", exampleTemplate};
+        create << fixed;
+        for (int c = 0; c < fileColumn; ++c) {
+            if (!fixed.contains("--" + QString(header.at(c)).replace('_', '-')))
+                create << "--" + QString(header.at(c)).replace('_', '-') << row.at(c);
+        }
+        // The same name in another folder: the GDSII cell is named after the file.
+        const QString file = row.at(fileColumn);
+        QDir().mkpath(dir.filePath("single"));
+        const QString single = dir.filePath("single/" + QFileInfo(file).fileName());
+        create << "--output" << single;
+        if (options.contains("--gds"))
+            create << "--gds" << single.chopped(4) + ".gds";
+        const Run one = batch(create);
+        QVERIFY2(one.status == 0, qPrintable(file + ": " + one.err));
+        QVERIFY2(contents(single) == contents(file), qPrintable(file));
+        if (options.contains("--gds")) {
+            QVERIFY2(contents(single.chopped(4) + ".gds") == contents(file.chopped(4) + ".gds"), qPrintable(file));
+            QVERIFY(QFile::exists(file.chopped(4) + ".cir"));
+        }
+    }
+    QVERIFY(lines.size() > 4);
+    QVERIFY2(run.out.contains(QStringLiteral("%1 written, 0 skipped").arg(lines.size() - 1)), qPrintable(run.out));
+}
+
+void tst_BatchSweep::summaryRows()
+{
+    QTemporaryDir dir;
+    const QString summary = dir.filePath("summary.csv");
+    const Run run = batch({"sweep", "--template", exampleTemplate, "--shape", "nsided", "--turns", "1.5,2,2.3",
+                           "--radius", "40:60:20", "--output", dir.filePath("lib/N{turns}_r{radius}.son"), "--summary",
+                           summary, "-j1"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("skipped " + dir.filePath("lib/N2.3_r40.son")
+                              + ": --turns: 2.3 is not a whole number of quarter turns"),
+             qPrintable(run.err));
+    QVERIFY(run.out.contains("4 written, 2 skipped"));
+    const QStringList lines = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines.first().startsWith("turns,radius,file,status,problem,inductance_low,inductance_high,inductance,"));
+    QVERIFY2(lines.at(1).startsWith("1.5,40," + dir.filePath("lib/N1.5_r40.son") + ",written,,"), qPrintable(lines.at(1)));
+    QVERIFY(lines.at(5).startsWith("2.3,40," + dir.filePath("lib/N2.3_r40.son")
+                                   + ",skipped,--turns: 2.3 is not a whole number of quarter turns"));
+    QVERIFY(!QFile::exists(dir.filePath("lib/N2.3_r40.son")));
+    // The estimate's fields follow the written rows: as many as the header names.
+    QCOMPARE(lines.at(1).count(',') >= lines.first().count(',') - 1, true);
+}
+
+void tst_BatchSweep::badInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("pattern misses an axis")
+        << QStringList {"--turns", "1,2", "--radius", "40,60", "--output", "N{turns}.son"} << 2
+        << "the output pattern does not contain {radius}, which takes 2 values, so file names would repeat";
+    QTest::newRow("unknown placeholder") << QStringList {"--turns", "1,2", "--output", "N{turn}.son"} << 2
+                                         << "the output pattern uses {turn}";
+    QTest::newRow("bad range") << QStringList {"--turns", "1:2", "--output", "N{turns}.son"} << 2
+                               << "--turns: '1:2' is not a range start:stop:step";
+    QTest::newRow("values that print alike") << QStringList {"--width", "8,8.0000000000000001", "--output", "w.son"}
+                                             << 0 << "";
+    QTest::newRow("strict stops at an invalid combination")
+        << QStringList {"--turns", "2.3", "--output", "N{turns}.son", "--strict"} << 1
+        << "skipped";
+}
+
+void tst_BatchSweep::badInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QStringList arguments = {"sweep", "--template", exampleTemplate, "--shape", "nsided"};
+    for (int i = 0; i < options.size(); ++i)
+        arguments << (options.at(i - (i > 0)) == QLatin1String("--output") && i > 0 ? dir.filePath(options.at(i)) : options.at(i));
+    const Run run = batch(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    if (status != 0)
+        QVERIFY(projectFiles(dir.path()).filter(".son").isEmpty());
+}
+
+// SIGINT during a sweep: the process stops after the spirals in progress,
+// says so, and every project on disk is whole (no temporary files left).
+void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.start(QStringLiteral(VOLUTOR_BATCH),
+                  {"sweep", "--template", exampleTemplate, "--shape", "diff", "--turns", "10:40:1", "--radius",
+                   "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2"});
+    QVERIFY(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3 && waited.elapsed() < 60000)
+        QTest::qWait(20);
+    ::kill(process.processId(), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));
+    const QStringList files = projectFiles(dir.path());
+    int projects = 0;
+    for (const QString& file : files) {
+        if (file.startsWith(QLatin1String("sondata/")))
+            continue;
+        QVERIFY2(file.endsWith(QLatin1String(".son")), qPrintable(file)); // no temporary file left
+        QVERIFY2(contents(dir.filePath(file)).trimmed().endsWith("END QSG"), qPrintable(file));
+        ++projects;
+    }
+    QVERIFY(projects >= 3);
+    QVERIFY(projects < 31 * 17);
+}
+
+void tst_BatchSweep::designFindsForwardGeometry()
+{
+    const Run forward = batch({"estimate", "--template", exampleTemplate, "--shape", "nsided", "--sides", "8",
+                               "--turns", "3", "--radius", "45", "--width", "8", "--spacing", "4", "--format", "json"});
+    QCOMPARE(forward.status, 0);
+    const double target = QJsonDocument::fromJson(forward.out.toUtf8()).object().value("inductance").toDouble();
+    QVERIFY(target > 0);
+    const Run run = batch({"design", "--template", exampleTemplate, "--shape", "nsided", "--target",
+                           QString::number(target, 'g', 17) + "H", "--width", "6,8", "--spacing", "4",
+                           "--sides", "8", "--tolerance", "1%", "--top", "1000", "--format", "json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).object().value("candidates").toArray();
+    bool found = false;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        QVERIFY(qAbs(row.value("inductance").toDouble() / target - 1) <= 0.01);
+        if (row.value("turns").toDouble() == 3 && row.value("width").toDouble() == 8
+            && qAbs(row.value("radius").toDouble() - 45) <= 0.01)
+            found = true;
+    }
+    QVERIFY2(found, qPrintable(run.out.left(2000)));
+}
+
+void tst_BatchSweep::designNoCandidate()
+{
+    const Run run = batch({"design", "--template", exampleTemplate, "--shape", "round", "--target", "500nH",
+                           "--max-extent", "200"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("no geometry within 2% of the target; nearest:"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("limited by the extent limit 200 um"), qPrintable(run.err));
+}
+
+void tst_BatchSweep::designCreatesBest()
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath("best.son");
+    const Run run = batch({"design", "--template", exampleTemplate, "--shape", "round", "--target", "1.5",
+                           "--width", "10", "--spacing", "5", "--top", "1", "--format", "csv", "--create", "--output",
+                           output});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3); // header, the best row, the written path
+    const QStringList best = lines.at(1).split(',');
+    const Run create = batch({"create", "--template", exampleTemplate, "--shape", "round", "--turns", best.at(0),
+                              "--radius", best.at(1), "--width", "10", "--spacing", "5", "--output",
+                              dir.filePath("single.son")});
+    QCOMPARE(create.status, 0);
+    QCOMPARE(contents(output), contents(dir.filePath("single.son")));
+}
+
+QTEST_GUILESS_MAIN(tst_BatchSweep)
+#include "tst_batchsweep.moc"
