@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutdialog.h"
+#include "designdialog.h"
 #include "electricalpanel.h"
 #include "gdslayermap.h"
 #include "installation.h"
@@ -21,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleValidator>
+#include <QLocale>
+#include <QMenu>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
@@ -163,6 +166,12 @@ void MainWindow::addElectricalPanel()
     actionExportSpice->setObjectName(QStringLiteral("actionExportSpice"));
     menu_File->insertAction(actionClose, actionExportSpice);
     connect(actionExportSpice, &QAction::triggered, this, &MainWindow::ExportSpiceModel);
+
+    auto* tools = new QMenu(tr("&Tools"), menubar);
+    menubar->insertMenu(menuOptions->menuAction(), tools);
+    actionDesign = tools->addAction(tr("&Design for Inductance..."));
+    actionDesign->setObjectName(QStringLiteral("actionDesign"));
+    connect(actionDesign, &QAction::triggered, this, &MainWindow::designForInductance);
 }
 
 // The pi model of the current tab's spiral as a SPICE subcircuit, its
@@ -931,6 +940,55 @@ void MainWindow::optionsSetup()
     xgeomPath = dialog.xgeomPathEdit->text();
     xgeomStart = dialog.xgeomStartCheckBox->checkState() == Qt::Checked;
     xgeomStaircase = dialog.StaircaseCheckBox->checkState() == Qt::Checked;
+}
+
+// Searches turns and radius for a target inductance on the loaded template;
+// the chosen candidate fills the current tab.
+void MainWindow::designForInductance()
+{
+    if (!sonProject) {
+        dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
+        return;
+    }
+    const int shape = tabWidget->currentIndex();
+    DesignDialog dialog(sonProject, metalNames, layerFunctions, formParameters(shape), sonProject->dimensions.lng,
+                        sonProject->dimensions.ind, sonProject->dimensions.inductanceFactor(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        setFormParameters(dialog.chosen());
+}
+
+void MainWindow::setFormParameters(const cSpiralParameters& p)
+{
+    auto set = [](QLineEdit* edit, double value) { edit->setText(QString::number(value, 'g', QLocale::FloatingPointShortest)); };
+    switch (p.shape) {
+    case spiralRound:
+        rsTurnsDoubleSpinBox->setValue(p.turns);
+        set(rsRadiusEdit, p.radius);
+        set(rsSpiralWidthEdit, p.spiralWidth);
+        set(rsSpacingEdit, p.spacing);
+        break;
+    case spiralNSided:
+        nsSidesSpinBox->setValue(p.sides);
+        nsTurnsDoubleSpinBox->setValue(p.turns);
+        set(nsRadiusEdit, p.radius);
+        set(nsSpiralWidthEdit, p.spiralWidth);
+        set(nsSpacingEdit, p.spacing);
+        break;
+    case spiralDifferential:
+        rsdTurnsSpinBox->setValue(int(p.turns));
+        set(rsdRadiusEdit, p.radius);
+        set(rsdSpiralWidthEdit, p.spiralWidth);
+        set(rsdSpacingEdit, p.spacing);
+        break;
+    default:
+        nsdTurnsSpinBox->setValue(int(p.turns));
+        nsdSidesSpinBox->setValue(p.sides);
+        set(nsdRadiusEdit, p.radius);
+        set(nsdSpiralWidthEdit, p.spiralWidth);
+        set(nsdSpacingEdit, p.spacing);
+        break;
+    }
+    UpdateEstimate();
 }
 
 void MainWindow::helpAbout()

@@ -71,6 +71,8 @@ private:
     void connectPages();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
+    // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
+    void setFormParameters(const cSpiralParameters& parameters);
     void showEstimate(const cSpiralParameters& parameters);
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void ExportLayout();
     void ExportSpiceModel();
     void ExportPicture();
+    void designForInductance();
 
 private:
     QString lastSpiralFile;
@@ -123,6 +126,7 @@ private:
     QString examplesFolder;
     ElectricalPanel* electricalPanel = nullptr;
     QAction* actionExportSpice = nullptr;
+    QAction* actionDesign = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;
@@ -131,6 +135,7 @@ private:
     friend class TestCreateSpiral;
     friend class TestDialogs;
     friend class TestLayoutView;
+    friend class TestDesignDialog;
 };
 
 #endif
