@@ -5,6 +5,7 @@
 
 #include "windowtest.h"
 #include "mainwindow.h"
+#include "setupdialog.h"
 #include "sontemplate.h"
 
 #include <QDir>
@@ -18,7 +19,8 @@ namespace {
 
 const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
 const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?");
-const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large!\nContinue anyway?");
+const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large! 22.1 um is more than the 22.0711 um "
+                                            "the crossings leave (width / sqrt 2 + width + spacing).\nContinue anyway?");
 
 int countVias(const cSonProject& project)
 {
@@ -160,22 +162,29 @@ void TestCreateSpiral::feedSpacing_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("automatic");
     QTest::addColumn<bool>("asked");
 
     // The bound for w = 10, s = 5 is 10 / sqrt 2 + 15 = 22.0711.
-    QTest::newRow("round differential 22") << 2 << "22" << false;
-    QTest::newRow("round differential 22.1") << 2 << "22.1" << true;
-    QTest::newRow("n-sided differential 22.1") << 3 << "22.1" << true;
+    QTest::newRow("round differential 22") << 2 << "22" << false << false;
+    QTest::newRow("round differential 22.1") << 2 << "22.1" << false << true;
+    QTest::newRow("n-sided differential 22.1") << 3 << "22.1" << false << true;
+    QTest::newRow("Auto on: the edit is not used") << 2 << "22.1" << true << false;
+    QTest::newRow("Auto on: not even a number") << 3 << "" << true << false;
 }
 
-// The edit's value counts whether or not "Auto" is checked.
+// Only a feed spacing that is used ("Auto" off) is checked; the question
+// says the limit.
 void TestCreateSpiral::feedSpacing()
 {
     QFETCH(int, tab);
     QFETCH(QString, feed);
+    QFETCH(bool, automatic);
     QFETCH(bool, asked);
 
     MainWindow& w = start();
+    w.rsdFeedAutoCheckBox->setChecked(automatic);
+    w.nsdFeedAutoCheckBox->setChecked(automatic);
     for (QLineEdit* edit : {w.rsdSpiralWidthEdit, w.nsdSpiralWidthEdit})
         edit->setText("10");
     for (QLineEdit* edit : {w.rsdSpacingEdit, w.nsdSpacingEdit})
@@ -200,7 +209,8 @@ void TestCreateSpiral::failedSave()
 {
     start();
     const QString path = out.filePath("no/such/folder/x.son");
-    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path + "\n"}));
+    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
+                                                             + "\nNo such file or directory\n"}));
 }
 
 // A box with fewer than two cells in y makes the cell size infinite; the
@@ -211,8 +221,8 @@ void TestCreateSpiral::nonFiniteGeometry()
     sonProject->geo.box.yCells2 = 1;
     const QStringList asked = create(2, out.filePath("inf.son"));
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().startsWith("critical|Volutor|Cannot create spiral:\nThe template's box has fewer than two cells"),
-             qPrintable(asked.first()));
+    QCOMPARE(asked.first(), QStringLiteral("critical|Volutor|The template's box has fewer than two cells in y, so its "
+                                           "cell size is not a finite number.\nCannot create spiral."));
     QVERIFY(!QFileInfo::exists(out.filePath("inf.son")));
     QVERIFY(w.lastSpiralFile.isEmpty());
 
@@ -247,7 +257,10 @@ void TestCreateSpiral::firstUseNo()
     const QStringList asked = create(0, file);
     QCOMPARE(asked.size(), 3);
     QVERIFY(asked.at(1).startsWith("question|Volutor|Launch xGeom automatically on create?\n\nIf YES, please specify"));
-    QVERIFY(asked.at(1).contains("\"c:\\program files\\sonnet.10.5\\bin\\xgeom.exe\",\n"));
+    QVERIFY(asked.at(1).contains(", xGeom is typically found under something like\n\"" + xgeomTypicalPath() + "\",\n"));
+#ifdef Q_OS_LINUX
+    QVERIFY(asked.at(1).contains("\nOn Linux, xGeom"));
+#endif
     QCOMPARE(asked.at(2), created(file));
     QVERIFY(!w.xgeomStart);
     QCOMPARE(create(0, file), (QStringList{saveDialog(file), created(file)}));
@@ -270,7 +283,11 @@ void TestCreateSpiral::firstUseYesLaunches()
     const QString file = out.filePath("launch me.son");
     const QStringList asked = create(1, file);
     QCOMPARE(asked.size(), 3);
-    QCOMPARE(asked.at(2), QStringLiteral("open|xGeom executable||Executable Files(*.exe);;All Files (*.*)"));
+    QCOMPARE(asked.at(2), "open|xGeom executable||" + xgeomExecutableFilter());
+#ifndef Q_OS_WIN
+    // An executable without extension shows: the filter has no "*.exe" or "*.*".
+    QCOMPARE(xgeomExecutableFilter(), QStringLiteral("xGeom (xgeom);;All Files (*)"));
+#endif
     QCOMPARE(w.xgeomPath, script);
     QVERIFY(w.xgeomStart);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, 5000);
@@ -287,7 +304,7 @@ void TestCreateSpiral::storedXgeomGone()
     const QString file = out.filePath("gone.son");
     QCOMPARE(create(0, file),
              (QStringList{saveDialog(), "critical|Volutor|XGeom executable not found.\nPlease specify xGeom executable location\n",
-                          "open|xGeom executable|" + out.filePath("gone/xgeom") + "|Executable Files(*.exe);;All Files (*.*)",
+                          "open|xGeom executable|" + out.filePath("gone/xgeom") + "|" + xgeomExecutableFilter(),
                           created(file)}));
     QVERIFY(w.xgeomStart);
 }

@@ -263,7 +263,7 @@ void TestDialogs::optionsDialog()
     });
     w.actionSetup->trigger();
 
-    QCOMPARE(fake.asked, QStringList{"open|xGeom executable|/opt/xgeom|Executable Files(*.exe);;All Files (*.*)"});
+    QCOMPARE(fake.asked, QStringList{"open|xGeom executable|/opt/xgeom|" + xgeomExecutableFilter()});
     QCOMPARE(w.xgeomPath, path);
     QCOMPARE(w.xgeomStart, !ok);
     QCOMPARE(w.xgeomStaircase, ok);
