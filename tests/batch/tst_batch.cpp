@@ -284,7 +284,7 @@ void TestBatch::help()
                              "[units] [--staircase] [--force] [--overwrite]\n"));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
     QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
-    QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE]\n"));
+    QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
     for (const char* command : {"create", "estimate", "layers"}) {
         run = batch({command, "--help"});
         QCOMPARE(run.status, 0);
