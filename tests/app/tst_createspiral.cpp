@@ -4,7 +4,9 @@
 // by cFakeDialogs.
 
 #include "windowtest.h"
+#include "../spiral/checkcases.h"
 #include "mainwindow.h"
+#include "problemspanel.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 
@@ -13,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -85,6 +88,10 @@ private Q_SLOTS:
     void storedXgeomGone();
     void endToEnd_data();
     void endToEnd();
+    void checkTable_data();
+    void checkTable();
+    void notTemplates_data();
+    void notTemplates();
 };
 
 void TestCreateSpiral::initTestCase()
@@ -375,6 +382,150 @@ void TestCreateSpiral::endToEnd()
     QFile b(fromBatch);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QVERIFY2(a.readAll() == b.readAll(), qPrintable(file + " differs from " + fromBatch));
+}
+
+void TestCreateSpiral::checkTable_data()
+{
+    QTest::addColumn<cCheckCase>("c");
+    for (const cCheckCase& c : checkCases()) {
+        if (c.inWindow)
+            QTest::newRow(qPrintable(c.name)) << c;
+    }
+}
+
+namespace {
+QString fieldText(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', 17) : QString();
+}
+} // namespace
+
+// The shared table through the form and "Create Spiral ...": errors refuse
+// with their texts, warnings ask once (No by default), and nothing is
+// written unless the user says Yes to the warnings.
+void TestCreateSpiral::checkTable()
+{
+    QFETCH(cCheckCase, c);
+    window = windowWithTemplate(fake, c.templateFile);
+    MainWindow& w = *window;
+    w.xgeomStart = false;
+    const cSpiralParameters& p = c.parameters;
+    switch (p.shape) {
+    case spiralRound:
+        w.rsTurnsDoubleSpinBox->setValue(p.turns);
+        w.rsSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.rsSpacingEdit->setText(fieldText(p.spacing));
+        w.rsRadiusEdit->setText(fieldText(p.radius));
+        w.rsBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        break;
+    case spiralNSided:
+        w.nsTurnsDoubleSpinBox->setValue(p.turns);
+        w.nsSidesSpinBox->setValue(p.sides);
+        w.nsSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.nsSpacingEdit->setText(fieldText(p.spacing));
+        w.nsRadiusEdit->setText(fieldText(p.radius));
+        w.nsBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        break;
+    case spiralDifferential:
+        w.rsdTurnsSpinBox->setValue(int(p.turns));
+        w.rsdSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.rsdSpacingEdit->setText(fieldText(p.spacing));
+        w.rsdRadiusEdit->setText(fieldText(p.radius));
+        w.rsdBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        w.rsdFeedSpacingEdit->setText(fieldText(p.feedSpacing));
+        w.rsdFeedAutoCheckBox->setChecked(p.feedSpacingAuto);
+        w.rsdCenterTapCheckBox->setChecked(p.centerTap);
+        break;
+    default:
+        w.nsdTurnsSpinBox->setValue(int(p.turns));
+        w.nsdSidesSpinBox->setValue(p.sides);
+        w.nsdSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.nsdSpacingEdit->setText(fieldText(p.spacing));
+        w.nsdRadiusEdit->setText(fieldText(p.radius));
+        w.nsdBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        w.nsdFeedSpacingEdit->setText(fieldText(p.feedSpacing));
+        w.nsdFeedAutoCheckBox->setChecked(p.feedSpacingAuto);
+        w.nsdCenterTapCheckBox->setChecked(p.centerTap);
+        break;
+    }
+    if (!c.functions.isEmpty())
+        w.layerFunctions = c.functions;
+    if (!c.lengthUnit.isEmpty())
+        w.lengthUnitComboBox->setCurrentText(c.lengthUnit);
+    w.tabWidget->setCurrentIndex(p.shape);
+    w.UpdateEstimate();
+
+    // The live list shows exactly the checks' problems.
+    const QVector<cSpiralProblem> problems = checkCaseProblems(c);
+    auto* panel = w.findChild<cProblemsPanel*>();
+    QVERIFY(panel);
+    QStringList texts;
+    for (const cSpiralProblem& problem : problems)
+        texts << problem.text;
+    QStringList shown;
+    for (const cSpiralProblem& problem : panel->problems())
+        shown << problem.text;
+    QCOMPARE(shown, texts);
+    QCOMPARE(w.InductanceLabel->text() == QLatin1String("n/a"), spiralHasValueProblem(problems));
+
+    const QString file = out.filePath("table.son");
+    QFile::remove(file);
+    QDir(out.filePath("sondata/table")).removeRecursively();
+    fake.asked.clear();
+    fake.saveAnswers = QStringList{file};
+    w.CreateSpiralButton->click();
+    const QStringList errors = spiralProblemTexts(problems, cSpiralProblem::Error);
+    const QStringList warnings = spiralProblemTexts(problems, cSpiralProblem::Warning);
+    if (!errors.isEmpty()) {
+        QCOMPARE(fake.asked, QStringList{"critical|Volutor|" + errors.join('\n') + "\nCannot create spiral."});
+    } else if (!warnings.isEmpty()) {
+        QCOMPARE(fake.asked, QStringList{"question|Volutor|" + warnings.join('\n') + "\nContinue anyway?"});
+        QCOMPARE(fake.lastDefault, QMessageBox::No);
+        QVERIFY(!QFileInfo::exists(file));
+        // Yes writes it.
+        fake.asked.clear();
+        fake.questionAnswers << QMessageBox::Yes;
+        fake.saveAnswers = QStringList{file};
+        w.CreateSpiralButton->click();
+        QCOMPARE(fake.asked.size(), 3);
+        QVERIFY(QFileInfo::exists(file));
+        return;
+    } else {
+        QCOMPARE(fake.asked, (QStringList{saveDialog(), created(file)}));
+        QVERIFY(QFileInfo::exists(file));
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!QFileInfo::exists(out.filePath("sondata/table")));
+}
+
+void TestCreateSpiral::notTemplates_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("random bytes") << QStringLiteral(VOLUTOR_TEST_DATA "/random-bytes.son")
+                                  << "not a technology template: it has no GEO block";
+    QTest::newRow("empty file") << QStringLiteral(VOLUTOR_TEST_DATA "/empty.son")
+                                << "not a technology template: it has no GEO block";
+    QTest::newRow("no such file") << QStringLiteral(VOLUTOR_TEST_DATA "/no-such.son") << "No such file or directory";
+}
+
+// A file that is no technology template is refused with the reason, and the
+// window keeps no half-loaded template (the one before is gone too).
+void TestCreateSpiral::notTemplates()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    MainWindow& w = start();
+    fake.asked.clear();
+    fake.openAnswers << path;
+    w.OpenTechButton->click();
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + path + "\n" + reason + "\n");
+    QVERIFY(!sonProject);
+    QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
+    QVERIFY(!w.CreateSpiralButton->isEnabled() && !w.EditLayersButton->isEnabled());
+    QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
 }
 
 QTEST_MAIN(TestCreateSpiral)
