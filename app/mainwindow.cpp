@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFileInfo>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QProcess>
 #include <QScreen>
@@ -130,10 +131,7 @@ MainWindow::MainWindow()
     templateLoad = new cTemplateLoad(TechTemplateFileEdit);
     connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
 
-    // The problems list sits right under the estimate, across its columns.
-    problemsPanel = new cProblemsPanel(InductanceLabel->parentWidget());
-    if (auto* grid = qobject_cast<QGridLayout*>(InductanceLabel->parentWidget()->layout()))
-        grid->addWidget(problemsPanel, grid->rowCount(), 0, 1, grid->columnCount());
+    insertProblemsPanel();
 
     connect(OpenTechButton, &QPushButton::clicked, this, &MainWindow::OpenTechButtonClicked);
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateLengthUnits);
@@ -209,6 +207,28 @@ void MainWindow::ExportSpiceModel()
         return;
     }
     statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
+}
+
+// The problems list goes right under the estimate's box, across the width of
+// the window's row that holds it, so its texts have room to read.
+void MainWindow::insertProblemsPanel()
+{
+    QWidget* estimateBox = InductanceLabel->parentWidget();
+    QWidget* host = estimateBox->parentWidget();
+    problemsPanel = new cProblemsPanel(host);
+    if (auto* outer = qobject_cast<QBoxLayout*>(host ? host->layout() : nullptr)) {
+        for (int i = 0; i < outer->count(); ++i) {
+            QLayoutItem* item = outer->itemAt(i);
+            if (item->widget() == estimateBox || (item->layout() && item->layout()->indexOf(estimateBox) >= 0)) {
+                outer->insertWidget(i + 1, problemsPanel, 1);
+                return;
+            }
+        }
+    }
+    // Otherwise inside the estimate's own box, under its labels.
+    problemsPanel->setParent(estimateBox);
+    if (auto* grid = qobject_cast<QGridLayout*>(estimateBox->layout()))
+        grid->addWidget(problemsPanel, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void MainWindow::setDialogs(cUserDialogs* userDialogs)

@@ -71,6 +71,7 @@ private:
     QList<cSettingsGroup> shapeSettings();
 
     void connectPages();
+    void insertProblemsPanel();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
     void showEstimate(const cSpiralParameters& parameters);

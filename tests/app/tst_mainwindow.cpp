@@ -8,7 +8,7 @@
 #include "sontemplate.h"
 #include "templateload.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -716,22 +716,21 @@ void TestMainWindow::unitChangeWarnsAtOnce()
                                        "metal thicknesses would be read in mil, 25.4 times larger."));
 }
 
-// The list is part of the estimate's box, in the row under its labels,
-// across its columns; errors, warnings and notes each have their icon.
+// The list comes right after the row of the estimate's box, as wide as the
+// window; errors, warnings and notes in this order.
 void TestMainWindow::problemsUnderTheEstimate()
 {
     MainWindow& w = open();
     openTemplate(exampleTemplate);
     auto* panel = w.findChild<cProblemsPanel*>();
     QVERIFY(panel);
-    QCOMPARE(panel->parentWidget(), w.InductanceLabel->parentWidget());
-    auto* grid = qobject_cast<QGridLayout*>(panel->parentWidget()->layout());
-    QVERIFY(grid);
-    int panelRow = -1, labelRow = -1, rowSpan = 0, column = 0, columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(panel), &panelRow, &column, &rowSpan, &columnSpan);
-    QCOMPARE(columnSpan, grid->columnCount());
-    grid->getItemPosition(grid->indexOf(w.SizeXLabel), &labelRow, &column, &rowSpan, &columnSpan);
-    QVERIFY(panelRow > labelRow);
+    QWidget* estimateBox = w.InductanceLabel->parentWidget();
+    auto* outer = qobject_cast<QBoxLayout*>(panel->parentWidget()->layout());
+    QVERIFY(outer);
+    const int at = outer->indexOf(panel);
+    QVERIFY(at > 0);
+    QLayoutItem* above = outer->itemAt(at - 1);
+    QVERIFY(above->widget() == estimateBox || (above->layout() && above->layout()->indexOf(estimateBox) >= 0));
 
     w.tabWidget->setCurrentIndex(2);
     w.rsdFeedAutoCheckBox->setChecked(false);
