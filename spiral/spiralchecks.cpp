@@ -347,6 +347,17 @@ void checkGrid(cProblems& p, const cSpiralParameters& s, const cSonProject& buil
     const double cy = box.yWidth / yCells;
     const double cell = std::max(cx, cy);
 
+    // The differential shapes cut their crossing vias the width less twice
+    // the crossing offset wide; the offset is at least one cell in y.
+    if (spiralIsDifferential(s.shape)) {
+        const double offset = std::max(s.spiralWidth * 0.5 / std::sqrt(2.0), cy);
+        if (s.spiralWidth - 2 * offset <= 1e-9 * s.spiralWidth) {
+            p.add(cSpiralProblem::Error, QStringLiteral("grid-via-width"),
+                  QStringLiteral("Width %1 leaves the crossing vias no width: they are the width less twice the "
+                                 "crossing offset (%2, one cell in y) wide, so the width must exceed %3.")
+                      .arg(p.length(s.spiralWidth), p.length(offset), p.length(2 * offset)));
+        }
+    }
     checkWidthAgainstCell(p, QStringLiteral("grid-width"), QStringLiteral("Width"), s.spiralWidth, cell);
     checkWidthAgainstCell(p, QStringLiteral("grid-spacing"), QStringLiteral("Spacing"), s.spacing, cell);
     if (usesBridgeWidth(s))

@@ -95,6 +95,16 @@ inline QList<cCheckCase> checkCases()
     p.spiralWidth = 0.1;
     add({"width 0.1 in 0.5 um cells", checkHalfCellTemplate(), p, {}, {}, {}, {"grid-width"}});
     p = checkShape(spiralDifferential);
+    p.spiralWidth = 1;
+    p.spacing = 1;
+    p.radius = 20;
+    add({"differential width 1 in 0.5 um cells", checkHalfCellTemplate(), p, {}, {}, {"grid-via-width"}, {}});
+    p = checkShape(spiralDifferential);
+    p.spiralWidth = 1.1;
+    p.spacing = 1;
+    p.radius = 20;
+    add({"differential width 1.1 in 0.5 um cells", checkHalfCellTemplate(), p, {}, {}, {}, {}});
+    p = checkShape(spiralDifferential);
     p.feedSpacingAuto = false;
     p.feedSpacing = 0.2;
     p.centerTap = false;

@@ -84,6 +84,9 @@ void TestSpiralChecks::texts()
              QStringLiteral("Feed spacing to large! 22.1 um is more than the 22.0711 um the crossings leave (width / "
                             "sqrt 2 + width + spacing)."));
     QCOMPARE(textOf("no spiral level", "level-no-spiral"), QStringLiteral("No layer for spiral selected!"));
+    QCOMPARE(textOf("differential width 1 in 0.5 um cells", "grid-via-width"),
+             QStringLiteral("Width 1 um leaves the crossing vias no width: they are the width less twice the crossing "
+                            "offset (0.5 um, one cell in y) wide, so the width must exceed 1 um."));
     QCOMPARE(textOf("no bridge level", "level-via-self"),
              QStringLiteral("1 via would join level 0 to itself: only one level has a function; give another level "
                             "the function bridge."));
