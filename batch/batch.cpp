@@ -337,6 +337,13 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         return failure;
     if (auto failure = applyUnits(args, &t.project->dimensions))
         return failure;
+    // Options first (a usage error ends before any check is printed).
+    cEstimateFormat unused = estimateText;
+    double frequency = 1e9;
+    if (args.has("--spice")) {
+        if (auto failure = readElectricalOptions(args, &unused, &frequency))
+            return failure;
+    }
     if (args.has("--output")) {
         if (auto failure = batchOutputRefusal(args.value("--template"), args.value("--output"), args.has("--overwrite")))
             return cFailure {statusFailed, *failure};
@@ -349,10 +356,6 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     // The SPICE model first, so that nothing is written when it cannot be.
     QString spice;
     if (args.has("--spice")) {
-        cEstimateFormat unused = estimateText;
-        double frequency = 1e9;
-        if (auto failure = readElectricalOptions(args, &unused, &frequency))
-            return failure;
         const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
         QString why;
         spice = spiceSubcircuit(model, frequency, args.value("--output"), &why);
