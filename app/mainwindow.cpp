@@ -8,6 +8,7 @@
 #include "layoutexport.h"
 #include "layoutscene.h"
 #include "picturefile.h"
+#include "problemspanel.h"
 #include "setupdialog.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
@@ -25,11 +26,15 @@
 #include <QLocale>
 #include <QMenu>
 #include <QFileInfo>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 
 cSonProject* sonProject = nullptr;
 
@@ -44,6 +49,18 @@ void installValidator(QLineEdit* edit, int decimals = 3)
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     validator->setLocale(c);
     edit->setValidator(validator);
+}
+
+// "On Windows" and its kin, as the first-use question names the platform.
+QString platformName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("On Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("On macOS");
+#else
+    return QStringLiteral("On Linux");
+#endif
 }
 
 bool isChecked(const QCheckBox* box)
@@ -116,6 +133,8 @@ MainWindow::MainWindow()
     addElectricalPanel();
     templateLoad = new cTemplateLoad(TechTemplateFileEdit);
     connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
+
+    insertProblemsPanel();
 
     connect(OpenTechButton, &QPushButton::clicked, this, &MainWindow::OpenTechButtonClicked);
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateLengthUnits);
@@ -199,42 +218,71 @@ void MainWindow::ExportSpiceModel()
     statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
 }
 
+// The problems list goes right under the estimate's box, across the width of
+// the window's row that holds it, so its texts have room to read.
+void MainWindow::insertProblemsPanel()
+{
+    QWidget* estimateBox = InductanceLabel->parentWidget();
+    QWidget* host = estimateBox->parentWidget();
+    problemsPanel = new cProblemsPanel(host);
+    if (auto* outer = qobject_cast<QBoxLayout*>(host ? host->layout() : nullptr)) {
+        for (int i = 0; i < outer->count(); ++i) {
+            QLayoutItem* item = outer->itemAt(i);
+            if (item->widget() == estimateBox || (item->layout() && item->layout()->indexOf(estimateBox) >= 0)) {
+                outer->insertWidget(i + 1, problemsPanel, 1);
+                return;
+            }
+        }
+    }
+    // Otherwise inside the estimate's own box, under its labels.
+    problemsPanel->setParent(estimateBox);
+    if (auto* grid = qobject_cast<QGridLayout*>(estimateBox->layout()))
+        grid->addWidget(problemsPanel, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void MainWindow::setDialogs(cUserDialogs* userDialogs)
 {
     dialogs = userDialogs;
 }
 
-// Page by page: the inputs that refresh the estimate, the check boxes that
-// enable their edits, and the validators.
+// Page by page: the inputs that refresh the estimate and the problems (at
+// every keystroke), the check boxes that enable their edits, and the
+// validators.
 void MainWindow::connectPages()
 {
     auto estimateOnEdit = [this](std::initializer_list<QLineEdit*> edits) {
         for (QLineEdit* edit : edits)
-            connect(edit, &QLineEdit::editingFinished, this, &MainWindow::UpdateEstimate);
+            connect(edit, &QLineEdit::textChanged, this, &MainWindow::UpdateEstimate);
+    };
+    auto estimateOnCheck = [this](std::initializer_list<QCheckBox*> boxes) {
+        for (QCheckBox* box : boxes)
+            connect(box, &QCheckBox::stateChanged, this, &MainWindow::UpdateEstimate);
     };
 
-    estimateOnEdit({rsSpiralWidthEdit, rsRadiusEdit, rsSpacingEdit});
+    estimateOnEdit({rsSpiralWidthEdit, rsRadiusEdit, rsSpacingEdit, rsBridgeWidthEdit});
     connect(rsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     for (QLineEdit* edit : {rsSpiralWidthEdit, rsSpacingEdit, rsRadiusEdit, rsBridgeWidthEdit})
         installValidator(edit);
 
-    estimateOnEdit({nsSpiralWidthEdit, nsRadiusEdit, nsSpacingEdit});
+    estimateOnEdit({nsSpiralWidthEdit, nsRadiusEdit, nsSpacingEdit, nsBridgeWidthEdit});
     connect(nsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     connect(nsSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     for (QLineEdit* edit : {nsSpiralWidthEdit, nsSpacingEdit, nsRadiusEdit, nsBridgeWidthEdit})
         installValidator(edit);
 
-    estimateOnEdit({rsdSpiralWidthEdit, rsdRadiusEdit, rsdSpacingEdit});
+    estimateOnEdit({rsdSpiralWidthEdit, rsdRadiusEdit, rsdSpacingEdit, rsdBridgeWidthEdit, rsdFeedSpacingEdit});
     connect(rsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     connect(rsdFeedAutoCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateRsdFeedEdit);
     connect(rsdCenterTapCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateRsdCenterTapEdit);
+    estimateOnCheck({rsdFeedAutoCheckBox, rsdCenterTapCheckBox});
     for (QLineEdit* edit : {rsdSpiralWidthEdit, rsdSpacingEdit, rsdRadiusEdit, rsdBridgeWidthEdit, rsdFeedSpacingEdit})
         installValidator(edit);
 
-    estimateOnEdit({nsdSpiralWidthEdit, nsdRadiusEdit, nsdSpacingEdit});
+    estimateOnEdit({nsdSpiralWidthEdit, nsdRadiusEdit, nsdSpacingEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit});
     connect(nsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     connect(nsdFeedAutoCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateNsdFeedEdit);
     connect(nsdCenterTapCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateNsdCenterTapEdit);
+    estimateOnCheck({nsdFeedAutoCheckBox, nsdCenterTapCheckBox});
     connect(nsdSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
     installValidator(nsdSpiralWidthEdit, 2);
     for (QLineEdit* edit : {nsdSpacingEdit, nsdRadiusEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit})
@@ -463,7 +511,8 @@ void MainWindow::OpenTemplate(const QString& fileName)
     templateLoad->cancel();
     if (OpenTechFile(fileName) != 0) {
         dialogs->critical(this, windowTitle(),
-                          tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n"),
+                          tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n")
+                              + openError + QLatin1String("\n"),
                           QMessageBox::Ok);
         TechTemplateFileEdit->clear();
     }
@@ -481,11 +530,14 @@ int MainWindow::OpenTechFile(QString fileName)
     sonProject = nullptr;
     metalNames.clear();
     layerFunctions.clear();
+    templateLengthUnit.clear();
+    openError.clear();
     TechTemplateFileEdit->setText(fileName);
     CreateSpiralButton->setEnabled(false);
     EditLayersButton->setEnabled(false);
 
-    if (sonnetFileRead(fileName, &sonProject) != 0)
+    // A file that is no technology template is refused whole: no half-loaded template.
+    if (sonnetTemplateRead(fileName, &sonProject, &openError) != 0)
         return 1;
     applyTemplate();
     return 0;
@@ -511,6 +563,13 @@ void MainWindow::templateLoaded(cSonProject* project)
 {
     if (!project)
         return;
+    // The same refusal as "Open ...": no half-loaded template.
+    if (!sonnetTemplateProblem(*project).isEmpty()) {
+        delete project;
+        TechTemplateFileEdit->clear();
+        UpdateEstimate();
+        return;
+    }
     delete sonProject;
     sonProject = project;
     applyTemplate();
@@ -536,6 +595,8 @@ void MainWindow::applyTemplate()
     // when the entry was current already (no unit slot runs then), so the
     // file states the unit as the window shows it, whatever came before.
     const int length = sonnetMatchUnit(sonnetLengthUnits(), sonProject->dimensions.lng);
+    if (length >= 0 && !sonProject->dimensions.lng.isEmpty())
+        templateLengthUnit = sonnetLengthUnits().at(length);
     if (length >= 0) {
         lengthUnitComboBox->setCurrentIndex(length);
         sonProject->dimensions.lng = lengthUnitComboBox->currentText();
@@ -557,9 +618,9 @@ void MainWindow::parseAnnotations(QString tag, QStringList* list, QString defaul
         *list = entries;
 }
 
-int MainWindow::SaveProject(QString fileName)
+int MainWindow::SaveProject(QString fileName, QString* error)
 {
-    return sonnetSaveTemplate(sonProject, metalNames, layerFunctions, xgeomStaircase, fileName);
+    return sonnetSaveTemplate(sonProject, metalNames, layerFunctions, xgeomStaircase, fileName, error);
 }
 
 // ---------------------------------------------------------------- units and estimate
@@ -608,9 +669,12 @@ void MainWindow::UpdateEstimate()
     }
 }
 
+// An empty or unparsable text is no number (NaN): the checks name the field.
 double MainWindow::editValue(const QLineEdit* edit) const
 {
-    return edit->text().toDouble();
+    bool ok = false;
+    const double value = edit->text().toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The inputs of one tab, as the generator of its shape takes them.
@@ -659,9 +723,23 @@ cSpiralParameters MainWindow::formParameters(int shape) const
     return p;
 }
 
-// Inductance (or "n/a" without a template) and size of one tab's shape.
+QVector<cSpiralProblem> MainWindow::checkProblems(const cSpiralParameters& parameters)
+{
+    return spiralCheck(sonProject, parameters, metalNames, layerFunctions, lengthUnitComboBox->currentText(),
+                       templateLengthUnit);
+}
+
+// Inductance (or "n/a" without a template) and size of one tab's shape, and
+// the problems of its parameters; "n/a" too while a value is refused.
 void MainWindow::showEstimate(const cSpiralParameters& parameters)
 {
+    const QVector<cSpiralProblem> problems = checkProblems(parameters);
+    problemsPanel->setProblems(problems);
+    if (spiralHasValueProblem(problems)) {
+        InductanceLabel->setText(QStringLiteral("n/a"));
+        SizeXLabel->setText(QStringLiteral("n/a"));
+        return;
+    }
     const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
     if (!sonProject) {
         InductanceLabel->setText(QStringLiteral("n/a"));
@@ -694,7 +772,8 @@ void MainWindow::nsdUpdateEstimate()
     const cSpiralParameters parameters = formParameters(spiralNSidedDifferential);
     showEstimate(parameters);
     const double minimum = spiralMinimumRadius(parameters, sonProject);
-    nsdMinRadiusLabel->setText(QLatin1String("(min > ") + estimateNumberText(minimum) + QLatin1String(")"));
+    const QString text = std::isfinite(minimum) ? estimateNumberText(minimum) : QStringLiteral("n/a");
+    nsdMinRadiusLabel->setText(QLatin1String("(min > ") + text + QLatin1String(")"));
 }
 
 void MainWindow::UpdateRsdFeedEdit()
@@ -726,50 +805,24 @@ void MainWindow::CreateSpiralButtonClicked()
 
 void MainWindow::CreateSpiral(int shape)
 {
-    const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
-    if (!spiralHasSpiralLevel(layerFunctions)
-        && dialogs->question(this, windowTitle(), tr("No layer for spiral selected!\nContinue anyway?"), yesNo)
-            != QMessageBox::Yes)
+    if (!sonProject)
         return;
-
     const cSpiralParameters parameters = formParameters(shape);
-    if (spiralRadiusTooSmall(parameters, sonProject)) {
-        dialogs->critical(this, windowTitle(),
-                          tr("Inner radius must exceed ") + estimateNumberText(spiralMinimumRadius(parameters, sonProject))
-                              + QLatin1Char(' ') + lengthUnitComboBox->currentText() + QLatin1String(".\n")
-                              + tr("Cannot create spiral."),
-                          QMessageBox::Ok);
+    if (!layoutChecksPass(parameters))
         return;
-    }
-    // Both differential shapes build their crossings with the same offset,
-    // so both ask when the feeds do not fit between them.
-    if (spiralFeedSpacingTooLarge(parameters)
-        && dialogs->question(this, windowTitle(), tr("Feed spacing to large!\nContinue anyway?"), yesNo)
-            != QMessageBox::Yes)
-        return;
-
-    // A geometry with coordinates that are not numbers would make a file the
-    // simulator cannot read: refuse it before anything is asked or written.
-    if (sonProject) {
-        const QString problem = spiralGeometryProblem(*sonProject, parameters, metalNames, layerFunctions);
-        if (!problem.isEmpty()) {
-            dialogs->critical(this, windowTitle(),
-                              tr("Cannot create spiral:\n") + problem + tr("\nNothing was written.\n"),
-                              QMessageBox::Ok);
-            return;
-        }
-    }
 
     lastSpiralFile = dialogs->getSaveFileName(this, tr("Create Simulation File"), lastSpiralFile,
                                               tr("Sonnet Files (*.son);;All Files (*.*)"));
     if (lastSpiralFile.isEmpty() || !sonProject)
         return;
 
-    const cSpiralCreateResult result =
-        spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile);
+    QString reason;
+    const cSpiralCreateResult result = spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions,
+                                                           xgeomStaircase, lastSpiralFile, &reason);
     if (result != spiralCreated) {
         dialogs->critical(this, windowTitle(),
-                          tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n"),
+                          tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n") + reason
+                              + QLatin1String("\n"),
                           QMessageBox::Ok);
         return;
     }
@@ -790,10 +843,11 @@ void MainWindow::reportOrLaunch()
         if (xgeomPath.isEmpty()) {
             const QString firstUse =
                 tr("Launch xGeom automatically on create?\n\nIf YES, please specify the location of the xGeom "
-                   "executable in the following dialog.\nOn Windows, xGeom is typically found under something "
-                   "like\n\"c:\\program files\\sonnet.10.5\\bin\\xgeom.exe\",\ndepending on your Sonnet version "
+                   "executable in the following dialog.\n%1, xGeom is typically found under something "
+                   "like\n\"%2\",\ndepending on your Sonnet version "
                    "and installation.\n\n(You can always change this setting later through the Options|Setup "
-                   "menu.)");
+                   "menu.)")
+                    .arg(platformName(), xgeomTypicalPath());
             if (dialogs->question(this, windowTitle(), firstUse, QMessageBox::Yes | QMessageBox::No)
                 != QMessageBox::Yes) {
                 xgeomStart = false;
@@ -805,8 +859,8 @@ void MainWindow::reportOrLaunch()
                               QMessageBox::Ok);
         }
         if (browse) {
-            const QString picked = dialogs->getOpenFileName(this, tr("xGeom executable"), xgeomPath,
-                                                            tr("Executable Files(*.exe);;All Files (*.*)"));
+            const QString picked =
+                dialogs->getOpenFileName(this, tr("xGeom executable"), xgeomPath, xgeomExecutableFilter());
             if (!picked.isEmpty())
                 xgeomPath = picked;
         }
@@ -825,7 +879,8 @@ void MainWindow::ViewTechButtonClicked()
 {
     if (!sonProject)
         return;
-    ViewTechDialog dialog(metalNames, layerFunctions, sonProject->geo.metals, sonProject->geo.layers, this);
+    ViewTechDialog dialog(metalNames, layerFunctions, sonProject->geo.metals, sonProject->geo.layers, this,
+                          sonProject->dimensions.lng);
     const cGdsLayerMap gdsLayers = gdsTemplateLayers(*sonProject);
     dialog.setGdsLayers(gdsLayers);
     if (dialog.exec() != QDialog::Accepted)
@@ -852,6 +907,7 @@ void MainWindow::ViewTechButtonClicked()
         metalNames << cellText(k, 0);
         layerFunctions << cellText(k, 1);
     }
+    UpdateEstimate();
     UpdateView();
 
     if (dialogs->question(this, windowTitle(), tr("Layer setup changed\nSave modified template?"),
@@ -861,7 +917,12 @@ void MainWindow::ViewTechButtonClicked()
                                                        tr("Sonnet Files (*.son);;All Files (*.*)"));
         if (!name.isEmpty() && sonProject) {
             sonProject->clearGeo();
-            SaveProject(name);
+            QString reason;
+            if (SaveProject(name, &reason) != 0)
+                dialogs->critical(this, windowTitle(),
+                                  tr("Error saving template\n") + name + QLatin1String("\n") + reason
+                                      + QLatin1String("\n"),
+                                  QMessageBox::Ok);
         }
         TechTemplateFileEdit->setText(name);
     } else {
@@ -870,26 +931,23 @@ void MainWindow::ViewTechButtonClicked()
 }
 
 // The checks of "Create Spiral ...", in its order and with its messages.
+// The checks the live list shows, before anything is written: errors
+// refuse with their texts, warnings ask once (No is the default), notes pass.
 bool MainWindow::layoutChecksPass(const cSpiralParameters& parameters)
 {
-    const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
-    if (!spiralHasSpiralLevel(layerFunctions)
-        && dialogs->question(this, windowTitle(), tr("No layer for spiral selected!\nContinue anyway?"), yesNo)
-            != QMessageBox::Yes)
-        return false;
-    if (spiralRadiusTooSmall(parameters, sonProject)) {
-        dialogs->critical(this, windowTitle(),
-                          tr("Inner radius must exceed ") + estimateNumberText(spiralMinimumRadius(parameters, sonProject))
-                              + QLatin1Char(' ') + lengthUnitComboBox->currentText() + QLatin1String(".\n")
-                              + tr("Cannot create spiral."),
+    const QVector<cSpiralProblem> problems = checkProblems(parameters);
+    problemsPanel->setProblems(problems);
+    const QStringList errors = spiralProblemTexts(problems, cSpiralProblem::Error);
+    if (!errors.isEmpty()) {
+        dialogs->critical(this, windowTitle(), errors.join(QLatin1Char('\n')) + tr("\nCannot create spiral."),
                           QMessageBox::Ok);
         return false;
     }
-    if (spiralFeedSpacingTooLarge(parameters)
-        && dialogs->question(this, windowTitle(), tr("Feed spacing to large!\nContinue anyway?"), yesNo)
-            != QMessageBox::Yes)
-        return false;
-    return true;
+    const QStringList warnings = spiralProblemTexts(problems, cSpiralProblem::Warning);
+    return warnings.isEmpty()
+        || dialogs->question(this, windowTitle(), warnings.join(QLatin1Char('\n')) + tr("\nContinue anyway?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 // File > Export Layout (GDSII)...: the current tab's spiral, checked as

@@ -4,6 +4,7 @@
 // The main window: the technology template, the units, the four shape tabs
 // with their live estimate, and the creation of spiral projects.
 
+#include "spiralchecks.h"
 #include "spiralcreation.h"
 #include "ui_mainwindow.h"
 
@@ -13,6 +14,7 @@
 class cLayoutScene;
 class cSonProject;
 class cTemplateLoad;
+class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
 class QCloseEvent;
@@ -51,7 +53,7 @@ private:
     // The remembered template, read while the window is already usable.
     void startTemplateLoad(const QString& fileName);
     void templateLoaded(cSonProject* project);
-    int SaveProject(QString fileName);
+    int SaveProject(QString fileName, QString* error = nullptr);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
     // One group of the settings store: keys, widgets and missing-key values.
@@ -69,11 +71,14 @@ private:
     QList<cSettingsGroup> shapeSettings();
 
     void connectPages();
+    void insertProblemsPanel();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
     // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
     void setFormParameters(const cSpiralParameters& parameters);
     void showEstimate(const cSpiralParameters& parameters);
+    // The checks of one tab's parameters against the loaded template.
+    QVector<cSpiralProblem> checkProblems(const cSpiralParameters& parameters);
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
     void addElectricalPanel();
@@ -130,6 +135,12 @@ private:
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;
+    cProblemsPanel* problemsPanel;
+    // The length unit the loaded template states itself (a unit box entry),
+    // empty when it states none we know; the checks warn when the box differs.
+    QString templateLengthUnit;
+    // Why the last OpenTechFile failed.
+    QString openError;
 
     friend class TestMainWindow;
     friend class TestCreateSpiral;

@@ -5,9 +5,11 @@
 #include "designranges.h"
 #include "estimatereport.h"
 #include "spicemodel.h"
+#include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "picturecommand.h"
 #include "sontemplate.h"
+#include "spiralchecks.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
 #include "volutorconfig.h"
@@ -26,9 +28,9 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force]";
+    "[--force] [--overwrite]";
 const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
-const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE]";
+const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
     "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
     "[units]";
@@ -41,7 +43,7 @@ const char* const sweepUsage =
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
-    "  --turns N          quarter steps from 1 to 99.99 (round, nsided); whole turns from 1 to 99 (diff, nsided-diff)\n"
+    "  --turns N          quarter steps from 1 to 99.75 (round, nsided); whole turns from 1 to 99 (diff, nsided-diff)\n"
     "  --sides N          4 to 16 (nsided); even, 4 to 16 (nsided-diff)\n"
     "  --width W          track width\n"
     "  --spacing S        gap between turns\n"
@@ -65,6 +67,8 @@ QString mainHelp()
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
+                          "An --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
+                          "an --output that is the --template is always refused.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
              QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
@@ -74,11 +78,14 @@ QString commandHelp(const QString& command)
 {
     if (command == QLatin1String("create"))
         return QStringLiteral("%1\n\nWrites the spiral into a copy of the template and prepares sondata/<name> beside "
-                              "the output; prints the written path.\nRefused (unless --force): no level with the "
-                              "function spiral, a feed spacing above w/sqrt2 + w + s.\nAlways refused: an n-sided "
-                              "differential radius below its minimum, a geometry that is not finite.\n"
+                              "the output; prints the written path.\nThe checks the window makes come first, one line "
+                              "each on standard error: an error (a value out\nof range, a spiral that does not fit the "
+                              "box, ...) is always refused; a warning (no spiral or bridge level,\na width below one "
+                              "cell, a length unit other than the template's, ...) is refused unless --force; a note\n"
+                              "never refuses.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
-                              "despite the refusable checks\n  --spice FILE  also write the pi model as a SPICE "
+                              "despite warnings\n  --overwrite   replace an existing --output and empty its "
+                              "sondata/ folder\n  --spice FILE  also write the pi model as a SPICE "
                               "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz with k, M or G "
                               "(default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
@@ -136,7 +143,7 @@ QString commandHelp(const QString& command)
                  QLatin1String(unitsHelp));
     return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
                           "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
-                          "\"Save Template As\" does.\n\n%2")
+                          "\"Save Template As\" does;\nan existing --output only with --overwrite.\n\n%2")
         .arg(QLatin1String(layersUsage), QLatin1String(levelsHelp));
 }
 
@@ -169,8 +176,8 @@ public:
                 values.insert(name, QString());
             } else if (valued.contains(name)) {
                 if (!hasValue) {
-                    if (i + 1 >= arguments.size())
-                        return cFailure {statusUsage, QStringLiteral("option %1 needs a value").arg(name)};
+                    if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--")))
+                        return cFailure {statusUsage, QStringLiteral("%1 needs a value").arg(name)};
                     value = arguments.at(++i);
                 }
                 order << name;
@@ -215,8 +222,8 @@ private:
     QStringList order;
 };
 
-std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double low, double high,
-                                   double* value)
+// The ranges are the checks' business (spiralCheck); here only the syntax.
+std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double* value)
 {
     if (!args.has(name))
         return std::nullopt;
@@ -224,14 +231,11 @@ std::optional<cFailure> readNumber(const cArguments& args, const QString& name, 
     const double v = args.value(name).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a number").arg(name, args.value(name))};
-    if (v < low || v > high)
-        return cFailure {statusUsage, QStringLiteral("%1: %2 is outside %3 to %4")
-                                          .arg(name, args.value(name), estimateNumberText(low), estimateNumberText(high))};
     *value = v;
     return std::nullopt;
 }
 
-std::optional<cFailure> readWhole(const cArguments& args, const QString& name, int low, int high, int* value)
+std::optional<cFailure> readWhole(const cArguments& args, const QString& name, int* value)
 {
     if (!args.has(name))
         return std::nullopt;
@@ -239,8 +243,6 @@ std::optional<cFailure> readWhole(const cArguments& args, const QString& name, i
     const int v = args.value(name).toInt(&ok, 10);
     if (!ok)
         return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a whole number").arg(name, args.value(name))};
-    if (v < low || v > high)
-        return cFailure {statusUsage, QStringLiteral("%1: %2 is outside %3 to %4").arg(name).arg(v).arg(low).arg(high)};
     *value = v;
     return std::nullopt;
 }
@@ -274,27 +276,15 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     if (!polygonal && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--sides applies to nsided and nsided-diff only")};
 
-    std::optional<cFailure> failure;
-    if (differential) {
-        int turns = 2;
-        failure = readWhole(args, "--turns", 1, 99, &turns);
-        p->turns = turns;
-    } else {
-        failure = readNumber(args, "--turns", 1, 99.99, &p->turns);
-        if (!failure && std::fabs(p->turns * 4 - std::round(p->turns * 4)) > 1e-9)
-            failure = cFailure {statusUsage, QStringLiteral("--turns: %1 is not a whole number of quarter turns")
-                                                 .arg(args.value("--turns"))};
-    }
+    std::optional<cFailure> failure = readNumber(args, "--turns", &p->turns);
     if (!failure)
-        failure = readWhole(args, "--sides", 4, 16, &p->sides);
-    if (!failure && shape == spiralNSidedDifferential && p->sides % 2)
-        failure = cFailure {statusUsage, QStringLiteral("--sides: %1 is not even").arg(p->sides)};
+        failure = readWhole(args, "--sides", &p->sides);
     const std::pair<const char*, double*> lengths[] = {{"--width", &p->spiralWidth},       {"--spacing", &p->spacing},
                                                        {"--radius", &p->radius},           {"--bridge-width", &p->bridgeWidth},
                                                        {"--feed-spacing", &p->feedSpacing}};
     for (const auto& [option, field] : lengths) {
         if (!failure)
-            failure = readNumber(args, option, 0.001, 1000000, field);
+            failure = readNumber(args, option, field);
     }
     if (failure)
         return failure;
@@ -309,6 +299,7 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
 struct cTemplate
 {
     QString fileName;
+    QString lengthUnit; // as the file states it, before --length-unit
     std::unique_ptr<cSonProject> project;
     QStringList metalNames;
     QStringList layerFunctions;
@@ -317,9 +308,11 @@ struct cTemplate
 std::optional<cFailure> readTemplate(const QString& fileName, cTemplate* t)
 {
     cSonProject* project = nullptr;
-    if (sonnetFileRead(fileName, &project) != 0)
-        return cFailure {statusFailed, QStringLiteral("cannot read template %1").arg(fileName)};
+    QString reason;
+    if (sonnetTemplateRead(fileName, &project, &reason) != 0)
+        return cFailure {statusFailed, QStringLiteral("cannot read template %1: %2").arg(fileName, reason)};
     t->fileName = fileName;
+    t->lengthUnit = project->dimensions.lng;
     t->project.reset(project);
     sonnetTemplateLevels(*project, &t->metalNames, &t->layerFunctions);
     return std::nullopt;
@@ -392,7 +385,7 @@ const QStringList geometryOptions = {"--turns",   "--sides",        "--width",  
                                      "--radius",  "--bridge-width", "--feed-spacing"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
 
-std::optional<cFailure> create(const cArguments& args, QTextStream& out)
+std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextStream& err)
 {
     cBatchGds gds(args.has("--gds"), args.value("--gds"), args.has("--gds-only"), args.has("--gds-layers"),
                   args.value("--gds-layers"));
@@ -412,29 +405,25 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
         return failure;
     if (auto failure = applyUnits(args, &t.project->dimensions))
         return failure;
-    const QString lengthUnit = t.project->dimensions.lng;
-
-    const bool force = args.has("--force");
-    if (!force && !spiralHasSpiralLevel(t.layerFunctions))
-        return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with "
-                                                      "--functions, or create anyway with --force)")};
-    if (spiralRadiusTooSmall(p, t.project.get()))
-        return cFailure {statusFailed, QStringLiteral("Inner radius must exceed %1 %2. Cannot create spiral.")
-                                           .arg(estimateNumberText(spiralMinimumRadius(p, t.project.get())),
-                                                lengthUnit)};
-    if (!force && spiralFeedSpacingTooLarge(p))
-        return cFailure {statusFailed, QStringLiteral("feed spacing %1 exceeds %2 %3, the most the crossings leave "
-                                                      "(create anyway with --force)")
-                                           .arg(estimateNumberText(p.feedSpacing),
-                                                estimateNumberText(spiralFeedSpacingLimit(p)), lengthUnit)};
+    // Options first (a usage error ends before any check is printed).
+    cEstimateFormat unused = estimateText;
+    double frequency = 1e9;
+    if (args.has("--spice")) {
+        if (auto failure = readElectricalOptions(args, &unused, &frequency))
+            return failure;
+    }
+    if (args.has("--output")) {
+        if (auto failure = batchOutputRefusal(args.value("--template"), args.value("--output"), args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
+    }
+    const QVector<cSpiralProblem> problems =
+        spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, t.project->dimensions.lng, t.lengthUnit);
+    if (auto refusal = batchReportProblems(problems, args.has("--force"), QStringLiteral("create"), err))
+        return cFailure {statusFailed, *refusal};
 
     // The SPICE model first, so that nothing is written when it cannot be.
     QString spice;
     if (args.has("--spice")) {
-        cEstimateFormat unused = estimateText;
-        double frequency = 1e9;
-        if (auto failure = readElectricalOptions(args, &unused, &frequency))
-            return failure;
         const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
         QString why;
         spice = spiceSubcircuit(model, frequency, args.value("--output"), &why);
@@ -474,11 +463,11 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
     case spiralGeometryNotFinite:
         return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
     default:
-        return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(output)};
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, problem)};
     }
 }
 
-std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
+std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QTextStream& err)
 {
     cSpiralParameters p;
     if (auto failure = readGeometry(args, &p))
@@ -495,6 +484,13 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
+    // An estimate of values the window would refuse means nothing.
+    QVector<cSpiralProblem> problems = spiralCheck(nullptr, p, {}, {}, dim.lng, QString());
+    problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                  [](const cSpiralProblem& problem) { return !problem.id.startsWith("value-"); }),
+                   problems.end());
+    if (auto refusal = batchReportProblems(problems, false, QStringLiteral("estimate"), err))
+        return cFailure {statusFailed, *refusal};
 
     cEstimateFormat format = estimateText;
     double frequency = 1e9;
@@ -504,7 +500,7 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out)
     return std::nullopt;
 }
 
-std::optional<cFailure> layers(const cArguments& args, QTextStream& out)
+std::optional<cFailure> layers(const cArguments& args, QTextStream& out, QTextStream&)
 {
     if (!args.has("--template"))
         return cFailure {statusUsage, QStringLiteral("--template is missing")};
@@ -514,9 +510,13 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out)
     if (auto failure = readLevels(args, &t))
         return failure;
     if (args.has("--output")) {
+        const QString output = args.value("--output");
+        if (auto failure = batchOutputRefusal(args.value("--template"), output, args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
         t.project->clearGeo();
-        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, args.value("--output")) != 0)
-            return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(args.value("--output"))};
+        QString reason;
+        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, output, &reason) != 0)
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
     }
     for (int i = 0; i < t.metalNames.size(); ++i)
         out << i << '\t' << t.metalNames.at(i) << '\t' << t.layerFunctions.value(i) << Qt::endl;
@@ -600,7 +600,7 @@ std::optional<cFailure> readList(const cArguments& args, const char* option, QVe
     return std::nullopt;
 }
 
-std::optional<cFailure> design(const cArguments& args, QTextStream& out)
+std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextStream&)
 {
     for (const char* option : {"--template", "--target"}) {
         if (!args.has(option))
@@ -763,12 +763,12 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
-    std::optional<cFailure> (*run)(const cArguments&, QTextStream&) = nullptr;
+    std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
         valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
                << "--spice" << "--frequency";
         valued << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << cBatchGds::flags();
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
@@ -777,6 +777,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         run = estimate;
     } else if (command == QLatin1String("layers")) {
         valued << "--metals" << "--functions";
+        flags << "--overwrite";
         run = layers;
     } else if (command == QLatin1String("picture")) {
         valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
@@ -792,6 +793,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
                << "--frequency" << "--summary" << "--jobs";
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
+        run = sweep;
     } else {
         err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep; see --help)" << Qt::endl;
         return statusUsage;
@@ -812,7 +814,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return statusOk;
     }
     if (!failure)
-        failure = run ? run(args, out) : sweep(args, out, err);
+        failure = run(args, out, err);
     if (!failure)
         return statusOk;
     if (failure->message.isEmpty())

@@ -2,6 +2,26 @@
 
 #include "userdialogs.h"
 
+QString xgeomExecutableFilter()
+{
+#ifdef Q_OS_WIN
+    return QObject::tr("Executable Files(*.exe);;All Files (*.*)");
+#else
+    return QObject::tr("xGeom (xgeom);;All Files (*)");
+#endif
+}
+
+QString xgeomTypicalPath()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("c:\\program files\\sonnet.10.5\\bin\\xgeom.exe");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("/Applications/Sonnet/bin/xgeom");
+#else
+    return QStringLiteral("/usr/local/sonnet/bin/xgeom");
+#endif
+}
+
 SetupDialog::SetupDialog(QWidget* parent)
     : QDialog(parent)
     , dialogs(cUserDialogs::standard())
@@ -29,7 +49,7 @@ void SetupDialog::setDialogs(cUserDialogs* userDialogs)
 void SetupDialog::browseForXgeom()
 {
     const QString fileName = dialogs->getOpenFileName(this, tr("xGeom executable"), xgeomPathEdit->text(),
-                                                      tr("Executable Files(*.exe);;All Files (*.*)"));
+                                                      xgeomExecutableFilter());
     if (!fileName.isEmpty())
         xgeomPathEdit->setText(fileName);
 }

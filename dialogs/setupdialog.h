@@ -10,6 +10,12 @@
 
 class cUserDialogs;
 
+// The file filter of the xGeom chooser: "*.exe" on Windows; elsewhere the
+// executable has no extension, so the filter names it and shows every file.
+QString xgeomExecutableFilter();
+// Where xGeom usually lies on this platform, for the first-use question.
+QString xgeomTypicalPath();
+
 class SetupDialog : public QDialog, public Ui::SetupDialog
 {
     Q_OBJECT

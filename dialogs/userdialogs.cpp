@@ -15,9 +15,10 @@ QString cUserDialogs::getSaveFileName(QWidget* parent, const QString& caption, c
 }
 
 QMessageBox::StandardButton cUserDialogs::question(QWidget* parent, const QString& title, const QString& text,
-                                                   QMessageBox::StandardButtons buttons)
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(parent, title, text, buttons);
+    return QMessageBox::question(parent, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton cUserDialogs::critical(QWidget* parent, const QString& title, const QString& text,

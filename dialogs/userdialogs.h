@@ -16,8 +16,10 @@ public:
 
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    // defaultButton is the one Enter presses (none: the style's choice).
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                                 QMessageBox::StandardButtons buttons);
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     virtual QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons);
     virtual QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,

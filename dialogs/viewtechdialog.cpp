@@ -55,7 +55,7 @@ ViewTechDialog::ViewTechDialog(QWidget* parent)
 }
 
 ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunctions, QList<cSonMetal> metals,
-                               QList<cSonLayer> layers, QWidget* parent)
+                               QList<cSonLayer> layers, QWidget* parent, const QString& lengthUnit)
     : QDialog(parent)
     , metalList(metals)
 {
@@ -69,7 +69,7 @@ ViewTechDialog::ViewTechDialog(QStringList metalNames, QStringList layerFunction
     for (int r = 0; r < rows; ++r) {
         const cSonLayer& layer = layers.at(r);
         setCell(techTableWidget, r, 0, layer.name);
-        setCell(techTableWidget, r, 1, sonnetNumberText(layer.thickness) + QLatin1String("um"),
+        setCell(techTableWidget, r, 1, sonnetNumberText(layer.thickness) + lengthUnit,
                 Qt::AlignRight | Qt::AlignVCenter);
         setCell(techTableWidget, r, 2, sonnetNumberText(layer.erel), centred);
         setCell(techTableWidget, r, 3, sonnetNumberText(layer.dielLossTan), centred);

@@ -25,8 +25,9 @@ class ViewTechDialog : public QDialog, public Ui::ViewTechDialog
     Q_OBJECT
 
 public:
+    // lengthUnit follows every thickness: the unit the template states.
     ViewTechDialog(QStringList metalNames, QStringList layerFunctions, QList<cSonMetal> metals,
-                   QList<cSonLayer> layers, QWidget* parent);
+                   QList<cSonLayer> layers, QWidget* parent, const QString& lengthUnit = QStringLiteral("um"));
     explicit ViewTechDialog(QWidget* parent);
 
     // New selectors without parent, not editable, hidden; the caller owns them.

@@ -57,8 +57,10 @@ void cSonProject::read(cSonReader& in)
             in >> control;
         else if (word == "FREQ")
             in >> frequency;
-        else if (word == "GEO")
+        else if (word == "GEO") {
+            hasGeo = true;
             in >> geo;
+        }
         else if (word == "VARSWP")
             in >> varSwp;
         else if (word == "OPT")
@@ -150,9 +152,17 @@ int sonnetFileRead(QString fileName, cSonProject** project)
 
 int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress)
 {
+    return sonnetFileRead(fileName, project, progress, nullptr);
+}
+
+int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress, QString* error)
+{
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return 1;
+    }
     QByteArray bytes = file.readAll();
     file.close();
 
@@ -161,24 +171,34 @@ int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* pr
     return 0;
 }
 
-int sonnetFileWrite(QString fileName, cSonProject* project)
+int sonnetFileWrite(QString fileName, cSonProject* project, QString* error)
 {
     // Written beside the target and renamed over it, so a failed write never
     // leaves a truncated project in place of the old file. In a directory
     // that allows no new file the file itself is written.
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
         return 1;
+    }
     const QByteArray bytes = sonnetProjectBytes(*project);
-    if (file.write(bytes) != bytes.size())
+    QString reason;
+    if (file.write(bytes) != bytes.size()) {
+        reason = file.errorString();
         file.cancelWriting();
-    return file.commit() ? 0 : 1;
+    }
+    if (file.commit())
+        return 0;
+    if (error)
+        *error = reason.isEmpty() ? file.errorString() : reason;
+    return 1;
 }
 
-int sonnetProjectWrite(QString fileName, cSonProject* project)
+int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error)
 {
-    if (sonnetFileWrite(fileName, project) != 0)
+    if (sonnetFileWrite(fileName, project, error) != 0)
         return 1;
     prepareDataDirectory(fileName);
     return 0;

@@ -25,6 +25,9 @@ public:
     // Constant time after the first call for a metal list.
     int findMetalIndex(QString name);
 
+    // Whether read() met a GEO block; a file without one is no project.
+    bool hasGeo = false;
+
     QString fileType; // the whole FTYP line
     QString version;  // the whole VER line
     cSonHeader header;
@@ -64,11 +67,15 @@ QByteArray sonnetProjectBytes(const cSonProject& project);
 int sonnetFileRead(QString fileName, cSonProject** project);
 // The same, reporting progress to (and stopping on a cancel from) another thread.
 int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress);
+// The same; on failure *error, if given, is the system's reason ("No such
+// file or directory").
+int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress, QString* error);
 // 0 after writing the project; 1 when the file cannot be written. The file is
 // replaced only once it has been written completely.
-int sonnetFileWrite(QString fileName, cSonProject* project);
+// On failure *error, if given, is the system's reason.
+int sonnetFileWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 // sonnetFileWrite, then empties or creates the data directory
 // sondata/<base name> beside the file. 0 on success, 1 when the file cannot be written.
-int sonnetProjectWrite(QString fileName, cSonProject* project);
+int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 
 #endif

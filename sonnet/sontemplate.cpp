@@ -1,9 +1,46 @@
 #include "sontemplate.h"
 
+#include "sonnetstream.h"
+
 #include <QRegularExpression>
+#include <cmath>
+#include <memory>
 
 const QString sonLayerSetupTag = QStringLiteral("ANN #Vlt_LayerSetup#");
 const QString sonFunctionSetupTag = QStringLiteral("ANN #Vlt_FunctionSetup#");
+
+QString sonnetTemplateProblem(const cSonProject& project)
+{
+    if (!project.hasGeo)
+        return QStringLiteral("it has no GEO block");
+    if (project.geo.layers.isEmpty())
+        return QStringLiteral("its GEO block has no BOX record with dielectric layers");
+    const cSonBox& box = project.geo.box;
+    if (!(box.xWidth > 0) || !(box.yWidth > 0) || !std::isfinite(box.xWidth) || !std::isfinite(box.yWidth))
+        return QStringLiteral("its box is %1 by %2, not a positive size")
+            .arg(sonnetNumberText(box.xWidth), sonnetNumberText(box.yWidth));
+    return QString();
+}
+
+int sonnetTemplateRead(const QString& fileName, cSonProject** project, QString* error)
+{
+    cSonProject* read = nullptr;
+    QString reason;
+    if (sonnetFileRead(fileName, &read, nullptr, &reason) != 0) {
+        if (error)
+            *error = reason;
+        return 1;
+    }
+    std::unique_ptr<cSonProject> owned(read);
+    reason = sonnetTemplateProblem(*owned);
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("not a technology template: ") + reason;
+        return 1;
+    }
+    *project = owned.release();
+    return 0;
+}
 
 int sonnetLevelCount(const cSonProject& project)
 {
@@ -111,13 +148,13 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 }
 
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
-                       bool staircase, const QString& fileName)
+                       bool staircase, const QString& fileName, QString* error)
 {
     if (staircase)
         project->EnforceStaircaseFill();
     sonnetWriteAnnotation(project, sonLayerSetupTag, metalNames);
     sonnetWriteAnnotation(project, sonFunctionSetupTag, layerFunctions);
-    return sonnetProjectWrite(fileName, project);
+    return sonnetProjectWrite(fileName, project, error);
 }
 
 const QStringList& sonnetLengthUnits()

@@ -16,6 +16,18 @@
 extern const QString sonLayerSetupTag;
 extern const QString sonFunctionSetupTag;
 
+// Why a project read from a file cannot serve as technology template (no
+// GEO block, no BOX record with at least one dielectric layer, a box size
+// that is not positive), or an empty text when it can. Looks at the model
+// only, so it costs nothing next to reading the file.
+QString sonnetTemplateProblem(const cSonProject& project);
+
+// Reads fileName as a technology template: 0 and a new project in *project
+// (owned by the caller), or 1 with *project untouched and the reason in
+// *error: the system's reason when the file cannot be read, "not a
+// technology template: " and what it lacks otherwise.
+int sonnetTemplateRead(const QString& fileName, cSonProject** project, QString* error = nullptr);
+
 // One level fewer than dielectric layers; none for one layer or none.
 int sonnetLevelCount(const cSonProject& project);
 
@@ -47,8 +59,9 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 // Writes the project with the level setup in its annotations (staircase
 // fill first, when asked) and prepares its data directory; the result of
 // sonnetProjectWrite.
+// On failure *error, if given, is the system's reason.
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
-                       bool staircase, const QString& fileName);
+                       bool staircase, const QString& fileName, QString* error = nullptr);
 
 // The unit names of the unit boxes, in their order.
 const QStringList& sonnetLengthUnits();

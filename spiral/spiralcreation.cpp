@@ -143,6 +143,6 @@ cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParam
         return spiralGeometryNotFinite;
     }
     *project = std::move(built);
-    return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName) == 0 ? spiralCreated
+    return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName, problem) == 0 ? spiralCreated
                                                                                                  : spiralCannotWrite;
 }

@@ -15,6 +15,7 @@ public:
     QStringList saveAnswers;  // getSaveFileName, in order
     QList<QMessageBox::StandardButton> questionAnswers;
     QStringList asked;        // "kind|title|text" or "kind|caption|dir|filter"
+    QMessageBox::StandardButton lastDefault = QMessageBox::NoButton; // of the last question
 
     QString getOpenFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override
     {
@@ -27,8 +28,10 @@ public:
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons) override
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override
     {
+        lastDefault = defaultButton;
         asked << QStringList {"question", title, text}.join('|');
         return questionAnswers.isEmpty() ? QMessageBox::No : questionAnswers.takeFirst();
     }

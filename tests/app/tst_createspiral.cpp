@@ -4,7 +4,10 @@
 // by cFakeDialogs.
 
 #include "windowtest.h"
+#include "../spiral/checkcases.h"
 #include "mainwindow.h"
+#include "problemspanel.h"
+#include "setupdialog.h"
 #include "sontemplate.h"
 
 #include <QDir>
@@ -12,13 +15,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
 const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?");
-const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large!\nContinue anyway?");
+const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large! 22.1 um is more than the 22.0711 um "
+                                            "the crossings leave (width / sqrt 2 + width + spacing).\nContinue anyway?");
 
 int countVias(const cSonProject& project)
 {
@@ -83,6 +88,10 @@ private Q_SLOTS:
     void storedXgeomGone();
     void endToEnd_data();
     void endToEnd();
+    void checkTable_data();
+    void checkTable();
+    void notTemplates_data();
+    void notTemplates();
 };
 
 void TestCreateSpiral::initTestCase()
@@ -160,22 +169,29 @@ void TestCreateSpiral::feedSpacing_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("automatic");
     QTest::addColumn<bool>("asked");
 
     // The bound for w = 10, s = 5 is 10 / sqrt 2 + 15 = 22.0711.
-    QTest::newRow("round differential 22") << 2 << "22" << false;
-    QTest::newRow("round differential 22.1") << 2 << "22.1" << true;
-    QTest::newRow("n-sided differential 22.1") << 3 << "22.1" << true;
+    QTest::newRow("round differential 22") << 2 << "22" << false << false;
+    QTest::newRow("round differential 22.1") << 2 << "22.1" << false << true;
+    QTest::newRow("n-sided differential 22.1") << 3 << "22.1" << false << true;
+    QTest::newRow("Auto on: the edit is not used") << 2 << "22.1" << true << false;
+    QTest::newRow("Auto on: not even a number") << 3 << "" << true << false;
 }
 
-// The edit's value counts whether or not "Auto" is checked.
+// Only a feed spacing that is used ("Auto" off) is checked; the question
+// says the limit.
 void TestCreateSpiral::feedSpacing()
 {
     QFETCH(int, tab);
     QFETCH(QString, feed);
+    QFETCH(bool, automatic);
     QFETCH(bool, asked);
 
     MainWindow& w = start();
+    w.rsdFeedAutoCheckBox->setChecked(automatic);
+    w.nsdFeedAutoCheckBox->setChecked(automatic);
     for (QLineEdit* edit : {w.rsdSpiralWidthEdit, w.nsdSpiralWidthEdit})
         edit->setText("10");
     for (QLineEdit* edit : {w.rsdSpacingEdit, w.nsdSpacingEdit})
@@ -200,7 +216,8 @@ void TestCreateSpiral::failedSave()
 {
     start();
     const QString path = out.filePath("no/such/folder/x.son");
-    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path + "\n"}));
+    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
+                                                             + "\nNo such file or directory\n"}));
 }
 
 // A box with fewer than two cells in y makes the cell size infinite; the
@@ -211,8 +228,8 @@ void TestCreateSpiral::nonFiniteGeometry()
     sonProject->geo.box.yCells2 = 1;
     const QStringList asked = create(2, out.filePath("inf.son"));
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().startsWith("critical|Volutor|Cannot create spiral:\nThe template's box has fewer than two cells"),
-             qPrintable(asked.first()));
+    QCOMPARE(asked.first(), QStringLiteral("critical|Volutor|The template's box has fewer than two cells in y, so its "
+                                           "cell size is not a finite number.\nCannot create spiral."));
     QVERIFY(!QFileInfo::exists(out.filePath("inf.son")));
     QVERIFY(w.lastSpiralFile.isEmpty());
 
@@ -247,7 +264,10 @@ void TestCreateSpiral::firstUseNo()
     const QStringList asked = create(0, file);
     QCOMPARE(asked.size(), 3);
     QVERIFY(asked.at(1).startsWith("question|Volutor|Launch xGeom automatically on create?\n\nIf YES, please specify"));
-    QVERIFY(asked.at(1).contains("\"c:\\program files\\sonnet.10.5\\bin\\xgeom.exe\",\n"));
+    QVERIFY(asked.at(1).contains(", xGeom is typically found under something like\n\"" + xgeomTypicalPath() + "\",\n"));
+#ifdef Q_OS_LINUX
+    QVERIFY(asked.at(1).contains("\nOn Linux, xGeom"));
+#endif
     QCOMPARE(asked.at(2), created(file));
     QVERIFY(!w.xgeomStart);
     QCOMPARE(create(0, file), (QStringList{saveDialog(file), created(file)}));
@@ -270,7 +290,11 @@ void TestCreateSpiral::firstUseYesLaunches()
     const QString file = out.filePath("launch me.son");
     const QStringList asked = create(1, file);
     QCOMPARE(asked.size(), 3);
-    QCOMPARE(asked.at(2), QStringLiteral("open|xGeom executable||Executable Files(*.exe);;All Files (*.*)"));
+    QCOMPARE(asked.at(2), "open|xGeom executable||" + xgeomExecutableFilter());
+#ifndef Q_OS_WIN
+    // An executable without extension shows: the filter has no "*.exe" or "*.*".
+    QCOMPARE(xgeomExecutableFilter(), QStringLiteral("xGeom (xgeom);;All Files (*)"));
+#endif
     QCOMPARE(w.xgeomPath, script);
     QVERIFY(w.xgeomStart);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, 5000);
@@ -287,7 +311,7 @@ void TestCreateSpiral::storedXgeomGone()
     const QString file = out.filePath("gone.son");
     QCOMPARE(create(0, file),
              (QStringList{saveDialog(), "critical|Volutor|XGeom executable not found.\nPlease specify xGeom executable location\n",
-                          "open|xGeom executable|" + out.filePath("gone/xgeom") + "|Executable Files(*.exe);;All Files (*.*)",
+                          "open|xGeom executable|" + out.filePath("gone/xgeom") + "|" + xgeomExecutableFilter(),
                           created(file)}));
     QVERIFY(w.xgeomStart);
 }
@@ -358,6 +382,150 @@ void TestCreateSpiral::endToEnd()
     QFile b(fromBatch);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QVERIFY2(a.readAll() == b.readAll(), qPrintable(file + " differs from " + fromBatch));
+}
+
+void TestCreateSpiral::checkTable_data()
+{
+    QTest::addColumn<cCheckCase>("c");
+    for (const cCheckCase& c : checkCases()) {
+        if (c.inWindow)
+            QTest::newRow(qPrintable(c.name)) << c;
+    }
+}
+
+namespace {
+QString fieldText(double value)
+{
+    return std::isfinite(value) ? QString::number(value, 'g', 17) : QString();
+}
+} // namespace
+
+// The shared table through the form and "Create Spiral ...": errors refuse
+// with their texts, warnings ask once (No by default), and nothing is
+// written unless the user says Yes to the warnings.
+void TestCreateSpiral::checkTable()
+{
+    QFETCH(cCheckCase, c);
+    window = windowWithTemplate(fake, c.templateFile);
+    MainWindow& w = *window;
+    w.xgeomStart = false;
+    const cSpiralParameters& p = c.parameters;
+    switch (p.shape) {
+    case spiralRound:
+        w.rsTurnsDoubleSpinBox->setValue(p.turns);
+        w.rsSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.rsSpacingEdit->setText(fieldText(p.spacing));
+        w.rsRadiusEdit->setText(fieldText(p.radius));
+        w.rsBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        break;
+    case spiralNSided:
+        w.nsTurnsDoubleSpinBox->setValue(p.turns);
+        w.nsSidesSpinBox->setValue(p.sides);
+        w.nsSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.nsSpacingEdit->setText(fieldText(p.spacing));
+        w.nsRadiusEdit->setText(fieldText(p.radius));
+        w.nsBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        break;
+    case spiralDifferential:
+        w.rsdTurnsSpinBox->setValue(int(p.turns));
+        w.rsdSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.rsdSpacingEdit->setText(fieldText(p.spacing));
+        w.rsdRadiusEdit->setText(fieldText(p.radius));
+        w.rsdBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        w.rsdFeedSpacingEdit->setText(fieldText(p.feedSpacing));
+        w.rsdFeedAutoCheckBox->setChecked(p.feedSpacingAuto);
+        w.rsdCenterTapCheckBox->setChecked(p.centerTap);
+        break;
+    default:
+        w.nsdTurnsSpinBox->setValue(int(p.turns));
+        w.nsdSidesSpinBox->setValue(p.sides);
+        w.nsdSpiralWidthEdit->setText(fieldText(p.spiralWidth));
+        w.nsdSpacingEdit->setText(fieldText(p.spacing));
+        w.nsdRadiusEdit->setText(fieldText(p.radius));
+        w.nsdBridgeWidthEdit->setText(fieldText(p.bridgeWidth));
+        w.nsdFeedSpacingEdit->setText(fieldText(p.feedSpacing));
+        w.nsdFeedAutoCheckBox->setChecked(p.feedSpacingAuto);
+        w.nsdCenterTapCheckBox->setChecked(p.centerTap);
+        break;
+    }
+    if (!c.functions.isEmpty())
+        w.layerFunctions = c.functions;
+    if (!c.lengthUnit.isEmpty())
+        w.lengthUnitComboBox->setCurrentText(c.lengthUnit);
+    w.tabWidget->setCurrentIndex(p.shape);
+    w.UpdateEstimate();
+
+    // The live list shows exactly the checks' problems.
+    const QVector<cSpiralProblem> problems = checkCaseProblems(c);
+    auto* panel = w.findChild<cProblemsPanel*>();
+    QVERIFY(panel);
+    QStringList texts;
+    for (const cSpiralProblem& problem : problems)
+        texts << problem.text;
+    QStringList shown;
+    for (const cSpiralProblem& problem : panel->problems())
+        shown << problem.text;
+    QCOMPARE(shown, texts);
+    QCOMPARE(w.InductanceLabel->text() == QLatin1String("n/a"), spiralHasValueProblem(problems));
+
+    const QString file = out.filePath("table.son");
+    QFile::remove(file);
+    QDir(out.filePath("sondata/table")).removeRecursively();
+    fake.asked.clear();
+    fake.saveAnswers = QStringList{file};
+    w.CreateSpiralButton->click();
+    const QStringList errors = spiralProblemTexts(problems, cSpiralProblem::Error);
+    const QStringList warnings = spiralProblemTexts(problems, cSpiralProblem::Warning);
+    if (!errors.isEmpty()) {
+        QCOMPARE(fake.asked, QStringList{"critical|Volutor|" + errors.join('\n') + "\nCannot create spiral."});
+    } else if (!warnings.isEmpty()) {
+        QCOMPARE(fake.asked, QStringList{"question|Volutor|" + warnings.join('\n') + "\nContinue anyway?"});
+        QCOMPARE(fake.lastDefault, QMessageBox::No);
+        QVERIFY(!QFileInfo::exists(file));
+        // Yes writes it.
+        fake.asked.clear();
+        fake.questionAnswers << QMessageBox::Yes;
+        fake.saveAnswers = QStringList{file};
+        w.CreateSpiralButton->click();
+        QCOMPARE(fake.asked.size(), 3);
+        QVERIFY(QFileInfo::exists(file));
+        return;
+    } else {
+        QCOMPARE(fake.asked, (QStringList{saveDialog(), created(file)}));
+        QVERIFY(QFileInfo::exists(file));
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!QFileInfo::exists(out.filePath("sondata/table")));
+}
+
+void TestCreateSpiral::notTemplates_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("random bytes") << QStringLiteral(VOLUTOR_TEST_DATA "/random-bytes.son")
+                                  << "not a technology template: it has no GEO block";
+    QTest::newRow("empty file") << QStringLiteral(VOLUTOR_TEST_DATA "/empty.son")
+                                << "not a technology template: it has no GEO block";
+    QTest::newRow("no such file") << QStringLiteral(VOLUTOR_TEST_DATA "/no-such.son") << "No such file or directory";
+}
+
+// A file that is no technology template is refused with the reason, and the
+// window keeps no half-loaded template (the one before is gone too).
+void TestCreateSpiral::notTemplates()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    MainWindow& w = start();
+    fake.asked.clear();
+    fake.openAnswers << path;
+    w.OpenTechButton->click();
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + path + "\n" + reason + "\n");
+    QVERIFY(!sonProject);
+    QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
+    QVERIFY(!w.CreateSpiralButton->isEnabled() && !w.EditLayersButton->isEnabled());
+    QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
 }
 
 QTEST_MAIN(TestCreateSpiral)

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void layerDialogFromWindow_data();
     void layerDialogFromWindow();
     void layerButtonWithoutTemplate();
+    void thicknessInTheTemplateUnit();
+    void templateSaveFailureSaysWhy();
     void optionsDialog_data();
     void optionsDialog();
     void about();
@@ -217,6 +219,42 @@ void TestDialogs::layerDialogFromWindow()
     }
 }
 
+// The thicknesses carry the unit the template states, not always um.
+void TestDialogs::thicknessInTheTemplateUnit()
+{
+    ViewTechDialog dialog({"Gold", "Alu"}, {"spiral", "bridge"}, twoMetals(), threeLayers(), nullptr, "mil");
+    QCOMPARE(cell(dialog.techTableWidget, 1, 1), QStringLiteral("2.5mil"));
+
+    MainWindow& w = start();
+    w.lengthUnitComboBox->setCurrentText("mm");
+    QString shown;
+    whenModal([&shown](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        shown = cell(dialog->techTableWidget, 0, 1);
+        dialog->reject();
+    });
+    w.EditLayersButton->click();
+    QCOMPARE(shown, QStringLiteral("500mm"));
+}
+
+// "Save Template As" to a folder that does not exist says so.
+void TestDialogs::templateSaveFailureSaysWhy()
+{
+    MainWindow& w = start();
+    const QString target = out.filePath("no/such/dir/t.son");
+    fake.questionAnswers << QMessageBox::Yes;
+    fake.saveAnswers << target;
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        dialog->metalTableWidget->setCurrentCell(3, 1);
+        selector(dialog, 3, 1)->setCurrentText("spiral");
+        dialog->okButton->click();
+    });
+    w.EditLayersButton->click();
+    QCOMPARE(fake.asked.size(), 3);
+    QCOMPARE(fake.asked.at(2), "critical|Volutor|Error saving template\n" + target + "\nNo such file or directory\n");
+}
+
 void TestDialogs::layerButtonWithoutTemplate()
 {
     clearSettings();
@@ -263,7 +301,7 @@ void TestDialogs::optionsDialog()
     });
     w.actionSetup->trigger();
 
-    QCOMPARE(fake.asked, QStringList{"open|xGeom executable|/opt/xgeom|Executable Files(*.exe);;All Files (*.*)"});
+    QCOMPARE(fake.asked, QStringList{"open|xGeom executable|/opt/xgeom|" + xgeomExecutableFilter()});
     QCOMPARE(w.xgeomPath, path);
     QCOMPARE(w.xgeomStart, !ok);
     QCOMPARE(w.xgeomStaircase, ok);

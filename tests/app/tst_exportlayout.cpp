@@ -168,7 +168,10 @@ void TestExportLayout::spiralLevelQuestion()
     const QString path = out.filePath("nolevel.gds");
     QFile::remove(path);
     const QStringList asked = exportLayout(path);
-    QCOMPARE(asked.first(), QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?"));
+    // Without a spiral level, the bridge level's via joins it to itself.
+    QCOMPARE(asked.first(), QStringLiteral("question|Volutor|No layer for spiral selected!\n1 via would join level 1 to "
+                                           "itself: only one level has a function; give another level the function "
+                                           "bridge.\nContinue anyway?"));
     QCOMPARE(asked.size(), answer == QMessageBox::Yes ? 3 : 1);
     QCOMPARE(QFile::exists(path), answer == QMessageBox::Yes);
 }
@@ -198,10 +201,14 @@ void TestExportLayout::cancelledAndFailed()
 
     // In metres the 1000 x 1000 box is a square kilometre: refused before
     // the save dialog.
+    // The unit warning is answered Yes.
     w.lengthUnitComboBox->setCurrentText("m");
+    fake.questionAnswers << QMessageBox::Yes;
     QCOMPARE(exportLayout(out.filePath("large.gds")),
-             QStringList {"critical|Volutor|Cannot export layout:\nThe spiral is too large for GDSII: its coordinates "
-                          "exceed 2147483647 nm.\nNothing was written.\n"});
+             (QStringList {"question|Volutor|Length unit m differs from the template's um: its box, layers and metal "
+                           "thicknesses would be read in m, 1e+06 times larger.\nContinue anyway?",
+                           "critical|Volutor|Cannot export layout:\nThe spiral is too large for GDSII: its coordinates "
+                           "exceed 2147483647 nm.\nNothing was written.\n"}));
     QVERIFY(!QFile::exists(out.filePath("large.gds")));
 }
 

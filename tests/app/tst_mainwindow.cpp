@@ -4,9 +4,11 @@
 
 #include "windowtest.h"
 #include "mainwindow.h"
+#include "problemspanel.h"
 #include "sontemplate.h"
 #include "templateload.h"
 
+#include <QBoxLayout>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -102,6 +104,11 @@ private Q_SLOTS:
     void saveProjectWritesAnnotations();
     void unitChangesAndEstimate();
     void minimumRadiusAndQuietInputs();
+    void estimateFollowsKeystrokes();
+    void invalidFieldShowsNotAvailable_data();
+    void invalidFieldShowsNotAvailable();
+    void unitChangeWarnsAtOnce();
+    void problemsUnderTheEstimate();
 };
 
 void TestMainWindow::initTestCase()
@@ -394,7 +401,7 @@ void TestMainWindow::failedAndCancelledOpen()
 
     const QString missing = files.filePath("missing.son");
     openTemplate(missing);
-    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + missing + "\n");
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + missing + "\nNo such file or directory\n");
     QVERIFY(!sonProject);
     QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
     QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
@@ -427,7 +434,8 @@ void TestMainWindow::openFromCommandLine()
         QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("um"));
         QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
     } else {
-        QCOMPARE(fake.asked, QStringList{"critical|Volutor|Error reading sonnet file\n" + path + "\n"});
+        QCOMPARE(fake.asked, QStringList{"critical|Volutor|Error reading sonnet file\n" + path
+                                         + "\nNo such file or directory\n"});
         QVERIFY(!sonProject);
         QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
         QVERIFY(!w.CreateSpiralButton->isEnabled());
@@ -622,6 +630,118 @@ void TestMainWindow::minimumRadiusAndQuietInputs()
     w.rsdCenterTapCheckBox->setChecked(true);
     QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && w.rsdBridgeWidthEdit->isEnabled());
     QCOMPARE(w.InductanceLabel->text(), round);
+}
+
+// No Enter, no change of focus: every keystroke refreshes the estimate.
+void TestMainWindow::estimateFollowsKeystrokes()
+{
+    MainWindow& w = open();
+    w.tabWidget->setCurrentIndex(0);
+    w.rsTurnsDoubleSpinBox->setValue(2);
+    w.rsSpiralWidthEdit->setText("10");
+    w.rsSpacingEdit->setText("5");
+    w.rsRadiusEdit->clear();
+    QTest::keyClicks(w.rsRadiusEdit, "5");
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("80 / 80"));
+    QTest::keyClicks(w.rsRadiusEdit, "0");
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("170 / 170"));
+    QTest::keyClick(w.rsRadiusEdit, Qt::Key_Backspace);
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("80 / 80"));
+}
+
+void TestMainWindow::invalidFieldShowsNotAvailable_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("empty width") << "rsSpiralWidthEdit" << 0 << "" << "Width is empty or not a number.";
+    QTest::newRow("zero radius") << "nsRadiusEdit" << 1 << "0" << "Inner radius 0 um is outside 0.001 to 1e+06 um.";
+    QTest::newRow("unparsable spacing") << "rsdSpacingEdit" << 2 << "." << "Spacing is empty or not a number.";
+    QTest::newRow("empty centre tap width") << "nsdBridgeWidthEdit" << 3 << "" << "Center tap width is empty or not a number.";
+}
+
+// While a field is refused the estimate shows "n/a", not a stale value, and
+// the list names the field; a sound value brings both back.
+void TestMainWindow::invalidFieldShowsNotAvailable()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, tab);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    w.tabWidget->setCurrentIndex(tab);
+    auto* field = w.findChild<QLineEdit*>(edit);
+    QVERIFY(field);
+    const QString before = field->text();
+    const QString inductance = w.InductanceLabel->text();
+    const QString size = w.SizeXLabel->text();
+    QVERIFY(inductance != QLatin1String("n/a"));
+
+    field->setText(text);
+    QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(w.SizeXLabel->text(), QStringLiteral("n/a"));
+    auto* panel = w.findChild<cProblemsPanel*>();
+    QVERIFY(panel->rowTexts().contains("error: " + error));
+    QVERIFY(!panel->isHidden());
+
+    field->setText(before);
+    QCOMPARE(w.InductanceLabel->text(), inductance);
+    QCOMPARE(w.SizeXLabel->text(), size);
+    QVERIFY(!spiralHasProblem(panel->problems(), cSpiralProblem::Error));
+}
+
+// Changing the length unit away from the template's shows the warning at
+// once, with the factor; going back removes it.
+void TestMainWindow::unitChangeWarnsAtOnce()
+{
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    auto* panel = w.findChild<cProblemsPanel*>();
+    const QString warning = "warning: Length unit mm differs from the template's um: its box, layers and metal "
+                            "thicknesses would be read in mm, 1000 times larger.";
+    QVERIFY(!panel->rowTexts().contains(warning));
+    w.lengthUnitComboBox->setCurrentText("mm");
+    QVERIFY(panel->rowTexts().contains(warning));
+    w.tabWidget->setCurrentIndex(3);
+    QVERIFY(panel->rowTexts().contains(warning));
+    w.lengthUnitComboBox->setCurrentText("um");
+    QVERIFY(!panel->rowTexts().contains(warning));
+
+    // A template in mil read with mm: the factor follows the units.
+    w.lengthUnitComboBox->setCurrentText("mil");
+    QVERIFY(panel->rowTexts().contains("warning: Length unit mil differs from the template's um: its box, layers and "
+                                       "metal thicknesses would be read in mil, 25.4 times larger."));
+}
+
+// The list comes right after the row of the estimate's box, as wide as the
+// window; errors, warnings and notes in this order.
+void TestMainWindow::problemsUnderTheEstimate()
+{
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    auto* panel = w.findChild<cProblemsPanel*>();
+    QVERIFY(panel);
+    QWidget* estimateBox = w.InductanceLabel->parentWidget();
+    auto* outer = qobject_cast<QBoxLayout*>(panel->parentWidget()->layout());
+    QVERIFY(outer);
+    const int at = outer->indexOf(panel);
+    QVERIFY(at > 0);
+    QLayoutItem* above = outer->itemAt(at - 1);
+    QVERIFY(above->widget() == estimateBox || (above->layout() && above->layout()->indexOf(estimateBox) >= 0));
+
+    w.tabWidget->setCurrentIndex(2);
+    w.rsdFeedAutoCheckBox->setChecked(false);
+    w.rsdFeedSpacingEdit->setText("100");
+    w.rsdSpacingEdit->setText("");
+    const QStringList rows = panel->rowTexts();
+    QVERIFY2(rows.size() >= 1 && rows.first().startsWith("error: Spacing"), qPrintable(rows.join('|')));
+    w.rsdSpacingEdit->setText("10");
+    QVERIFY(panel->rowTexts().first().startsWith("warning: Feed spacing to large! 100 um"));
+    QVERIFY(panel->rowTexts().last().startsWith("note: "));
 }
 
 QTEST_MAIN(TestMainWindow)

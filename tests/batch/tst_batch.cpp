@@ -3,6 +3,7 @@
 // refusal with nothing written.
 
 #include "../sonnet/sontestutil.h"
+#include "../spiral/checkcases.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
 
@@ -58,6 +59,15 @@ QByteArray windowCore(const QString& templatePath, const cSpiralParameters& para
 
 Q_DECLARE_METATYPE(cSpiralParameters)
 
+namespace {
+// Nothing of an output: neither the file nor its data directory.
+bool nothingWritten(const QString& output)
+{
+    const QFileInfo file(output);
+    return !file.exists() && !QFileInfo::exists(file.absolutePath() + "/sondata/" + file.completeBaseName());
+}
+} // namespace
+
 class TestBatch : public QObject
 {
     Q_OBJECT
@@ -87,6 +97,11 @@ private Q_SLOTS:
     void usageErrors();
     void refusals_data();
     void refusals();
+    void checkTable_data();
+    void checkTable();
+    void templates_data();
+    void templates();
+    void overwrite();
 };
 
 void TestBatch::sameBytesAsTheWindow_data()
@@ -266,9 +281,10 @@ void TestBatch::help()
     Run run = batch({"--help"});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
-                             "[units] [--staircase] [--force]\n"));
+                             "[units] [--staircase] [--force] [--overwrite]\n"));
+    QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
     QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
-    QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE]\n"));
+    QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
     for (const char* command : {"create", "estimate", "layers"}) {
         run = batch({command, "--help"});
         QCOMPARE(run.status, 0);
@@ -287,19 +303,13 @@ void TestBatch::usageErrors_data()
     QTest::newRow("no command") << QStringList() << "create";
     QTest::newRow("unknown command") << QStringList{"draw"} << "unknown command 'draw'";
     QTest::newRow("unknown option") << create + QStringList{"--shape", "round", "--colour", "red"} << "unknown option --colour";
-    QTest::newRow("missing value") << create + QStringList{"--shape", "round", "--turns"} << "option --turns needs a value";
+    QTest::newRow("missing value") << create + QStringList{"--shape", "round", "--turns"} << ": --turns needs a value";
+    QTest::newRow("missing value before an option") << create + QStringList{"--shape", "round", "--turns", "--width", "5"}
+                                                    << ": --turns needs a value";
     QTest::newRow("missing shape") << create << "--shape is missing";
     QTest::newRow("missing output") << QStringList{"create", "--template", exampleTemplate, "--shape", "round"} << "--output is missing";
     QTest::newRow("unknown shape") << create + QStringList{"--shape", "square"} << "--shape: 'square'";
     QTest::newRow("not a number") << create + QStringList{"--shape", "round", "--width", "1,5"} << "--width: '1,5' is not a number";
-    QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"} << "--width: 0 is outside 0.001 to 1e+06";
-    QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"} << "--radius: 2e6 is outside";
-    QTest::newRow("turns not in quarters") << create + QStringList{"--shape", "round", "--turns", "2.1"} << "quarter turns";
-    QTest::newRow("turns above 99.99") << create + QStringList{"--shape", "nsided", "--turns", "100"} << "--turns: 100 is outside 1 to 99.99";
-    QTest::newRow("differential turns whole") << create + QStringList{"--shape", "diff", "--turns", "2.5"} << "--turns: '2.5' is not a whole number";
-    QTest::newRow("differential turns 0") << create + QStringList{"--shape", "diff", "--turns", "0"} << "--turns: 0 is outside 1 to 99";
-    QTest::newRow("sides 17") << create + QStringList{"--shape", "nsided", "--sides", "17"} << "--sides: 17 is outside 4 to 16";
-    QTest::newRow("odd sides differential") << create + QStringList{"--shape", "nsided-diff", "--sides", "7"} << "--sides: 7 is not even";
     QTest::newRow("sides for round") << create + QStringList{"--shape", "round", "--sides", "6"} << "--sides applies to nsided";
     QTest::newRow("feed spacing for round") << create + QStringList{"--shape", "round", "--feed-spacing", "6"} << "--feed-spacing applies to diff";
     QTest::newRow("metals count") << create + QStringList{"--shape", "round", "--metals", "Aluminium,Aluminium"}
@@ -338,19 +348,40 @@ void TestBatch::refusals_data()
 
     const QStringList create = {"create", "--template", exampleTemplate, "--output", "OUT"};
     QTest::newRow("no spiral level") << create + QStringList{"--shape", "round", "--functions", "none,bridge,none"}
-                                     << "no metal level has the function spiral" << true;
+                                     << "warning: No layer for spiral selected!\n" << true;
     QTest::newRow("feed spacing") << create + QStringList{"--shape", "diff", "--width", "10", "--spacing", "5", "--feed-spacing", "22.1"}
-                                  << "feed spacing 22.1 exceeds 22.0711 um" << true;
+                                  << "warning: Feed spacing to large! 22.1 um is more than the 22.0711 um" << true;
     QTest::newRow("n-sided differential feed spacing") << create + QStringList{"--shape", "nsided-diff", "--feed-spacing", "40"}
-                                                       << "feed spacing 40 exceeds" << true;
+                                                       << "Feed spacing to large! 40 um" << true;
     QTest::newRow("minimum radius") << create + QStringList{"--shape", "nsided-diff", "--width", "10", "--spacing", "10", "--radius", "41"}
-                                    << "Inner radius must exceed 41.2132 um. Cannot create spiral." << false;
+                                    << "error: Inner radius must exceed 41.2132 um.\n" << false;
     QTest::newRow("geometry not finite") << QStringList{"create", "--template", "ONECELL", "--output", "OUT", "--shape", "diff"}
-                                         << "Cannot create spiral: The template's box has fewer than two cells in y" << false;
+                                         << "error: The template's box has fewer than two cells in y" << false;
     QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
-                                         << "cannot read template /no/such.son" << false;
+                                         << "cannot read template /no/such.son: No such file or directory\n" << false;
     QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
-                                       << "cannot write /no/such/dir/x.son" << false;
+                                       << "cannot write /no/such/dir/x.son: No such file or directory\n" << false;
+    QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"}
+                                     << "error: Width 0 um is outside 0.001 to 1e+06 um.\n" << false;
+    QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"}
+                                      << "error: Inner radius 2e+06 um is outside 0.001 to 1e+06 um.\n" << false;
+    QTest::newRow("turns not in quarters") << create + QStringList{"--shape", "round", "--turns", "2.1"}
+                                           << "error: Turns 2.1 is not a quarter step: take 2 or 2.25.\n" << false;
+    QTest::newRow("turns above 99.75") << create + QStringList{"--shape", "nsided", "--turns", "99.8"}
+                                       << "error: Turns 99.8 is outside 1 to 99.75.\n" << false;
+    QTest::newRow("differential turns whole") << create + QStringList{"--shape", "diff", "--turns", "2.5"}
+                                              << "error: Turns 2.5 is not a whole number" << false;
+    QTest::newRow("differential turns 0") << create + QStringList{"--shape", "diff", "--turns", "0"}
+                                          << "error: Turns 0 is outside 1 to 99.\n" << false;
+    QTest::newRow("sides 17") << create + QStringList{"--shape", "nsided", "--sides", "17"} << "error: Sides 17 is outside 4 to 16.\n" << false;
+    QTest::newRow("odd sides differential") << create + QStringList{"--shape", "nsided-diff", "--sides", "7"}
+                                            << "error: Sides 7 is odd" << false;
+    QTest::newRow("estimate of a refused value") << QStringList{"estimate", "--shape", "round", "--width", "0"}
+                                                 << "estimate: error: Width 0 mil is outside 0.001 to 1e+06 mil.\n" << false;
+    QTest::newRow("output is the template") << QStringList{"create", "--template", "COPY", "--output", "COPY", "--shape", "round", "--overwrite"}
+                                            << "is the template: choose another file\n" << false;
+    QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
+                                   << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
 }
 
 // Refused checks exit with 1 and write nothing.
@@ -362,16 +393,141 @@ void TestBatch::refusals()
 
     const QString output = out.filePath("refused.son");
     QFile::remove(output);
+    QDir(out.filePath("sondata/refused")).removeRecursively();
+    const QString copy = out.filePath("copy.son");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    const QByteArray copied = readFile(copy).toUtf8();
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
     arguments.replaceInStrings(QRegularExpression("^ONECELL$"), oneCellTemplate());
+    arguments.replaceInStrings(QRegularExpression("^COPY$"), copy);
     Run run = batch(arguments);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(nothingWritten(output));
+    QCOMPARE(readFile(copy).toUtf8(), copied);
+    QVERIFY(!QFileInfo::exists(out.filePath("sondata/copy")));
+    if (arguments.first() == QLatin1String("estimate"))
+        return; // estimate has no --force
 
     run = batch(arguments + QStringList{"--force"});
     QCOMPARE(run.status, forced ? 0 : 1);
     QCOMPARE(QFileInfo::exists(output), forced);
+    QCOMPARE(readFile(copy).toUtf8(), copied);
+}
+
+void TestBatch::checkTable_data()
+{
+    QTest::addColumn<cCheckCase>("c");
+    for (const cCheckCase& c : checkCases()) {
+        if (c.onCommandLine)
+            QTest::newRow(qPrintable(c.name)) << c;
+    }
+}
+
+// The shared table: exactly the checks' texts, one line each; errors and
+// warnings exit 1 and write nothing; --force lets warnings through only.
+void TestBatch::checkTable()
+{
+    QFETCH(cCheckCase, c);
+    const QString output = out.filePath("table.son");
+    QFile::remove(output);
+    QDir(out.filePath("sondata/table")).removeRecursively();
+    const QStringList arguments =
+        QStringList{"create", "--template", c.templateFile, "--output", output} + checkCaseArguments(c);
+    const Run run = batch(arguments);
+
+    static const char* const kinds[] = {"error", "warning", "note"};
+    QStringList expected;
+    for (const cSpiralProblem& problem : checkCaseProblems(c))
+        expected << QStringLiteral("volutor-batch create: %1: %2").arg(kinds[problem.severity], problem.text);
+    QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    const bool refused = !c.errors.isEmpty() || !c.warnings.isEmpty();
+    QCOMPARE(run.status, refused ? 1 : 0);
+    if (refused) {
+        QVERIFY(lines.last().startsWith("volutor-batch create: nothing written ("));
+        lines.removeLast();
+        QVERIFY(nothingWritten(output));
+    } else {
+        QCOMPARE(run.out, output + "\n");
+    }
+    QCOMPARE(lines, expected);
+
+    if (c.errors.isEmpty() && !c.warnings.isEmpty()) {
+        const Run forced = batch(arguments + QStringList{"--force"});
+        QCOMPARE(forced.status, 0);
+        QVERIFY(QFileInfo::exists(output));
+    } else if (!c.errors.isEmpty()) {
+        QCOMPARE(batch(arguments + QStringList{"--force"}).status, 1);
+        QVERIFY(nothingWritten(output));
+    }
+}
+
+void TestBatch::templates_data()
+{
+    QTest::addColumn<QString>("text"); // the file's content; "RANDOM" and "EMPTY" are the fixtures
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("random bytes") << "RANDOM" << "not a technology template: it has no GEO block";
+    QTest::newRow("empty file") << "EMPTY" << "not a technology template: it has no GEO block";
+    QTest::newRow("GEO without BOX") << "FTYP SONPROJ 10\nGEO\nNUM 0\nEND GEO\n"
+                                     << "not a technology template: its GEO block has no BOX record with dielectric layers";
+    QTest::newRow("box of size 0") << readFile(exampleTemplate).replace("BOX 3 1000 1000", "BOX 3 0 1000")
+                                   << "not a technology template: its box is 0 by 1000, not a positive size";
+}
+
+// Every command that reads a template refuses the same files, with the reason.
+void TestBatch::templates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QString path = out.filePath("bad-template.son");
+    if (text == QLatin1String("RANDOM"))
+        path = QStringLiteral(VOLUTOR_TEST_DATA "/random-bytes.son");
+    else if (text == QLatin1String("EMPTY"))
+        path = QStringLiteral(VOLUTOR_TEST_DATA "/empty.son");
+    else
+        writeFile(path, text.toUtf8());
+
+    const QString output = out.filePath("from-bad.son");
+    const QList<QStringList> commands = {{"create", "--template", path, "--shape", "round", "--output", output},
+                                         {"estimate", "--template", path, "--shape", "round"},
+                                         {"layers", "--template", path}};
+    for (const QStringList& arguments : commands) {
+        const Run run = batch(arguments);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, "volutor-batch " + arguments.first() + ": cannot read template " + path + ": " + reason + "\n");
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(nothingWritten(output));
+    }
+}
+
+// An existing output is replaced only with --overwrite, and then its old
+// results are gone.
+void TestBatch::overwrite()
+{
+    const QString output = out.filePath("again.son");
+    QStringList arguments = {"create", "--template", exampleTemplate, "--shape", "round", "--output", output};
+    QCOMPARE(batch(arguments).status, 0);
+    writeFile(out.filePath("sondata/again/result.dat"), "old results");
+    const QString before = readFile(output);
+
+    Run run = batch(arguments + QStringList{"--turns", "3"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(readFile(output), before);
+    QVERIFY(QFileInfo::exists(out.filePath("sondata/again/result.dat")));
+
+    run = batch(arguments + QStringList{"--turns", "3", "--overwrite"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(readFile(output) != before);
+    QVERIFY(QDir(out.filePath("sondata/again")).isEmpty());
+
+    const QString saved = out.filePath("levels.son");
+    QCOMPARE(batch({"layers", "--template", exampleTemplate, "--output", saved}).status, 0);
+    QCOMPARE(batch({"layers", "--template", exampleTemplate, "--output", saved}).status, 1);
+    QCOMPARE(batch({"layers", "--template", exampleTemplate, "--output", saved, "--overwrite"}).status, 0);
+    QCOMPARE(batch({"layers", "--template", saved, "--output", saved, "--overwrite"}).err,
+             "volutor-batch layers: --output " + saved + " is the template: choose another file\n");
 }
 
 QTEST_APPLESS_MAIN(TestBatch)

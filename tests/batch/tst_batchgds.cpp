@@ -223,10 +223,10 @@ void TestBatchGds::errors_data()
                                      << "--gds-layers: 7 entries, but the map has 6 (3 levels, 2 via pairs, labels)";
     QTest::newRow("unwritable layout") << create + QStringList {"--output", "SON", "--gds", "/no/such/dir/x.gds"} << 1
                                        << "cannot write /no/such/dir/x.gds";
-    QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m"} << 1
+    QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m", "--force"} << 1
                                          << "Cannot export layout: The spiral is too large for GDSII";
     QTest::newRow("refused check") << both + QStringList {"--functions", "none,bridge,none"} << 1
-                                   << "no metal level has the function spiral";
+                                   << "warning: No layer for spiral selected!\n";
     QTest::newRow("unwritable project") << create + QStringList {"--output", "/no/such/dir/x.son", "--gds", "GDS"} << 1
                                         << "cannot write /no/such/dir/x.son";
 }
@@ -243,7 +243,9 @@ void TestBatchGds::errors()
     const Run run = batch(arguments);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QCOMPARE(run.err.count('\n'), 1);
+    // One line says why; the checks' warnings and notes may come before it.
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(QRegularExpression("^volutor-batch create: (warning|note): ")).size(), lines.size() - 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

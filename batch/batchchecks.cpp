@@ -1,0 +1,38 @@
+#include "batchchecks.h"
+
+#include <QFileInfo>
+
+std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& problems, bool force,
+                                           const QString& command, QTextStream& err)
+{
+    static const char* const kinds[] = {"error", "warning", "note"};
+    int errors = 0;
+    int warnings = 0;
+    for (const cSpiralProblem& problem : problems) {
+        err << "volutor-batch " << command << ": " << kinds[problem.severity] << ": " << problem.text << Qt::endl;
+        errors += problem.severity == cSpiralProblem::Error;
+        warnings += problem.severity == cSpiralProblem::Warning;
+    }
+    const QString refused = command == QLatin1String("estimate") ? QStringLiteral("no estimate")
+                                                                   : QStringLiteral("nothing written");
+    if (errors > 0)
+        return QStringLiteral("%1 (%2 errors)").arg(refused).arg(errors);
+    if (warnings > 0 && !force)
+        return QStringLiteral("%1 (%2 warnings; create anyway with --force)").arg(refused).arg(warnings);
+    return std::nullopt;
+}
+
+std::optional<QString> batchOutputRefusal(const QString& templatePath, const QString& output, bool overwrite)
+{
+    const QFileInfo target(output);
+    if (!target.exists())
+        return std::nullopt;
+    const QString canonical = target.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(templatePath).canonicalFilePath())
+        return QStringLiteral("--output %1 is the template: choose another file").arg(output);
+    if (!overwrite)
+        return QStringLiteral("--output %1 exists: add --overwrite to replace it (its results in sondata/%2 are "
+                              "deleted)")
+            .arg(output, target.completeBaseName());
+    return std::nullopt;
+}

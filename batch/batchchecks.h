@@ -1,0 +1,25 @@
+#ifndef BATCHCHECKS_H
+#define BATCHCHECKS_H
+
+// How volutor-batch shows the checks of spiralchecks.h and refuses an
+// output file: every problem one line on standard error, in the texts the
+// window shows.
+
+#include "spiralchecks.h"
+
+#include <QString>
+#include <QTextStream>
+#include <QVector>
+#include <optional>
+
+// Prints every problem as "volutor-batch COMMAND: error: TEXT" (or
+// "warning:", "note:"). Returns the line that ends the command when an error
+// is among them, or a warning without force; nothing when it may go on.
+std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& problems, bool force,
+                                           const QString& command, QTextStream& err);
+
+// Why output must not be written: it is the template itself, or it exists
+// and overwrite is not given (writing it empties its sondata/ folder).
+std::optional<QString> batchOutputRefusal(const QString& templatePath, const QString& output, bool overwrite);
+
+#endif

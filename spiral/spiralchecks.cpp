@@ -1,0 +1,517 @@
+#include "spiralchecks.h"
+
+#include "spiralestimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Severity = cSpiralProblem::Severity;
+
+class cProblems
+{
+public:
+    explicit cProblems(QString unit)
+        : unit(std::move(unit))
+    {
+    }
+
+    void add(Severity severity, const QString& id, const QString& text, QVector<QPointF> where = {})
+    {
+        list.append(cSpiralProblem {severity, id, text, std::move(where)});
+    }
+    // A length with the unit after it: "12.5 um".
+    QString length(double value) const
+    {
+        return unit.isEmpty() ? estimateNumberText(value) : estimateNumberText(value) + QLatin1Char(' ') + unit;
+    }
+
+    const QString unit;
+    QVector<cSpiralProblem> list;
+};
+
+QString number(double value)
+{
+    return estimateNumberText(value);
+}
+
+// "1 polygon", "3 polygons".
+QString count(int n, const char* thing)
+{
+    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(thing)).arg(n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// ---------------------------------------------------------------- values
+
+void checkLength(cProblems& p, const QString& id, const QString& name, double value)
+{
+    if (!std::isfinite(value)) {
+        p.add(cSpiralProblem::Error, id, QStringLiteral("%1 is empty or not a number.").arg(name));
+    } else if (value < spiralMinimumLength || value > spiralMaximumLength) {
+        p.add(cSpiralProblem::Error, id,
+              QStringLiteral("%1 %2 is outside %3 to %4.")
+                  .arg(name, p.length(value), number(spiralMinimumLength), p.length(spiralMaximumLength)));
+    }
+}
+
+void checkTurns(cProblems& p, const cSpiralParameters& s)
+{
+    const double t = s.turns;
+    const bool whole = spiralIsDifferential(s.shape);
+    const double maximum = whole ? spiralMaximumWholeTurns : spiralMaximumQuarterTurns;
+    const double step = whole ? 1 : 0.25;
+    if (!std::isfinite(t)) {
+        p.add(cSpiralProblem::Error, QStringLiteral("value-turns"), QStringLiteral("Turns is empty or not a number."));
+    } else if (t < 1 || t > maximum) {
+        p.add(cSpiralProblem::Error, QStringLiteral("value-turns"),
+              QStringLiteral("Turns %1 is outside 1 to %2.").arg(number(t), number(maximum)));
+    } else if (std::fabs(t / step - std::round(t / step)) > 1e-9) {
+        const double below = std::floor(t / step) * step;
+        const double above = std::ceil(t / step) * step;
+        p.add(cSpiralProblem::Error, QStringLiteral("value-turns-step"),
+              whole ? QStringLiteral("Turns %1 is not a whole number (the differential shapes take whole turns): "
+                                     "take %2 or %3.")
+                          .arg(number(t), number(below), number(above))
+                    : QStringLiteral("Turns %1 is not a quarter step: take %2 or %3.")
+                          .arg(number(t), number(below), number(above)));
+    }
+}
+
+void checkSides(cProblems& p, const cSpiralParameters& s)
+{
+    if (s.shape != spiralNSided && s.shape != spiralNSidedDifferential)
+        return;
+    if (s.sides < spiralMinimumSides || s.sides > spiralMaximumSides) {
+        p.add(cSpiralProblem::Error, QStringLiteral("value-sides"),
+              QStringLiteral("Sides %1 is outside %2 to %3.").arg(s.sides).arg(spiralMinimumSides).arg(spiralMaximumSides));
+    } else if (s.shape == spiralNSidedDifferential && s.sides % 2 != 0) {
+        p.add(cSpiralProblem::Error, QStringLiteral("value-sides-odd"),
+              QStringLiteral("Sides %1 is odd (the n-sided differential spiral takes an even number): take %2 or %3.")
+                  .arg(s.sides)
+                  .arg(s.sides - 1)
+                  .arg(s.sides + 1));
+    }
+}
+
+// The bridge width is used by the single-ended shapes and, as centre-tap
+// width, by the differential ones with a centre tap; the feed spacing only
+// with "Auto" off.
+bool usesBridgeWidth(const cSpiralParameters& s)
+{
+    return !spiralIsDifferential(s.shape) || s.centerTap;
+}
+
+bool usesFeedSpacing(const cSpiralParameters& s)
+{
+    return spiralIsDifferential(s.shape) && !s.feedSpacingAuto;
+}
+
+QString bridgeName(const cSpiralParameters& s)
+{
+    return spiralIsDifferential(s.shape) ? QStringLiteral("Center tap width") : QStringLiteral("Bridge width");
+}
+
+void checkValues(cProblems& p, const cSpiralParameters& s)
+{
+    checkTurns(p, s);
+    checkSides(p, s);
+    checkLength(p, QStringLiteral("value-width"), QStringLiteral("Width"), s.spiralWidth);
+    checkLength(p, QStringLiteral("value-spacing"), QStringLiteral("Spacing"), s.spacing);
+    checkLength(p, QStringLiteral("value-radius"), QStringLiteral("Inner radius"), s.radius);
+    if (usesBridgeWidth(s))
+        checkLength(p, QStringLiteral("value-bridge-width"), bridgeName(s), s.bridgeWidth);
+    if (usesFeedSpacing(s))
+        checkLength(p, QStringLiteral("value-feed-spacing"), QStringLiteral("Feed spacing"), s.feedSpacing);
+}
+
+// ---------------------------------------------------------------- shape bounds and levels
+
+void checkShapeBounds(cProblems& p, const cSpiralParameters& s, const cSonProject* project)
+{
+    if (spiralRadiusTooSmall(s, project)) {
+        p.add(cSpiralProblem::Error, QStringLiteral("radius-minimum"),
+              QStringLiteral("Inner radius must exceed %1.").arg(p.length(spiralMinimumRadius(s, project))));
+    }
+    if (usesFeedSpacing(s) && spiralFeedSpacingTooLarge(s)) {
+        p.add(cSpiralProblem::Warning, QStringLiteral("feed-spacing-limit"),
+              QStringLiteral("Feed spacing to large! %1 is more than the %2 the crossings leave "
+                             "(width / sqrt 2 + width + spacing).")
+                  .arg(p.length(s.feedSpacing), p.length(spiralFeedSpacingLimit(s))));
+    }
+}
+
+void checkLevels(cProblems& p, const cSpiralParameters& s, const QStringList& layerFunctions)
+{
+    if (!spiralHasSpiralLevel(layerFunctions)) {
+        p.add(cSpiralProblem::Warning, QStringLiteral("level-no-spiral"), QStringLiteral("No layer for spiral selected!"));
+        return;
+    }
+    if (layerFunctions.contains(QStringLiteral("bridge")))
+        return;
+    if (spiralIsDifferential(s.shape)) {
+        p.add(cSpiralProblem::Warning, QStringLiteral("level-no-bridge"),
+              s.centerTap ? QStringLiteral("No layer for bridge selected: the crossings get no underpass and the "
+                                           "center tap (port 3) is missing.")
+                          : QStringLiteral("No layer for bridge selected: the crossings get no underpass."));
+    } else {
+        p.add(cSpiralProblem::Warning, QStringLiteral("level-no-bridge"),
+              QStringLiteral("No layer for bridge selected: the spiral gets no underpass, so it has one port only and "
+                             "a reference plane for port 2, which does not exist."));
+    }
+}
+
+// ---------------------------------------------------------------- units
+
+// Metres per unit of a length unit name the unit box offers (any case); 0
+// for any other name.
+double metresPer(const QString& unit)
+{
+    static const QStringList names = {"mil", "in", "um", "mm", "cm", "m"};
+    static const double factors[] = {2.54e-5, 0.0254, 1e-6, 0.001, 0.01, 1.0};
+    for (int i = 0; i < names.size(); ++i) {
+        if (unit.compare(names.at(i), Qt::CaseInsensitive) == 0)
+            return factors[i];
+    }
+    return 0;
+}
+
+// The name the unit box gives a unit ("UM" is "um"), or the name itself.
+QString unitName(const QString& unit)
+{
+    static const QStringList names = {"mil", "in", "um", "mm", "cm", "m"};
+    for (const QString& name : names) {
+        if (unit.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return unit;
+}
+
+void checkUnits(cProblems& p, const QString& lengthUnit, const QString& templateLengthUnit)
+{
+    const QString factor = spiralUnitFactorText(templateLengthUnit, lengthUnit);
+    if (factor.isEmpty())
+        return;
+    p.add(cSpiralProblem::Warning, QStringLiteral("unit-length"),
+          QStringLiteral("Length unit %1 differs from the template's %2: its box, layers and metal thicknesses "
+                         "would be read in %1, %3.")
+              .arg(unitName(lengthUnit), unitName(templateLengthUnit), factor));
+}
+
+// ---------------------------------------------------------------- fit
+
+enum cWall { wallLeft, wallRight, wallTop, wallBottom, wallCount };
+const char* const wallNames[] = {"LEFT", "RIGHT", "TOP", "BOTTOM"};
+
+// How far a point lies beyond a wall (negative inside).
+double beyond(const cSonVertex& v, int wall, const cSonBox& box)
+{
+    switch (wall) {
+    case wallLeft:
+        return -v.x;
+    case wallRight:
+        return v.x - box.xWidth;
+    case wallTop:
+        return -v.y;
+    default:
+        return v.y - box.yWidth;
+    }
+}
+
+QPointF point(const cSonVertex& v)
+{
+    return QPointF(v.x, v.y);
+}
+
+// The walls on which a port of this polygon lies: the port's edge runs
+// from vertex k to vertex k + 1.
+unsigned portWalls(const cSonPolygon& polygon, const QList<cSonPort>& ports, const cSonBox& box, double tolerance)
+{
+    unsigned walls = 0;
+    const int n = int(polygon.vertices.size());
+    for (const cSonPort& port : ports) {
+        if (port.link.polygonId != polygon.polygonId || n < 2)
+            continue;
+        const int k = port.link.vertex;
+        if (k < 0 || k >= n)
+            continue;
+        const cSonVertex& a = polygon.vertices.at(k);
+        const cSonVertex& b = polygon.vertices.at((k + 1) % n);
+        for (int wall = 0; wall < wallCount; ++wall) {
+            if (std::fabs(beyond(a, wall, box)) <= tolerance && std::fabs(beyond(b, wall, box)) <= tolerance)
+                walls |= 1u << wall;
+        }
+    }
+    return walls;
+}
+
+void checkFit(cProblems& p, const cSonProject& built)
+{
+    const cSonBox& box = built.geo.box;
+    const double tolerance = 1e-9 * std::max(box.xWidth, box.yWidth);
+    double overshoot[wallCount] = {0, 0, 0, 0};
+    int crossing[wallCount] = {0, 0, 0, 0};
+    int touching[wallCount] = {0, 0, 0, 0};
+    QVector<QPointF> crossingAt[wallCount];
+    QVector<QPointF> touchingAt[wallCount];
+
+    for (const cSonPolygon& polygon : built.geo.polygons) {
+        const unsigned allowed = portWalls(polygon, built.geo.ports, box, tolerance);
+        for (int wall = 0; wall < wallCount; ++wall) {
+            double worst = -1;
+            const cSonVertex* worstAt = nullptr;
+            const cSonVertex* touchAt = nullptr;
+            for (const cSonVertex& v : polygon.vertices) {
+                const double d = beyond(v, wall, box);
+                if (d > tolerance && d > worst) {
+                    worst = d;
+                    worstAt = &v;
+                } else if (std::fabs(d) <= tolerance && !touchAt) {
+                    touchAt = &v;
+                }
+            }
+            if (worstAt) {
+                ++crossing[wall];
+                overshoot[wall] = std::max(overshoot[wall], worst);
+                crossingAt[wall] << point(*worstAt);
+            } else if (touchAt && !(allowed & (1u << wall))) {
+                ++touching[wall];
+                touchingAt[wall] << point(*touchAt);
+            }
+        }
+    }
+
+    for (int wall = 0; wall < wallCount; ++wall) {
+        if (crossing[wall] > 0) {
+            p.add(cSpiralProblem::Error, QStringLiteral("fit-outside"),
+                  QStringLiteral("The spiral reaches %1 beyond the %2 wall of the %3 by %4 box (%5): make the "
+                                 "spiral smaller or the box larger.")
+                      .arg(p.length(overshoot[wall]), QLatin1String(wallNames[wall]), number(box.xWidth),
+                           p.length(box.yWidth), count(crossing[wall], "polygon")),
+                  crossingAt[wall]);
+        }
+        if (touching[wall] > 0) {
+            p.add(cSpiralProblem::Error, QStringLiteral("fit-wall"),
+                  QStringLiteral("%1 %2 the %3 wall where no port is: the box wall would short %4.")
+                      .arg(count(touching[wall], "polygon"), touching[wall] == 1 ? "touches" : "touch",
+                           QLatin1String(wallNames[wall]), touching[wall] == 1 ? "it" : "them"),
+                  touchingAt[wall]);
+        }
+    }
+
+    for (const cSonRefPlane& plane : built.geo.refPlanes) {
+        if (plane.type != QLatin1String("FIX") || plane.length > tolerance)
+            continue;
+        QPointF at(box.xWidth / 2, box.yWidth / 2);
+        if (plane.side == QLatin1String("LEFT"))
+            at.setX(0);
+        else if (plane.side == QLatin1String("RIGHT"))
+            at.setX(box.xWidth);
+        else if (plane.side == QLatin1String("TOP"))
+            at.setY(0);
+        else
+            at.setY(box.yWidth);
+        p.add(cSpiralProblem::Error, QStringLiteral("fit-reference-plane"),
+              QStringLiteral("The reference plane at the %1 wall would be %2 long: it must be longer than 0, so the "
+                             "spiral is too large for the %3 by %4 box.")
+                  .arg(plane.side, p.length(plane.length), number(box.xWidth), p.length(box.yWidth)),
+              {at});
+    }
+}
+
+// ---------------------------------------------------------------- grid
+
+void checkWidthAgainstCell(cProblems& p, const QString& id, const QString& name, double value, double cell)
+{
+    if (value < cell * (1 - 1e-9)) {
+        p.add(cSpiralProblem::Warning, id,
+              QStringLiteral("%1 %2 is narrower than one cell of the template (%3): the simulator snaps it to the "
+                             "cell grid and simulates another geometry than the one drawn.")
+                  .arg(name, p.length(value), p.length(cell)));
+    }
+}
+
+double offGrid(double value, double cell)
+{
+    return std::fabs(value - std::round(value / cell) * cell);
+}
+
+void checkGrid(cProblems& p, const cSpiralParameters& s, const cSonProject& built)
+{
+    const cSonBox& box = built.geo.box;
+    const int xCells = box.xCells2 / 2;
+    const int yCells = box.yCells2 / 2;
+    if (xCells < 1 || yCells < 1)
+        return;
+    const double cx = box.xWidth / xCells;
+    const double cy = box.yWidth / yCells;
+    const double cell = std::max(cx, cy);
+
+    // The differential shapes cut their crossing vias the width less twice
+    // the crossing offset wide; the offset is at least one cell in y.
+    if (spiralIsDifferential(s.shape)) {
+        const double offset = std::max(s.spiralWidth * 0.5 / std::sqrt(2.0), cy);
+        if (s.spiralWidth - 2 * offset <= 1e-9 * s.spiralWidth) {
+            p.add(cSpiralProblem::Error, QStringLiteral("grid-via-width"),
+                  QStringLiteral("Width %1 leaves the crossing vias no width: they are the width less twice the "
+                                 "crossing offset (%2, one cell in y) wide, so the width must exceed %3.")
+                      .arg(p.length(s.spiralWidth), p.length(offset), p.length(2 * offset)));
+        }
+    }
+    checkWidthAgainstCell(p, QStringLiteral("grid-width"), QStringLiteral("Width"), s.spiralWidth, cell);
+    checkWidthAgainstCell(p, QStringLiteral("grid-spacing"), QStringLiteral("Spacing"), s.spacing, cell);
+    if (usesBridgeWidth(s))
+        checkWidthAgainstCell(p, QStringLiteral("grid-bridge-width"), bridgeName(s), s.bridgeWidth, cell);
+    if (usesFeedSpacing(s))
+        checkWidthAgainstCell(p, QStringLiteral("grid-feed-spacing"), QStringLiteral("Feed spacing"), s.feedSpacing,
+                              cell);
+
+    const double tolerance = 1e-6 * std::min(cx, cy);
+    int vertices = 0;
+    int off = 0;
+    double largest = 0;
+    QVector<QPointF> offAt;
+    int narrow = 0;
+    int narrowVias = 0;
+    double narrowest = cell;
+    QVector<QPointF> narrowAt;
+    for (const cSonPolygon& polygon : built.geo.polygons) {
+        // A closed outline repeats its first point; count it once.
+        int n = int(polygon.vertices.size());
+        if (n > 1 && polygon.vertices.first().x == polygon.vertices.last().x
+            && polygon.vertices.first().y == polygon.vertices.last().y)
+            --n;
+        if (n < 1)
+            continue;
+        double left = polygon.vertices.first().x;
+        double right = left;
+        double top = polygon.vertices.first().y;
+        double bottom = top;
+        for (int i = 0; i < n; ++i) {
+            const cSonVertex& v = polygon.vertices.at(i);
+            ++vertices;
+            const double deviation = std::max(offGrid(v.x, cx), offGrid(v.y, cy));
+            if (deviation > tolerance) {
+                ++off;
+                largest = std::max(largest, deviation);
+                offAt << point(v);
+            }
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+        }
+        const double extent = std::min(right - left, bottom - top);
+        if (extent < cell * (1 - 1e-9)) {
+            ++narrow;
+            narrowVias += polygon.type == QLatin1String("VIA POLYGON");
+            narrowest = std::min(narrowest, extent);
+            narrowAt << QPointF((left + right) / 2, (top + bottom) / 2);
+        }
+    }
+
+    const QString cellText = cx == cy ? p.length(cx) : QStringLiteral("%1 by %2").arg(number(cx), p.length(cy));
+    if (off > 0) {
+        p.add(cSpiralProblem::Note, QStringLiteral("grid-vertices"),
+              QStringLiteral("%1 of %2 vertices lie off the %3 cell grid, by up to %4: the simulator moves them onto "
+                             "it.")
+                  .arg(off)
+                  .arg(vertices)
+                  .arg(cellText, p.length(largest)),
+              offAt);
+    }
+    if (narrow > 0) {
+        const QString vias = narrowVias > 0 ? QStringLiteral(" (%1 of them vias)").arg(narrowVias) : QString();
+        p.add(cSpiralProblem::Note, QStringLiteral("grid-narrow"),
+              QStringLiteral("%1%2 %3 narrower than one cell (%4), the narrowest %5: the simulator's mesh "
+                             "may lose %6.")
+                  .arg(count(narrow, "polygon"), vias, narrow == 1 ? "is" : "are", p.length(cell),
+                       p.length(narrowest), narrow == 1 ? "it" : "them"),
+              narrowAt);
+    }
+}
+
+void checkVias(cProblems& p, const cSonProject& built)
+{
+    QVector<QPointF> at;
+    unsigned int level = 0;
+    for (const cSonPolygon& polygon : built.geo.polygons) {
+        if (polygon.type != QLatin1String("VIA POLYGON") || polygon.level != polygon.toLevel
+            || polygon.vertices.isEmpty())
+            continue;
+        level = polygon.level;
+        at << point(polygon.vertices.first());
+    }
+    if (at.isEmpty())
+        return;
+    p.add(cSpiralProblem::Warning, QStringLiteral("level-via-self"),
+          QStringLiteral("%1 would join level %2 to itself: only one level has a function; give another level "
+                         "the function bridge.")
+              .arg(count(int(at.size()), "via"))
+              .arg(level),
+          at);
+}
+
+} // namespace
+
+QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
+                                    const QStringList& metalNames, const QStringList& layerFunctions,
+                                    const QString& lengthUnit, const QString& templateLengthUnit)
+{
+    cProblems p(lengthUnit);
+    checkValues(p, parameters);
+    const bool valuesSound = p.list.isEmpty();
+    if (valuesSound)
+        checkShapeBounds(p, parameters, project);
+    if (project) {
+        checkLevels(p, parameters, layerFunctions);
+        checkUnits(p, lengthUnit, templateLengthUnit);
+    }
+    if (project && valuesSound) {
+        const QString geometry = spiralGeometryProblem(*project, parameters, metalNames, layerFunctions);
+        if (!geometry.isEmpty()) {
+            p.add(cSpiralProblem::Error, QStringLiteral("geometry-not-finite"), geometry);
+        } else {
+            const cSonProject built = spiralBuildProject(*project, parameters, metalNames, layerFunctions);
+            checkFit(p, built);
+            checkVias(p, built);
+            checkGrid(p, parameters, built);
+        }
+    }
+    std::stable_sort(p.list.begin(), p.list.end(),
+                     [](const cSpiralProblem& a, const cSpiralProblem& b) { return a.severity < b.severity; });
+    return p.list;
+}
+
+bool spiralHasProblem(const QVector<cSpiralProblem>& problems, cSpiralProblem::Severity severity)
+{
+    return std::any_of(problems.begin(), problems.end(),
+                       [severity](const cSpiralProblem& problem) { return problem.severity == severity; });
+}
+
+QStringList spiralProblemTexts(const QVector<cSpiralProblem>& problems, cSpiralProblem::Severity severity)
+{
+    QStringList texts;
+    for (const cSpiralProblem& problem : problems) {
+        if (problem.severity == severity)
+            texts << problem.text;
+    }
+    return texts;
+}
+
+bool spiralHasValueProblem(const QVector<cSpiralProblem>& problems)
+{
+    return std::any_of(problems.begin(), problems.end(), [](const cSpiralProblem& problem) {
+        return problem.id.startsWith(QLatin1String("value-"));
+    });
+}
+
+QString spiralUnitFactorText(const QString& fromUnit, const QString& toUnit)
+{
+    const double from = metresPer(fromUnit);
+    const double to = metresPer(toUnit);
+    if (from <= 0 || to <= 0 || from == to)
+        return QString();
+    return to > from ? QStringLiteral("%1 times larger").arg(number(to / from))
+                     : QStringLiteral("%1 times smaller").arg(number(from / to));
+}
