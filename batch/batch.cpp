@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -523,7 +524,7 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out, QTextSt
     return std::nullopt;
 }
 
-std::optional<cFailure> picture(const cArguments& args, QTextStream& out)
+std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextStream&)
 {
     if (!args.has("--output"))
         return cFailure {statusUsage, QStringLiteral("--output is missing")};
@@ -549,6 +550,24 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out)
     if (result.status != 0)
         return cFailure {cStatus(result.status), result.message};
     out << args.value("--output") << Qt::endl;
+    return std::nullopt;
+}
+
+// A number or whole number option that must lie in [low, high].
+template <typename T>
+std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value)
+{
+    T v = *value;
+    std::optional<cFailure> failure;
+    if constexpr (std::is_same_v<T, int>)
+        failure = readWhole(args, name, &v);
+    else
+        failure = readNumber(args, name, &v);
+    if (failure)
+        return failure;
+    if (v < low || v > high)
+        return cFailure {statusUsage, QStringLiteral("%1: %2 is outside %3 to %4").arg(name).arg(v).arg(low).arg(high)};
+    *value = v;
     return std::nullopt;
 }
 
@@ -663,7 +682,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
             return cFailure {statusUsage, QStringLiteral("--tolerance: '%1' is not between 0 and 100%").arg(text)};
         options.request.tolerance = tolerance;
     }
-    if (auto failure = readNumber(args, "--max-extent", 0.001, 1000000, &options.request.maxExtent))
+    if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent))
         return failure;
     cEstimateFormat format = estimateText;
     if (auto failure = readElectricalOptions(args, &format, &options.frequency))
@@ -674,7 +693,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
             return cFailure {statusUsage, QStringLiteral("--sort: '%1' is not one of area, q").arg(sort)};
         options.sortByQuality = sort == QLatin1String("q");
     }
-    if (auto failure = readWhole(args, "--top", 1, 100000, &options.top))
+    if (auto failure = readInRange(args, "--top", 1, 100000, &options.top))
         return failure;
 
     const cDesignOutcome outcome = designForTarget(*t.project, t.metalNames, t.layerFunctions, options);
@@ -737,7 +756,7 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
     setup.strict = args.has("--strict");
     setup.summary = args.value("--summary");
     setup.jobs = QThread::idealThreadCount();
-    if (auto failure = readWhole(args, "--jobs", 1, 256, &setup.jobs))
+    if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
         return failure;
     batchSweepCatchSignals();
     const int status = batchSweep(setup, out, err);

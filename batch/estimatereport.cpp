@@ -1,6 +1,7 @@
 #include "estimatereport.h"
 
 #include "sonnetstream.h"
+#include "spiralchecks.h"
 #include "spiralelectrical.h"
 #include "spiralestimate.h"
 
@@ -36,13 +37,17 @@ struct cEstimateRecord
     double lengthFactor = 1;
 };
 
-// The problems the checking function finds in the drawn spiral.
-// Hook: once spiral/spiralchecks.h provides spiralCheck(...), returning
-// QVector<cSpiralProblem>, list the text of every problem here.
-QStringList spiralProblems(const cSonProject& /*project*/, const cSpiralParameters& /*parameters*/,
-                           const QStringList& /*metalNames*/, const QStringList& /*layerFunctions*/)
+// The problems the checking function finds in the drawn spiral, each as
+// "error: ...", "warning: ..." or "note: ...".
+QStringList spiralProblems(const cSonProject& project, const cSpiralParameters& parameters,
+                           const QStringList& metalNames, const QStringList& layerFunctions)
 {
-    return QStringList();
+    static const char* const severities[] = {"error: ", "warning: ", "note: "};
+    QStringList texts;
+    const QString unit = project.dimensions.lng;
+    for (const cSpiralProblem& problem : spiralCheck(&project, parameters, metalNames, layerFunctions, unit, unit))
+        texts << QLatin1String(severities[problem.severity]) + problem.text;
+    return texts;
 }
 
 // The classic range back from the text the window shows ("a" or "a to b"),

@@ -1,6 +1,7 @@
 #include "designtarget.h"
 
 #include "conductorpath.h"
+#include "spiralchecks.h"
 #include "spiralelectrical.h"
 
 #include <algorithm>
@@ -37,8 +38,15 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
     model.minimumRadius = [&](const cSpiralParameters& p) {
         return p.shape == spiralNSidedDifferential ? spiralMinimumRadius(p, &project) : 0.0;
     };
+    // The checks decide: any error or warning (the box, the grid, the
+    // levels) rules a geometry out; notes do not.
     model.problem = [&](const cSpiralParameters& p) {
-        return spiralGeometryProblem(project, p, metalNames, layerFunctions);
+        const QString unit = project.dimensions.lng;
+        for (const cSpiralProblem& problem : spiralCheck(&project, p, metalNames, layerFunctions, unit, unit)) {
+            if (problem.severity != cSpiralProblem::Note)
+                return problem.text;
+        }
+        return QString();
     };
 
     cDesignRequest request = options.request;

@@ -1,6 +1,7 @@
 #include "layoutscene.h"
 
 #include "sontemplate.h"
+#include "spiralchecks.h"
 #include "spiralestimate.h"
 
 #include <QHash>
@@ -209,10 +210,17 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
     return scene;
 }
 
-QList<cLayoutMarker> layoutMarkers(const cSonProject*, const cSpiralParameters&, const QStringList&,
-                                   const QStringList&)
+// One marker per point of each problem the checking function finds.
+QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralParameters& parameters,
+                                   const QStringList& metalNames, const QStringList& layerFunctions)
 {
-    // The problems of the checking function go here, one marker per point
-    // of each problem, with its severity and text.
-    return {};
+    QList<cLayoutMarker> markers;
+    if (!project)
+        return markers;
+    const QString unit = project->dimensions.lng;
+    for (const cSpiralProblem& problem : spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit)) {
+        for (const QPointF& where : problem.where)
+            markers.append({cLayoutMarker::Severity(problem.severity), problem.text, where});
+    }
+    return markers;
 }
