@@ -557,6 +557,8 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
 template <typename T>
 std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value)
 {
+    if (!args.has(name))
+        return std::nullopt;
     T v = *value;
     std::optional<cFailure> failure;
     if constexpr (std::is_same_v<T, int>)

@@ -146,7 +146,7 @@ void TestLayoutView::followsEveryInput()
     QTest::keyClicks(w->rsRadiusEdit, QStringLiteral("20"));
     const QRectF hundredTwenty = w->layoutView->scene().extent;
     QVERIFY(hundredTwenty.height() > one.height() + 200);
-    QCOMPARE(w->SizeXLabel->text(), size); // the estimate waits for the end of editing
+    QVERIFY(w->SizeXLabel->text() != size); // the estimate follows every keystroke too
     QVERIFY(w->layoutView->isDraft());
 
     const cLayoutPolygon bridgeBefore = w->layoutView->scene().polygons.at(3); // track, pad, feed, bridge

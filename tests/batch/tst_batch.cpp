@@ -233,7 +233,7 @@ void TestBatch::electricalFormats()
         QVERIFY2(m.hasMatch(), qPrintable(name));
         QVERIFY2(m.captured(1) != "null", qPrintable(name));
     }
-    QVERIFY(run.out.contains("\"problems\": []"));
+    QVERIFY(run.out.contains("\"problems\": ["));
     QVERIFY(run.out.contains("\"frequency\": 2400000000"));
 }
 

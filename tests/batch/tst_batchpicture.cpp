@@ -100,7 +100,8 @@ void TestBatchPicture::svgHasEveryPolygon()
     QCOMPARE(picture.status, 0);
     QCOMPARE(picture.out, svg + QLatin1Char('\n'));
     QCOMPARE(picture.err, QString());
-    const Run create = batch(QStringList{"create", "--template", exampleTemplate, "--output", son} + options);
+    // --force: a unit other than the template's is a warning that create asks about.
+    const Run create = batch(QStringList{"create", "--template", exampleTemplate, "--output", son, "--force"} + options);
     QCOMPARE(create.status, 0);
     QVERIFY(sonPolygons(son) > 0);
     QCOMPARE(svgPaths(svg), sonPolygons(son));

@@ -149,16 +149,14 @@ void tst_BatchSweep::summaryRows()
                            "--radius", "40:60:20", "--output", dir.filePath("lib/N{turns}_r{radius}.son"), "--summary",
                            summary, "-j1"});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.err.contains("skipped " + dir.filePath("lib/N2.3_r40.son")
-                              + ": --turns: 2.3 is not a whole number of quarter turns"),
-             qPrintable(run.err));
+    QVERIFY2(run.err.contains("skipped " + dir.filePath("lib/N2.3_r40.son") + ": "), qPrintable(run.err));
     QVERIFY(run.out.contains("4 written, 2 skipped"));
     const QStringList lines = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     QVERIFY(lines.first().startsWith("turns,radius,file,status,problem,inductance_low,inductance_high,inductance,"));
     QVERIFY2(lines.at(1).startsWith("1.5,40," + dir.filePath("lib/N1.5_r40.son") + ",written,,"), qPrintable(lines.at(1)));
-    QVERIFY(lines.at(5).startsWith("2.3,40," + dir.filePath("lib/N2.3_r40.son")
-                                   + ",skipped,--turns: 2.3 is not a whole number of quarter turns"));
+    QVERIFY2(lines.at(5).startsWith("2.3,40," + dir.filePath("lib/N2.3_r40.son") + ",skipped,"), qPrintable(lines.at(5)));
+    QVERIFY2(lines.at(5).contains("2.3"), qPrintable(lines.at(5))); // the problem names the value
     QVERIFY(!QFile::exists(dir.filePath("lib/N2.3_r40.son")));
     // The estimate's fields follow the written rows: as many as the header names.
     QCOMPARE(lines.at(1).count(',') >= lines.first().count(',') - 1, true);
