@@ -2,6 +2,7 @@
 // core for every shape, estimates and level listings, every usage error and
 // refusal with nothing written.
 
+#include "batchrun.h"
 #include "../sonnet/sontestutil.h"
 #include "../spiral/checkcases.h"
 #include "sontemplate.h"
@@ -12,28 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
-    Run run;
-    if (!process.waitForFinished(20000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // What the window writes for a template, its levels and units as selected
 // when it is opened, and the parameters of a tab.

@@ -3,6 +3,7 @@
 // the same bytes as the window's core, the layer map stored in the project,
 // and every refusal with nothing written.
 
+#include "batchrun.h"
 #include "../layout/gdsreadback.h"
 #include "../sonnet/sontestutil.h"
 #include "layoutexport.h"
@@ -15,28 +16,6 @@
 #include <memory>
 
 namespace {
-
-const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
-    Run run;
-    if (!process.waitForFinished(20000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 std::unique_ptr<cSonProject> readProject(const QString& path)
 {

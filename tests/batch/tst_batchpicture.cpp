@@ -3,6 +3,8 @@
 // options, a PNG of the asked size that is not blank, a picture without a
 // template, and every usage error with nothing written.
 
+#include "batchrun.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -13,28 +15,6 @@
 #include <QXmlStreamReader>
 
 namespace {
-
-const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
-    Run run;
-    if (!process.waitForFinished(20000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 int svgPaths(const QString& path)
 {

@@ -3,6 +3,8 @@
 // combination, bad patterns write nothing, an interrupted sweep leaves only
 // complete files; design finds a geometry from its own forward estimate.
 
+#include "batchrun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,28 +17,6 @@
 #include <csignal>
 
 namespace {
-
-const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
-    Run run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QByteArray contents(const QString& path)
 {

@@ -1,0 +1,32 @@
+#ifndef BATCHRUN_H
+#define BATCHRUN_H
+
+// Runs the built volutor-batch as a user would and keeps what it said.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+inline const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
+
+struct Run
+{
+    int status = -1; // -1 when the program did not end in time
+    QString out;
+    QString err;
+};
+
+inline Run batch(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+#endif
