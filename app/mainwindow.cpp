@@ -8,6 +8,7 @@
 #include "layoutscene.h"
 #include "picturefile.h"
 #include "setupdialog.h"
+#include "sonfile.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralcreation.h"
@@ -452,9 +453,11 @@ void MainWindow::OpenTechButtonClicked()
 void MainWindow::OpenTemplate(const QString& fileName)
 {
     templateLoad->cancel();
-    if (OpenTechFile(fileName) != 0) {
+    QString reason;
+    if (OpenTechFile(fileName, &reason) != 0) {
         dialogs->critical(this, windowTitle(),
-                          tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n"),
+                          tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n")
+                              + reason + QLatin1String("\n"),
                           QMessageBox::Ok);
         TechTemplateFileEdit->clear();
     }
@@ -464,7 +467,7 @@ void MainWindow::OpenTemplate(const QString& fileName)
     UpdateView();
 }
 
-int MainWindow::OpenTechFile(QString fileName)
+int MainWindow::OpenTechFile(QString fileName, QString* error)
 {
     if (fileName.isEmpty())
         return 1;
@@ -476,7 +479,7 @@ int MainWindow::OpenTechFile(QString fileName)
     CreateSpiralButton->setEnabled(false);
     EditLayersButton->setEnabled(false);
 
-    if (sonnetFileRead(fileName, &sonProject) != 0)
+    if (sonnetFileRead(fileName, &sonProject, error) != 0)
         return 1;
     applyTemplate();
     return 0;
@@ -548,9 +551,9 @@ void MainWindow::parseAnnotations(QString tag, QStringList* list, QString defaul
         *list = entries;
 }
 
-int MainWindow::SaveProject(QString fileName)
+int MainWindow::SaveProject(QString fileName, QString* error)
 {
-    return sonnetSaveTemplate(sonProject, metalNames, layerFunctions, xgeomStaircase, fileName);
+    return sonnetSaveTemplate(sonProject, metalNames, layerFunctions, xgeomStaircase, fileName, error);
 }
 
 // ---------------------------------------------------------------- units and estimate
@@ -756,15 +759,19 @@ void MainWindow::CreateSpiral(int shape)
     if (lastSpiralFile.isEmpty() || !sonProject)
         return;
 
-    const cSpiralCreateResult result =
-        spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile);
-    if (result != spiralCreated) {
-        dialogs->critical(this, windowTitle(),
-                          tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n"),
-                          QMessageBox::Ok);
+    // Writing over the template would replace it by the spiral.
+    QString reason = sonnetOutputTemplateProblem(lastSpiralFile, TechTemplateFileEdit->text());
+    if (reason.isEmpty()
+        && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
+                               &reason)
+            == spiralCreated) {
+        reportOrLaunch();
         return;
     }
-    reportOrLaunch();
+    dialogs->critical(this, windowTitle(),
+                      tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n") + reason
+                          + QLatin1String("\n"),
+                      QMessageBox::Ok);
 }
 
 // After a spiral file has been written: report it, or start xGeom on it,
@@ -851,8 +858,20 @@ void MainWindow::ViewTechButtonClicked()
         const QString name = dialogs->getSaveFileName(this, tr("Save Template As"), TechTemplateFileEdit->text(),
                                                        tr("Sonnet Files (*.son);;All Files (*.*)"));
         if (!name.isEmpty() && sonProject) {
-            sonProject->clearGeo();
-            SaveProject(name);
+            // Saved over the template itself, the template's own circuit
+            // and simulation results would be lost.
+            QString reason = sonnetOutputTemplateProblem(name, TechTemplateFileEdit->text());
+            if (reason.isEmpty()) {
+                sonProject->clearGeo();
+                SaveProject(name, &reason);
+            }
+            if (!reason.isEmpty()) {
+                dialogs->critical(this, windowTitle(),
+                                  tr("Error saving template\n") + name + QLatin1String("\n") + reason
+                                      + QLatin1String("\n"),
+                                  QMessageBox::Ok);
+                return;
+            }
         }
         TechTemplateFileEdit->setText(name);
     } else {

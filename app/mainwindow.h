@@ -45,13 +45,14 @@ private:
     void readSettings();
     void writeSettings();
     void CreateSpiral(int shape);
-    int OpenTechFile(QString fileName);
+    // Both give the reason of a failure in *error, when asked.
+    int OpenTechFile(QString fileName, QString* error = nullptr);
     // Steps of OpenTechFile after reading: levels, annotations, units, buttons.
     void applyTemplate();
     // The remembered template, read while the window is already usable.
     void startTemplateLoad(const QString& fileName);
     void templateLoaded(cSonProject* project);
-    int SaveProject(QString fileName);
+    int SaveProject(QString fileName, QString* error = nullptr);
     void parseAnnotations(QString tag, QStringList* list, QString defaultValue);
 
     // One group of the settings store: keys, widgets and missing-key values.

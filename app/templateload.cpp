@@ -70,7 +70,7 @@ void cTemplateLoad::begin()
     const QString fileName = pending;
     pending.clear();
     cSonReadProgress* watched = progress.get();
-    worker = QThread::create([this, fileName, watched] { result = sonnetFileRead(fileName, &project, watched); });
+    worker = QThread::create([this, fileName, watched] { result = sonnetFileRead(fileName, &project, nullptr, watched); });
     connect(worker, &QThread::finished, this, &cTemplateLoad::done);
     timer->start();
     worker->start();

@@ -5,6 +5,7 @@
 #include "spicemodel.h"
 #include "nsideddifferentialspiral.h"
 #include "picturecommand.h"
+#include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralcreation.h"
 #include "spiralestimate.h"
@@ -249,8 +250,9 @@ struct cTemplate
 std::optional<cFailure> readTemplate(const QString& fileName, cTemplate* t)
 {
     cSonProject* project = nullptr;
-    if (sonnetFileRead(fileName, &project) != 0)
-        return cFailure {statusFailed, QStringLiteral("cannot read template %1").arg(fileName)};
+    QString reason;
+    if (sonnetFileRead(fileName, &project, &reason) != 0)
+        return cFailure {statusFailed, QStringLiteral("cannot read template %1: %2").arg(fileName, reason)};
     t->fileName = fileName;
     t->project.reset(project);
     sonnetTemplateLevels(*project, &t->metalNames, &t->layerFunctions);
@@ -386,6 +388,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
     }
 
     const QString output = args.value("--output");
+    const QString refused = sonnetOutputTemplateProblem(output, t.fileName);
+    if (!refused.isEmpty())
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, refused)};
     QString problem;
     switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output,
                                 &problem)) {
@@ -406,7 +411,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out)
     case spiralGeometryNotFinite:
         return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
     default:
-        return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(output)};
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, problem)};
     }
 }
 
@@ -446,9 +451,15 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out)
     if (auto failure = readLevels(args, &t))
         return failure;
     if (args.has("--output")) {
-        t.project->clearGeo();
-        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, args.value("--output")) != 0)
-            return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(args.value("--output"))};
+        const QString output = args.value("--output");
+        QString reason = sonnetOutputTemplateProblem(output, t.fileName);
+        if (reason.isEmpty()) {
+            t.project->clearGeo();
+            if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, output, &reason) == 0)
+                reason.clear();
+        }
+        if (!reason.isEmpty())
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
     }
     for (int i = 0; i < t.metalNames.size(); ++i)
         out << i << '\t' << t.metalNames.at(i) << '\t' << t.layerFunctions.value(i) << Qt::endl;

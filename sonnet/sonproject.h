@@ -59,16 +59,27 @@ void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress*
 // The whole file as it is written: the project, then one more line end.
 QByteArray sonnetProjectBytes(const cSonProject& project);
 
+// Every file function takes an optional *error that, on failure, receives
+// the reason: the system's ("Permission denied", "No such file or
+// directory", "Is a directory", "No space left on device") or the
+// program's ("Not a regular file but a FIFO").
+
 // 0 after reading fileName into a new project in *project (owned by the
-// caller); 1 when the file cannot be opened, *project untouched.
-int sonnetFileRead(QString fileName, cSonProject** project);
-// The same, reporting progress to (and stopping on a cancel from) another thread.
-int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress);
-// 0 after writing the project; 1 when the file cannot be written. The file is
-// replaced only once it has been written completely.
-int sonnetFileWrite(QString fileName, cSonProject* project);
+// caller); 1 when the file cannot be read, *project untouched. Only regular
+// files of at most 1 GiB are read. With progress, it reports how far it has
+// read to another thread and stops on its cancel.
+int sonnetFileRead(QString fileName, cSonProject** project, QString* error = nullptr,
+                   cSonReadProgress* progress = nullptr);
+// 0 after writing the project; 1 when the file cannot be written or is not
+// a regular file. The file is replaced only once it has been written
+// completely, and never written in place.
+int sonnetFileWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 // sonnetFileWrite, then empties or creates the data directory
-// sondata/<base name> beside the file. 0 on success, 1 when the file cannot be written.
-int sonnetProjectWrite(QString fileName, cSonProject* project);
+// sondata/<base name> beside the file. 0 on success; 1 when the file cannot
+// be written or the data directory cannot be prepared. What stands in the
+// way of the data directory (a file name without a usable base name,
+// sondata or sondata/<name> a file or a link) is refused before anything is
+// written.
+int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 
 #endif

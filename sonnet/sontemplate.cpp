@@ -111,13 +111,13 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 }
 
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
-                       bool staircase, const QString& fileName)
+                       bool staircase, const QString& fileName, QString* error)
 {
     if (staircase)
         project->EnforceStaircaseFill();
     sonnetWriteAnnotation(project, sonLayerSetupTag, metalNames);
     sonnetWriteAnnotation(project, sonFunctionSetupTag, layerFunctions);
-    return sonnetProjectWrite(fileName, project);
+    return sonnetProjectWrite(fileName, project, error);
 }
 
 const QStringList& sonnetLengthUnits()

@@ -46,9 +46,9 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 
 // Writes the project with the level setup in its annotations (staircase
 // fill first, when asked) and prepares its data directory; the result of
-// sonnetProjectWrite.
+// sonnetProjectWrite, with its reason in *error on failure.
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
-                       bool staircase, const QString& fileName);
+                       bool staircase, const QString& fileName, QString* error = nullptr);
 
 // The unit names of the unit boxes, in their order.
 const QStringList& sonnetLengthUnits();

@@ -143,6 +143,10 @@ cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParam
         return spiralGeometryNotFinite;
     }
     *project = std::move(built);
-    return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName) == 0 ? spiralCreated
-                                                                                                 : spiralCannotWrite;
+    QString reason;
+    if (sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName, &reason) == 0)
+        return spiralCreated;
+    if (problem)
+        *problem = reason;
+    return spiralCannotWrite;
 }

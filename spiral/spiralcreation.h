@@ -79,7 +79,7 @@ enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeome
 // asked, stores the level setup in the header annotations and writes the
 // project with its data directory. With a non-finite geometry nothing is
 // written (the template keeps its old circuit) and *problem, if given,
-// says why.
+// says why; so it does when the project cannot be written.
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
                                         const QString& fileName, QString* problem = nullptr);

@@ -200,7 +200,8 @@ void TestCreateSpiral::failedSave()
 {
     start();
     const QString path = out.filePath("no/such/folder/x.son");
-    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path + "\n"}));
+    QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
+                                                            + "\nNo such file or directory\n"}));
 }
 
 // A box with fewer than two cells in y makes the cell size infinite; the

@@ -394,7 +394,7 @@ void TestMainWindow::failedAndCancelledOpen()
 
     const QString missing = files.filePath("missing.son");
     openTemplate(missing);
-    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + missing + "\n");
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + missing + "\nNo such file or directory\n");
     QVERIFY(!sonProject);
     QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
     QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());

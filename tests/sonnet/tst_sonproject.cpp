@@ -303,18 +303,23 @@ void TestSonProject::dataDirectorySymlinks()
     QVERIFY(!QFileInfo(tmp.filePath("a/sondata/ind/dangling.dat")).isSymLink());
     QCOMPARE(readFile(precious), QStringLiteral("keep me"));
 
-    // The data directory itself a link.
+    // The data directory itself a link: refused with the reason, before
+    // anything is written.
+    QString error;
     QVERIFY(QDir(tmp.path()).mkpath("b/sondata"));
     QVERIFY(QFile::link(outside.filePath("base"), tmp.filePath("b/sondata/ind")));
-    QCOMPARE(sonnetProjectWrite(tmp.filePath("b/ind.son"), &project), 0);
+    QCOMPARE(sonnetProjectWrite(tmp.filePath("b/ind.son"), &project, &error), 1);
+    QCOMPARE(error, QStringLiteral("sondata/ind is a symbolic link; it is left alone"));
     QCOMPARE(readFile(outside.filePath("base/precious.dat")), QStringLiteral("keep me"));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("b/ind.son")));
 
     // sondata a link to a folder that holds base/.
     QVERIFY(QDir(tmp.path()).mkpath("c"));
     QVERIFY(QFile::link(outside.path(), tmp.filePath("c/sondata")));
-    QCOMPARE(sonnetProjectWrite(tmp.filePath("c/base.son"), &project), 0);
+    QCOMPARE(sonnetProjectWrite(tmp.filePath("c/base.son"), &project, &error), 1);
+    QCOMPARE(error, QStringLiteral("sondata is a symbolic link; it is left alone"));
     QCOMPARE(readFile(outside.filePath("base/precious.dat")), QStringLiteral("keep me"));
-    QVERIFY(QFileInfo::exists(tmp.filePath("c/base.son")));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("c/base.son")));
 }
 
 QTEST_APPLESS_MAIN(TestSonProject)
