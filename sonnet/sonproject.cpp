@@ -131,7 +131,13 @@ int sonnetFileWrite(QString fileName, cSonProject* project, QString* error)
     const QByteArray bytes = sonnetProjectBytes(*project);
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // A short write is tried again, so that the system says why it stopped.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += count;
+    }
     QString reason = file.errorString();
     if (written) {
         written = file.commit();

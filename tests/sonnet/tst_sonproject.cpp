@@ -251,11 +251,13 @@ void TestSonProject::failedWriteKeepsOldFile()
     small.rlim_cur = 4096;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = sonnetProjectWrite(path, &project);
+    QString error;
+    const int result = sonnetProjectWrite(path, &project, &error);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(result, 1);
+    QCOMPARE(error, QStringLiteral("File too large"));
     QCOMPARE(readFile(path), QStringLiteral("old project\n"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ind.son"});
     QVERIFY(!QFileInfo::exists(tmp.filePath("sondata")));
