@@ -20,6 +20,12 @@ const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um
 const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?");
 const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large!\nContinue anyway?");
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int countVias(const cSonProject& project)
 {
     int vias = 0;
@@ -76,6 +82,8 @@ private Q_SLOTS:
     void feedSpacing();
     void cancelledSaveDialog();
     void failedSave();
+    void templateAsOutput_data();
+    void templateAsOutput();
     void nonFiniteGeometry();
     void twoCreationsInARow();
     void firstUseNo();
@@ -202,6 +210,40 @@ void TestCreateSpiral::failedSave()
     const QString path = out.filePath("no/such/folder/x.son");
     QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
                                                             + "\nNo such file or directory\n"}));
+}
+
+void TestCreateSpiral::templateAsOutput_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("the template's own path") << "template.son";
+    QTest::newRow("a link to the template") << "link.son";
+    QTest::newRow("a path through ..") << "sub/../template.son";
+}
+
+// Writing the spiral over the template would replace it: refused with the
+// reason, the template left byte for byte.
+void TestCreateSpiral::templateAsOutput()
+{
+    QFETCH(QString, answer);
+
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    QVERIFY(QFile::link(copy, folder.filePath("link.son")));
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
+    const QByteArray before = fileBytes(copy);
+
+    window = windowWithTemplate(fake, copy);
+    window->xgeomStart = false;
+    const QString path = folder.filePath(answer);
+    QCOMPARE(create(0, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
+                                                             + "\nThe output is the template itself\n"}));
+    QCOMPARE(fileBytes(copy), before);
+    QVERIFY(QFileInfo(folder.filePath("link.son")).isSymLink());
+    QVERIFY(!QFileInfo::exists(folder.filePath("sondata")));
+
+    // Any other name is written.
+    QCOMPARE(create(0, folder.filePath("spiral.son")).last(), created(folder.filePath("spiral.son")));
 }
 
 // A box with fewer than two cells in y makes the cell size infinite; the

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void usageErrors();
     void refusals_data();
     void refusals();
+    void templateAsOutput_data();
+    void templateAsOutput();
 };
 
 void TestBatch::sameBytesAsTheWindow_data()
@@ -348,9 +350,13 @@ void TestBatch::refusals_data()
     QTest::newRow("geometry not finite") << QStringList{"create", "--template", "ONECELL", "--output", "OUT", "--shape", "diff"}
                                          << "Cannot create spiral: The template's box has fewer than two cells in y" << false;
     QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
-                                         << "cannot read template /no/such.son" << false;
+                                         << "cannot read template /no/such.son: No such file or directory" << false;
     QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
-                                       << "cannot write /no/such/dir/x.son" << false;
+                                       << "cannot write /no/such/dir/x.son: No such file or directory" << false;
+    QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
+                                       << "cannot read template /: Is a directory" << false;
+    QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}
+                                       << "cannot read template /dev/zero: Not a regular file but a device" << false;
 }
 
 // Refused checks exit with 1 and write nothing.
@@ -372,6 +378,39 @@ void TestBatch::refusals()
     run = batch(arguments + QStringList{"--force"});
     QCOMPARE(run.status, forced ? 0 : 1);
     QCOMPARE(QFileInfo::exists(output), forced);
+}
+
+void TestBatch::templateAsOutput_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("create, same path") << "create" << "template.son";
+    QTest::newRow("create, through a link") << "create" << "link.son";
+    QTest::newRow("layers, same path") << "layers" << "template.son";
+    QTest::newRow("layers, through a link") << "layers" << "link.son";
+}
+
+// The output is the template itself: refused, the template unchanged.
+void TestBatch::templateAsOutput()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, output);
+
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    QVERIFY(QFile::link(copy, folder.filePath("link.son")));
+    const QString before = readFile(copy);
+
+    QStringList arguments = {command, "--template", copy, "--output", folder.filePath(output)};
+    if (command == QLatin1String("create"))
+        arguments << "--shape" << "round";
+    const Run run = batch(arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, "volutor-batch " + command + ": cannot write " + folder.filePath(output)
+                          + ": The output is the template itself\n");
+    QCOMPARE(readFile(copy), before);
+    QVERIFY(!QFileInfo::exists(folder.filePath("sondata")));
 }
 
 QTEST_APPLESS_MAIN(TestBatch)
