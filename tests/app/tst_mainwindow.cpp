@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -400,6 +401,14 @@ void TestMainWindow::failedAndCancelledOpen()
     QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
     QVERIFY(!w.EditLayersButton->isEnabled() && !w.CreateSpiralButton->isEnabled());
     QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+
+    // A FIFO would block the window for good: refused at once, with the reason.
+    const QString fifo = files.filePath("fifo.son");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    openTemplate(fifo);
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + fifo + "\nNot a regular file but a FIFO\n");
+    QVERIFY(!sonProject);
+    QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
 }
 
 // `volutor file.son`: the template opens as "Open ..." opens the chosen
