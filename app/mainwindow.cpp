@@ -814,8 +814,11 @@ void MainWindow::reportOrLaunch()
         return;
     }
     // Not waited on, not observed; the process object lives as long as the
-    // program, so the editor outlives this call.
+    // program, so the editor outlives this call. The list keeps every one
+    // reachable (the leak checker of the sanitizer build counts on it).
+    static auto* editors = new QList<QProcess*>;
     auto* xgeom = new QProcess;
+    editors->append(xgeom);
     xgeom->start(xgeomPath, QStringList{lastSpiralFile}, QIODevice::ReadWrite);
 }
 
