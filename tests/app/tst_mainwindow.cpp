@@ -436,7 +436,8 @@ void TestMainWindow::openFromCommandLine()
         QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("um"));
         QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
     } else {
-        QCOMPARE(fake.asked, QStringList{"critical|Volutor|Error reading sonnet file\n" + path + "\n"});
+        QCOMPARE(fake.asked,
+                 QStringList{"critical|Volutor|Error reading sonnet file\n" + path + "\nNo such file or directory\n"});
         QVERIFY(!sonProject);
         QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
         QVERIFY(!w.CreateSpiralButton->isEnabled());
