@@ -1,8 +1,8 @@
 # Two commands for a fresh Debian bookworm machine:
 #   make run   installs what is missing, builds and starts Volutor
-#   make test  installs what is missing, builds and runs every test, then the
-#              same tests in an AddressSanitizer/UndefinedBehaviorSanitizer
-#              build and, when clang is installed, a short run of every fuzz target
+#   make test  installs what is missing, builds and runs every test
+# (make test-full adds the same tests in an AddressSanitizer/UndefinedBehavior-
+# Sanitizer build and, when clang is installed, a short run of the fuzz targets)
 # two to install it:
 #   make install  installs into PREFIX (default /usr/local; DESTDIR= stages)
 #   make deb      builds the Debian package build/volutor_<version>_<arch>.deb
@@ -20,7 +20,7 @@ FUZZ_SMOKE_TARGETS ?= fuzz_template fuzz_spiral
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test test-sanitize fuzz-build fuzz install deb clean
+.PHONY: all deps configure build run test test-full test-sanitize fuzz-build fuzz install deb clean
 
 all: build
 
@@ -35,6 +35,9 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# make test, then the sanitizer build and a short run of the fuzz targets.
+test-full: test
 	$(MAKE) test-sanitize
 	@if command -v clang++ >/dev/null 2>&1; then \
 		$(MAKE) fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
