@@ -10,6 +10,7 @@
 #include "picturefile.h"
 #include "problemspanel.h"
 #include "setupdialog.h"
+#include "sonfile.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralcreation.h"
@@ -509,10 +510,11 @@ void MainWindow::OpenTechButtonClicked()
 void MainWindow::OpenTemplate(const QString& fileName)
 {
     templateLoad->cancel();
-    if (OpenTechFile(fileName) != 0) {
+    QString reason;
+    if (OpenTechFile(fileName, &reason) != 0) {
         dialogs->critical(this, windowTitle(),
                           tr("Error reading sonnet file\n") + TechTemplateFileEdit->text() + QLatin1String("\n")
-                              + openError + QLatin1String("\n"),
+                              + reason + QLatin1String("\n"),
                           QMessageBox::Ok);
         TechTemplateFileEdit->clear();
     }
@@ -522,7 +524,7 @@ void MainWindow::OpenTemplate(const QString& fileName)
     UpdateView();
 }
 
-int MainWindow::OpenTechFile(QString fileName)
+int MainWindow::OpenTechFile(QString fileName, QString* error)
 {
     if (fileName.isEmpty())
         return 1;
@@ -537,8 +539,11 @@ int MainWindow::OpenTechFile(QString fileName)
     EditLayersButton->setEnabled(false);
 
     // A file that is no technology template is refused whole: no half-loaded template.
-    if (sonnetTemplateRead(fileName, &sonProject, &openError) != 0)
+    if (sonnetTemplateRead(fileName, &sonProject, &openError) != 0) {
+        if (error)
+            *error = openError;
         return 1;
+    }
     applyTemplate();
     return 0;
 }
@@ -816,17 +821,19 @@ void MainWindow::CreateSpiral(int shape)
     if (lastSpiralFile.isEmpty() || !sonProject)
         return;
 
-    QString reason;
-    const cSpiralCreateResult result = spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions,
-                                                           xgeomStaircase, lastSpiralFile, &reason);
-    if (result != spiralCreated) {
-        dialogs->critical(this, windowTitle(),
-                          tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n") + reason
-                              + QLatin1String("\n"),
-                          QMessageBox::Ok);
+    // Writing over the template would replace it by the spiral.
+    QString reason = sonnetOutputTemplateProblem(lastSpiralFile, TechTemplateFileEdit->text());
+    if (reason.isEmpty()
+        && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
+                               &reason)
+            == spiralCreated) {
+        reportOrLaunch();
         return;
     }
-    reportOrLaunch();
+    dialogs->critical(this, windowTitle(),
+                      tr("Error creating sonnet project\n") + lastSpiralFile + QLatin1String("\n") + reason
+                          + QLatin1String("\n"),
+                      QMessageBox::Ok);
 }
 
 // After a spiral file has been written: report it, or start xGeom on it,
@@ -870,8 +877,11 @@ void MainWindow::reportOrLaunch()
         return;
     }
     // Not waited on, not observed; the process object lives as long as the
-    // program, so the editor outlives this call.
+    // program, so the editor outlives this call. The list keeps every one
+    // reachable (the leak checker of the sanitizer build counts on it).
+    static auto* editors = new QList<QProcess*>;
     auto* xgeom = new QProcess;
+    editors->append(xgeom);
     xgeom->start(xgeomPath, QStringList{lastSpiralFile}, QIODevice::ReadWrite);
 }
 
@@ -916,13 +926,20 @@ void MainWindow::ViewTechButtonClicked()
         const QString name = dialogs->getSaveFileName(this, tr("Save Template As"), TechTemplateFileEdit->text(),
                                                        tr("Sonnet Files (*.son);;All Files (*.*)"));
         if (!name.isEmpty() && sonProject) {
-            sonProject->clearGeo();
-            QString reason;
-            if (SaveProject(name, &reason) != 0)
+            // Saved over the template itself, the template's own circuit
+            // and simulation results would be lost.
+            QString reason = sonnetOutputTemplateProblem(name, TechTemplateFileEdit->text());
+            if (reason.isEmpty()) {
+                sonProject->clearGeo();
+                SaveProject(name, &reason);
+            }
+            if (!reason.isEmpty()) {
                 dialogs->critical(this, windowTitle(),
                                   tr("Error saving template\n") + name + QLatin1String("\n") + reason
                                       + QLatin1String("\n"),
                                   QMessageBox::Ok);
+                return;
+            }
         }
         TechTemplateFileEdit->setText(name);
     } else {

@@ -47,7 +47,8 @@ private:
     void readSettings();
     void writeSettings();
     void CreateSpiral(int shape);
-    int OpenTechFile(QString fileName);
+    // Both give the reason of a failure in *error, when asked.
+    int OpenTechFile(QString fileName, QString* error = nullptr);
     // Steps of OpenTechFile after reading: levels, annotations, units, buttons.
     void applyTemplate();
     // The remembered template, read while the window is already usable.

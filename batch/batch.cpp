@@ -8,6 +8,7 @@
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "picturecommand.h"
+#include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
 #include "spiralcreation.h"
@@ -444,6 +445,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     }
 
     const QString output = args.value("--output");
+    const QString refused = sonnetOutputTemplateProblem(output, t.fileName);
+    if (!refused.isEmpty())
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, refused)};
     QString problem;
     switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output,
                                 &problem)) {

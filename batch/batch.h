@@ -7,7 +7,8 @@
 //
 // Exit status: 0 success; 1 a file cannot be read or written, or a check
 // refuses; 2 a usage error. Every error is one line on err; on any error no
-// file is written or changed.
+// file is written or changed, except a data folder that fails after the
+// project was written (the message says so).
 
 #include <QStringList>
 #include <QTextStream>

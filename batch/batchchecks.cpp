@@ -1,5 +1,7 @@
 #include "batchchecks.h"
 
+#include "sonfile.h"
+
 #include <QFileInfo>
 
 std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& problems, bool force,
@@ -27,8 +29,8 @@ std::optional<QString> batchOutputRefusal(const QString& templatePath, const QSt
     const QFileInfo target(output);
     if (!target.exists())
         return std::nullopt;
-    const QString canonical = target.canonicalFilePath();
-    if (!canonical.isEmpty() && canonical == QFileInfo(templatePath).canonicalFilePath())
+    // By device and inode: a symbolic or hard link to the template is the template.
+    if (sonnetSameFile(output, templatePath))
         return QStringLiteral("--output %1 is the template: choose another file").arg(output);
     if (!overwrite)
         return QStringLiteral("--output %1 exists: add --overwrite to replace it (its results in sondata/%2 are "

@@ -1,45 +1,9 @@
 #include "sonproject.h"
 
+#include "sonfile.h"
 #include "sonnetstream.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-
-namespace {
-
-// Empties and removes the plain files directly in the data directory. A
-// symbolic link is removed as a link and its target left alone; a data
-// directory that is itself a link, or lies behind one, is not touched.
-void prepareDataDirectory(const QString& fileName)
-{
-    const QFileInfo file(fileName);
-    const QString sondata = file.absolutePath() + QLatin1String("/sondata");
-    const QString dataDir = sondata + QLatin1Char('/') + file.completeBaseName();
-    if (QFileInfo(sondata).isSymLink() || QFileInfo(dataDir).isSymLink())
-        return;
-
-    QDir dir(dataDir);
-    if (!dir.exists()) {
-        QDir(file.absolutePath()).mkpath(QLatin1String("sondata/") + file.completeBaseName());
-        return;
-    }
-
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) {
-            QFile::remove(entry.absoluteFilePath());
-        } else if (entry.isFile()) {
-            QFile data(entry.absoluteFilePath());
-            if (data.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                data.close();
-            data.remove();
-        }
-    }
-}
-
-} // namespace
 
 void cSonProject::read(cSonReader& in)
 {
@@ -157,15 +121,9 @@ int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* pr
 
 int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress, QString* error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!sonnetReadRegularFile(fileName, &bytes, error))
         return 1;
-    }
-    QByteArray bytes = file.readAll();
-    file.close();
-
     *project = new cSonProject;
     sonnetReadProject(std::move(bytes), *project, progress);
     return 0;
@@ -173,33 +131,53 @@ int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* pr
 
 int sonnetFileWrite(QString fileName, cSonProject* project, QString* error)
 {
-    // Written beside the target and renamed over it, so a failed write never
-    // leaves a truncated project in place of the old file. In a directory
-    // that allows no new file the file itself is written.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString problem = sonnetOutputFileProblem(fileName);
+    if (!problem.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = problem;
         return 1;
     }
+    // Written beside the target and renamed over it, so a failed write never
+    // leaves a truncated project in place of the old file. Never written in
+    // place: in a folder that allows no new file the write fails.
     const QByteArray bytes = sonnetProjectBytes(*project);
-    QString reason;
-    if (file.write(bytes) != bytes.size()) {
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // A short write is tried again, so that the system says why it stopped.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += count;
+    }
+    QString reason = file.errorString();
+    if (written) {
+        written = file.commit();
         reason = file.errorString();
+    } else {
         file.cancelWriting();
     }
-    if (file.commit())
-        return 0;
-    if (error)
-        *error = reason.isEmpty() ? file.errorString() : reason;
-    return 1;
+    if (!written && error)
+        *error = reason;
+    return written ? 0 : 1;
 }
 
 int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error)
 {
+    // What stands in the way of the data folder is found before anything is written.
+    const QString problem = sonnetDataFolderProblem(fileName);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return 1;
+    }
     if (sonnetFileWrite(fileName, project, error) != 0)
         return 1;
-    prepareDataDirectory(fileName);
+    QString reason;
+    if (!sonnetPrepareDataFolder(fileName, &reason)) {
+        if (error)
+            *error = reason + QLatin1String("; the project file itself was written");
+        return 1;
+    }
     return 0;
 }

@@ -62,20 +62,29 @@ void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress*
 // The whole file as it is written: the project, then one more line end.
 QByteArray sonnetProjectBytes(const cSonProject& project);
 
+// Every file function takes an optional *error that, on failure, receives
+// the reason: the system's ("Permission denied", "No such file or
+// directory", "Is a directory", "No space left on device") or the
+// program's ("Not a regular file but a FIFO").
+
 // 0 after reading fileName into a new project in *project (owned by the
-// caller); 1 when the file cannot be opened, *project untouched.
+// caller); 1 when the file cannot be read, *project untouched. Only regular
+// files of at most 1 GiB are read.
 int sonnetFileRead(QString fileName, cSonProject** project);
 // The same, reporting progress to (and stopping on a cancel from) another thread.
 int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress);
-// The same; on failure *error, if given, is the system's reason ("No such
-// file or directory").
+// The same, with the reason in *error, if given, on failure.
 int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* progress, QString* error);
-// 0 after writing the project; 1 when the file cannot be written. The file is
-// replaced only once it has been written completely.
-// On failure *error, if given, is the system's reason.
+// 0 after writing the project; 1 when the file cannot be written or is not
+// a regular file. The file is replaced only once it has been written
+// completely, and never written in place.
 int sonnetFileWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 // sonnetFileWrite, then empties or creates the data directory
-// sondata/<base name> beside the file. 0 on success, 1 when the file cannot be written.
+// sondata/<base name> beside the file. 0 on success; 1 when the file cannot
+// be written or the data directory cannot be prepared. What stands in the
+// way of the data directory (a file name without a usable base name,
+// sondata or sondata/<name> a file or a link) is refused before anything is
+// written.
 int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error = nullptr);
 
 #endif

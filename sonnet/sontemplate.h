@@ -58,8 +58,7 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 
 // Writes the project with the level setup in its annotations (staircase
 // fill first, when asked) and prepares its data directory; the result of
-// sonnetProjectWrite.
-// On failure *error, if given, is the system's reason.
+// sonnetProjectWrite, with its reason in *error on failure.
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
                        bool staircase, const QString& fileName, QString* error = nullptr);
 

@@ -79,7 +79,7 @@ enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeome
 // asked, stores the level setup in the header annotations and writes the
 // project with its data directory. With a non-finite geometry nothing is
 // written (the template keeps its old circuit) and *problem, if given,
-// says why; when the file cannot be written, *problem is the system's reason.
+// says why; so it does when the project cannot be written.
 // The checks of spiralchecks.h come before this.
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,

@@ -25,6 +25,12 @@ const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spir
 const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large! 22.1 um is more than the 22.0711 um "
                                             "the crossings leave (width / sqrt 2 + width + spacing).\nContinue anyway?");
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int countVias(const cSonProject& project)
 {
     int vias = 0;
@@ -81,6 +87,8 @@ private Q_SLOTS:
     void feedSpacing();
     void cancelledSaveDialog();
     void failedSave();
+    void templateAsOutput_data();
+    void templateAsOutput();
     void nonFiniteGeometry();
     void twoCreationsInARow();
     void firstUseNo();
@@ -217,7 +225,41 @@ void TestCreateSpiral::failedSave()
     start();
     const QString path = out.filePath("no/such/folder/x.son");
     QCOMPARE(create(1, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
-                                                             + "\nNo such file or directory\n"}));
+                                                            + "\nNo such file or directory\n"}));
+}
+
+void TestCreateSpiral::templateAsOutput_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("the template's own path") << "template.son";
+    QTest::newRow("a link to the template") << "link.son";
+    QTest::newRow("a path through ..") << "sub/../template.son";
+}
+
+// Writing the spiral over the template would replace it: refused with the
+// reason, the template left byte for byte.
+void TestCreateSpiral::templateAsOutput()
+{
+    QFETCH(QString, answer);
+
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    QVERIFY(QFile::link(copy, folder.filePath("link.son")));
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
+    const QByteArray before = fileBytes(copy);
+
+    window = windowWithTemplate(fake, copy);
+    window->xgeomStart = false;
+    const QString path = folder.filePath(answer);
+    QCOMPARE(create(0, path), (QStringList{saveDialog(), "critical|Volutor|Error creating sonnet project\n" + path
+                                                             + "\nThe output is the template itself\n"}));
+    QCOMPARE(fileBytes(copy), before);
+    QVERIFY(QFileInfo(folder.filePath("link.son")).isSymLink());
+    QVERIFY(!QFileInfo::exists(folder.filePath("sondata")));
+
+    // Any other name is written.
+    QCOMPARE(create(0, folder.filePath("spiral.son")).last(), created(folder.filePath("spiral.son")));
 }
 
 // A box with fewer than two cells in y makes the cell size infinite; the

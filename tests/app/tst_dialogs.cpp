@@ -78,6 +78,7 @@ private Q_SLOTS:
     void selectorsCommit();
     void layerDialogFromWindow_data();
     void layerDialogFromWindow();
+    void templateSavedOverItself();
     void layerButtonWithoutTemplate();
     void thicknessInTheTemplateUnit();
     void templateSaveFailureSaysWhy();
@@ -253,6 +254,41 @@ void TestDialogs::templateSaveFailureSaysWhy()
     w.EditLayersButton->click();
     QCOMPARE(fake.asked.size(), 3);
     QCOMPARE(fake.asked.at(2), "critical|Volutor|Error saving template\n" + target + "\nNo such file or directory\n");
+}
+
+// "Save Template As" answered with the template's own name: its circuit
+// and its simulation results would go, so it is refused with the reason.
+void TestDialogs::templateSavedOverItself()
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    QVERIFY(QDir(folder.path()).mkpath("sondata/template"));
+    QVERIFY(QFile(folder.filePath("sondata/template/results.dat")).open(QIODevice::WriteOnly));
+    const QByteArray before = [&] {
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    window = windowWithTemplate(fake, copy);
+    fake.questionAnswers << QMessageBox::Yes;
+    fake.saveAnswers << copy;
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        QVERIFY(dialog);
+        dialog->metalTableWidget->setCurrentCell(3, 1);
+        selector(dialog, 3, 1)->setCurrentText("spiral");
+        dialog->okButton->click();
+    });
+    window->EditLayersButton->click();
+
+    QCOMPARE(fake.asked.size(), 3);
+    QCOMPARE(fake.asked.at(2), "critical|Volutor|Error saving template\n" + copy + "\nThe output is the template itself\n");
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(QFileInfo::exists(folder.filePath("sondata/template/results.dat")));
+    QCOMPARE(window->TechTemplateFileEdit->text(), copy);
 }
 
 void TestDialogs::layerButtonWithoutTemplate()

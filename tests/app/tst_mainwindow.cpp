@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -407,6 +408,14 @@ void TestMainWindow::failedAndCancelledOpen()
     QVERIFY(w.metalNames.isEmpty() && w.layerFunctions.isEmpty());
     QVERIFY(!w.EditLayersButton->isEnabled() && !w.CreateSpiralButton->isEnabled());
     QCOMPARE(w.InductanceLabel->text(), QStringLiteral("n/a"));
+
+    // A FIFO would block the window for good: refused at once, with the reason.
+    const QString fifo = files.filePath("fifo.son");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    openTemplate(fifo);
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error reading sonnet file\n" + fifo + "\nNot a regular file but a FIFO\n");
+    QVERIFY(!sonProject);
+    QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
 }
 
 // `volutor file.son`: the template opens as "Open ..." opens the chosen
@@ -434,8 +443,8 @@ void TestMainWindow::openFromCommandLine()
         QCOMPARE(w.lengthUnitComboBox->currentText(), QStringLiteral("um"));
         QVERIFY(w.InductanceLabel->text() != QStringLiteral("n/a"));
     } else {
-        QCOMPARE(fake.asked, QStringList{"critical|Volutor|Error reading sonnet file\n" + path
-                                         + "\nNo such file or directory\n"});
+        QCOMPARE(fake.asked,
+                 QStringList{"critical|Volutor|Error reading sonnet file\n" + path + "\nNo such file or directory\n"});
         QVERIFY(!sonProject);
         QVERIFY(w.TechTemplateFileEdit->text().isEmpty());
         QVERIFY(!w.CreateSpiralButton->isEnabled());

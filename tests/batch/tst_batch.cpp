@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void templates_data();
     void templates();
     void overwrite();
+    void templateAsOutput_data();
+    void templateAsOutput();
 };
 
 void TestBatch::sameBytesAsTheWindow_data()
@@ -361,6 +364,10 @@ void TestBatch::refusals_data()
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
                                    << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
+    QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
+                                       << "cannot read template /: Is a directory" << false;
+    QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}
+                                       << "cannot read template /dev/zero: Not a regular file but a device" << false;
 }
 
 // Refused checks exit with 1 and write nothing.
@@ -507,6 +514,42 @@ void TestBatch::overwrite()
     QCOMPARE(batch({"layers", "--template", exampleTemplate, "--output", saved, "--overwrite"}).status, 0);
     QCOMPARE(batch({"layers", "--template", saved, "--output", saved, "--overwrite"}).err,
              "volutor-batch layers: --output " + saved + " is the template: choose another file\n");
+}
+
+void TestBatch::templateAsOutput_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("create, same path") << "create" << "template.son";
+    QTest::newRow("create, through a link") << "create" << "link.son";
+    QTest::newRow("layers, same path") << "layers" << "template.son";
+    QTest::newRow("layers, through a link") << "layers" << "link.son";
+    QTest::newRow("create, a hard link") << "create" << "hard.son";
+}
+
+// The output is the template itself: refused, the template unchanged.
+void TestBatch::templateAsOutput()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, output);
+
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    QVERIFY(QFile::link(copy, folder.filePath("link.son")));
+    QCOMPARE(::link(QFile::encodeName(copy).constData(), QFile::encodeName(folder.filePath("hard.son")).constData()), 0);
+    const QString before = readFile(copy);
+
+    // Refused even with --overwrite.
+    QStringList arguments = {command, "--template", copy, "--output", folder.filePath(output), "--overwrite"};
+    if (command == QLatin1String("create"))
+        arguments << "--shape" << "round";
+    const Run run = batch(arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, "volutor-batch " + command + ": --output " + folder.filePath(output)
+                          + " is the template: choose another file\n");
+    QCOMPARE(readFile(copy), before);
+    QVERIFY(!QFileInfo::exists(folder.filePath("sondata")));
 }
 
 QTEST_APPLESS_MAIN(TestBatch)

@@ -251,11 +251,13 @@ void TestSonProject::failedWriteKeepsOldFile()
     small.rlim_cur = 4096;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = sonnetProjectWrite(path, &project);
+    QString error;
+    const int result = sonnetProjectWrite(path, &project, &error);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(result, 1);
+    QCOMPARE(error, QStringLiteral("File too large"));
     QCOMPARE(readFile(path), QStringLiteral("old project\n"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ind.son"});
     QVERIFY(!QFileInfo::exists(tmp.filePath("sondata")));
@@ -303,18 +305,23 @@ void TestSonProject::dataDirectorySymlinks()
     QVERIFY(!QFileInfo(tmp.filePath("a/sondata/ind/dangling.dat")).isSymLink());
     QCOMPARE(readFile(precious), QStringLiteral("keep me"));
 
-    // The data directory itself a link.
+    // The data directory itself a link: refused with the reason, before
+    // anything is written.
+    QString error;
     QVERIFY(QDir(tmp.path()).mkpath("b/sondata"));
     QVERIFY(QFile::link(outside.filePath("base"), tmp.filePath("b/sondata/ind")));
-    QCOMPARE(sonnetProjectWrite(tmp.filePath("b/ind.son"), &project), 0);
+    QCOMPARE(sonnetProjectWrite(tmp.filePath("b/ind.son"), &project, &error), 1);
+    QCOMPARE(error, QStringLiteral("sondata/ind is a symbolic link; it is left alone"));
     QCOMPARE(readFile(outside.filePath("base/precious.dat")), QStringLiteral("keep me"));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("b/ind.son")));
 
     // sondata a link to a folder that holds base/.
     QVERIFY(QDir(tmp.path()).mkpath("c"));
     QVERIFY(QFile::link(outside.path(), tmp.filePath("c/sondata")));
-    QCOMPARE(sonnetProjectWrite(tmp.filePath("c/base.son"), &project), 0);
+    QCOMPARE(sonnetProjectWrite(tmp.filePath("c/base.son"), &project, &error), 1);
+    QCOMPARE(error, QStringLiteral("sondata is a symbolic link; it is left alone"));
     QCOMPARE(readFile(outside.filePath("base/precious.dat")), QStringLiteral("keep me"));
-    QVERIFY(QFileInfo::exists(tmp.filePath("c/base.son")));
+    QVERIFY(!QFileInfo::exists(tmp.filePath("c/base.son")));
 }
 
 QTEST_APPLESS_MAIN(TestSonProject)

@@ -1,0 +1,56 @@
+#ifndef SONFILE_H
+#define SONFILE_H
+
+// The file system side of project files, kept safe against unlucky and
+// hostile paths: templates are read only from regular files of bounded size,
+// outputs that are not regular files are refused, and the simulator's data
+// folder sondata/<name> beside a project is emptied through folder
+// descriptors, so a link swapped in is never followed and nothing outside it
+// is touched. Every failure comes with a reason a user can act on, the
+// system's own text where the system refused ("Permission denied").
+
+#include <QByteArray>
+#include <QString>
+
+// The largest template that is read, 1 GiB.
+constexpr qint64 sonnetTemplateSizeLimit = qint64(1) << 30;
+
+// The system's text for an error number, as strerror gives it.
+QString sonnetSystemReason(int error);
+
+// Reads the whole file, which must be a regular file (checked on the opened
+// descriptor, so a FIFO or a device is never read) of at most
+// sonnetTemplateSizeLimit bytes. False with the reason in *error otherwise.
+bool sonnetReadRegularFile(const QString& fileName, QByteArray* bytes, QString* error = nullptr);
+
+// Why fileName cannot be written as a project file, empty when it can: it
+// exists (through links) and is a folder, a device, a FIFO or a socket.
+QString sonnetOutputFileProblem(const QString& fileName);
+
+// Whether both names reach the same existing file (same device and inode:
+// the same path, a symbolic link to it or a hard link).
+bool sonnetSameFile(const QString& a, const QString& b);
+
+// Why a project read from templateFile must not be written to fileName,
+// empty when it may: the output is the template itself, by any path.
+QString sonnetOutputTemplateProblem(const QString& fileName, const QString& templateFile);
+
+// The name of the data folder of a project file: its complete base name
+// (data/ind1.v2.son gives ind1.v2), the folder sondata/<name> beside it.
+QString sonnetDataFolderName(const QString& fileName);
+
+// Why the data folder of fileName could not be prepared, checked before
+// anything is written, empty when nothing stands in the way: a file name
+// that leaves no usable folder name ("", "." or ".."), sondata or
+// sondata/<name> that is a file or a symbolic link, a data folder whose
+// stale files cannot be removed.
+QString sonnetDataFolderProblem(const QString& fileName);
+
+// Creates sondata/<name> beside fileName (with sondata) or removes every
+// entry directly in it that is neither a folder nor hidden, never through
+// a link: a link is removed as a link, a file is only unlinked (a hard link
+// elsewhere keeps its contents). False with the reason in *error when the
+// folder cannot be created or entered or an entry cannot be removed.
+bool sonnetPrepareDataFolder(const QString& fileName, QString* error = nullptr);
+
+#endif
