@@ -1,8 +1,9 @@
 # Two commands for a fresh Debian bookworm machine:
 #   make run   installs what is missing, builds and starts Volutor
-#   make test  installs what is missing, builds and runs every test
-# (make test-full adds the same tests in an AddressSanitizer/UndefinedBehavior-
-# Sanitizer build and, when clang is installed, a short run of the fuzz targets)
+#   make test  installs what is missing, builds and runs every test, then the
+#              same tests in an AddressSanitizer/UndefinedBehaviorSanitizer
+#              build and a short run of every fuzz target (clang)
+# while working, `make test-quick` runs the tests of the plain build only;
 # two to install it:
 #   make install  installs into PREFIX (default /usr/local; DESTDIR= stages)
 #   make deb      builds the Debian package build/volutor_<version>_<arch>.deb
@@ -12,7 +13,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 600
-FUZZ_SMOKE_TIME ?= 30
+FUZZ_SMOKE_TIME ?= 60
 FUZZ_TARGETS ?= fuzz_project fuzz_template fuzz_spiral
 # fuzz_project still finds inputs whose second write differs from the first
 # (faults of the record readers), so for now only `make fuzz` runs it.
@@ -20,7 +21,7 @@ FUZZ_SMOKE_TARGETS ?= fuzz_template fuzz_spiral
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test test-full test-sanitize fuzz-build fuzz install deb clean
+.PHONY: all deps configure build run test test-quick test-sanitize fuzz-build fuzz fuzz-smoke install deb clean
 
 all: build
 
@@ -33,14 +34,18 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-test: build
+test: test-quick
+	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory fuzz-smoke
+
+test-quick: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-# make test, then the sanitizer build and a short run of the fuzz targets.
-test-full: test
-	$(MAKE) test-sanitize
+# About a minute per fuzz target, sanitizers on; skipped with a word when
+# clang is missing (the set-up installs it).
+fuzz-smoke:
 	@if command -v clang++ >/dev/null 2>&1; then \
-		$(MAKE) fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
+		$(MAKE) --no-print-directory fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
 	else \
 		echo "make test: clang++ is not installed; the fuzz targets were not run"; \
 	fi
@@ -50,11 +55,12 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLUTOR_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLUTOR_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: fuzz-build
 	./tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TIME) $(FUZZ_TARGETS)

@@ -57,7 +57,8 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
     toleranceEdit = new QLineEdit(QStringLiteral("2"));
     widthsEdit = new QLineEdit(listText(base.spiralWidth));
     spacingsEdit = new QLineEdit(listText(base.spacing));
-    sidesEdit = new QLineEdit(QString::number(base.sides));
+    // Owned by the dialog even when the shape has no sides and it is not shown.
+    sidesEdit = new QLineEdit(QString::number(base.sides), this);
     maxExtentEdit = new QLineEdit;
     maxExtentEdit->setPlaceholderText(tr("the box"));
     frequencyEdit = new QLineEdit(QStringLiteral("1G"));
