@@ -15,9 +15,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 600
 FUZZ_SMOKE_TIME ?= 60
 FUZZ_TARGETS ?= fuzz_project fuzz_template fuzz_spiral
-# fuzz_project still finds inputs whose second write differs from the first
-# (faults of the record readers), so for now only `make fuzz` runs it.
-FUZZ_SMOKE_TARGETS ?= fuzz_template fuzz_spiral
+FUZZ_SMOKE_TARGETS ?= $(FUZZ_TARGETS)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 

@@ -106,7 +106,10 @@ cSonReader& operator>>(cSonReader& in, cSonGeo& geo)
         } else if (word == "DRP1") {
             cSonRefPlane plane;
             in >> plane;
-            geo.refPlanes.append(plane);
+            // Only the end of the input leaves a plane without side or type;
+            // such a plane could not be written so that it reads back.
+            if (!plane.side.isEmpty() && !plane.type.isEmpty())
+                geo.refPlanes.append(plane);
         } else if (word == "BOX") {
             geo.readBoxParams(in);
         } else if (word == "EVIA" || word == "EVIAS") {

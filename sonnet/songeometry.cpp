@@ -108,8 +108,12 @@ namespace {
 
 // Fill and edge letters are one of a few words: share their text instead of
 // holding a copy in every polygon.
-QString sharedWord(const cSonReader& in, std::string_view word)
+// A header cut short gets the letter `missing`, the default, so that it is
+// written as a word of its own and read back the same.
+QString sharedWord(const cSonReader& in, std::string_view word, char missing)
 {
+    if (word.empty())
+        word = std::string_view(&missing, 1);
     static const QString n = QStringLiteral("N"), v = QStringLiteral("V"), y = QStringLiteral("Y"),
                          d = QStringLiteral("D");
     if (word.size() == 1) {
@@ -147,7 +151,7 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
     polygon.level = line.readUInt();
     const int count = line.readInt();
     polygon.metalType = line.readInt();
-    polygon.fillType = sharedWord(in, line.readWordView());
+    polygon.fillType = sharedWord(in, line.readWordView(), 'N');
     polygon.polygonId = line.readInt();
     polygon.xMin = line.readInt();
     polygon.yMin = line.readInt();
@@ -156,7 +160,7 @@ cSonReader& operator>>(cSonReader& in, cSonPolygon& polygon)
     polygon.conMax = line.readInt();
     polygon.reserved1 = line.readInt();
     polygon.reserved2 = line.readInt();
-    polygon.edgeMesh = sharedWord(in, line.readWordView());
+    polygon.edgeMesh = sharedWord(in, line.readWordView(), 'Y');
 
     // Between the header and the vertices: a via polygon's TOLEVEL line and,
     // in newer files, a TLAYNAM line. A line that begins with a word which is
@@ -238,6 +242,10 @@ cSonReader& operator>>(cSonReader& in, cSonPort& port)
     if (port.type == QLatin1String("AGND")) {
         port.refType = in.readWord();
         port.refLength = in.readDouble();
+        // Cut off by the end of the input: a fixed plane of the length read
+        // (zero), written as a word that reads back.
+        if (port.refType.isEmpty())
+            port.refType = QStringLiteral("FIX");
     } else {
         port.refType.clear();
         port.refLength = 0;

@@ -1,5 +1,7 @@
 // The reader returns on any input: thousands of random and mutated files
-// (fixed seed), each read and written again.
+// (fixed seed), each read and written again. What is written reads back to
+// the same project: inputs the fuzzer found, each cut short or odd in a way
+// that once changed the second write.
 
 #include "sontestutil.h"
 
@@ -61,6 +63,8 @@ class TestSonRobustness : public QObject
 
 private Q_SLOTS:
     void everyInputReads();
+    void writtenReadsBack_data();
+    void writtenReadsBack();
 };
 
 void TestSonRobustness::everyInputReads()
@@ -95,6 +99,34 @@ void TestSonRobustness::everyInputReads()
         QVERIFY2(took < 2000, qPrintable(QStringLiteral("case %1 took %2 ms").arg(i).arg(took)));
     }
     qInfo("%d inputs read and written, slowest %lld ms", cases, slowest);
+}
+
+void TestSonRobustness::writtenReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("geo");
+    // Each is the GEO block of a small project; the box and its layers come first.
+    QTest::newRow("polygon header without its letters") << QByteArray("NUM 1\n0 3 0\n0 0\n1 0\n0 1\nEND\n");
+    QTest::newRow("plane cut off after its keyword") << QByteArray("DRP1");
+    QTest::newRow("plane cut off after its side") << QByteArray("DRP1 LEFT");
+    QTest::newRow("ground port cut off before its plane") << QByteArray("POR1 AGND\nPOLY 1 1\n2\n1 50 0 0 0 15 10");
+    // Read as Latin-1 (the dropped block is not UTF-8), written without
+    // that block, so read back as UTF-8.
+    QTest::newRow("byte order mark as edge letter")
+        << QByteArray("TECHLAY \xB5m\nNUM 1\n0 3 0 N 1 1 1 100 100 0 0 0 \xEF\xBB\xBF\n0 0\n1 0\n0 1\nEND\n");
+}
+
+void TestSonRobustness::writtenReadsBack()
+{
+    QFETCH(QByteArray, geo);
+    const QByteArray input = "FTYP SONPROJ 16 ! Sonnet Project File\nVER 16.56\nGEO\nBOX 1 100 100 200 200 20 0\n"
+                             "      50 1 1 0 0 0 0 \"Air\"\n      10 11.9 1 0 0 0 0 \"Si\"\n"
+        + geo;
+    cSonProject first;
+    sonnetReadProject(input, &first);
+    const QByteArray written = sonnetProjectBytes(first);
+    cSonProject second;
+    sonnetReadProject(written, &second);
+    QCOMPARE(sonnetProjectBytes(second), written);
 }
 
 QTEST_APPLESS_MAIN(TestSonRobustness)
