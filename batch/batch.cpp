@@ -418,8 +418,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (auto failure = batchOutputRefusal(args.value("--template"), args.value("--output"), args.has("--overwrite")))
             return cFailure {statusFailed, *failure};
     }
-    const QVector<cSpiralProblem> problems =
-        spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, t.project->dimensions.lng, t.lengthUnit);
+    std::optional<cSonProject> built;
+    const QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions,
+                                                         t.project->dimensions.lng, t.lengthUnit, &built);
     if (auto refusal = batchReportProblems(problems, args.has("--force"), QStringLiteral("create"), err))
         return cFailure {statusFailed, *refusal};
 
@@ -434,6 +435,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     }
 
     if (gds.requested()) {
+        // --gds-layers stores the layer map in the template's header: the
+        // spiral is then built again from the changed template.
+        built.reset();
         if (auto failure = gds.prepare(t.project.get(), p, t.metalNames, t.layerFunctions))
             return cFailure {cStatus(failure->status), failure->message};
         if (gds.only()) {
@@ -449,8 +453,13 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     if (!refused.isEmpty())
         return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, refused)};
     QString problem;
-    switch (spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"), output,
-                                &problem)) {
+    // The spiral the checks built is the one written.
+    const cSpiralCreateResult result =
+        built ? spiralCreateBuiltProject(t.project.get(), std::move(*built), p, t.metalNames, t.layerFunctions,
+                                         args.has("--staircase"), output, &problem)
+              : spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"),
+                                    output, &problem);
+    switch (result) {
     case spiralCreated:
         out << output << Qt::endl;
         if (gds.requested() && !gds.commit())

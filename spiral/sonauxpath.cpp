@@ -1,5 +1,6 @@
 #include "sonauxpath.h"
 
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace {
@@ -65,25 +66,41 @@ cSonVertex cSonAuxPath::CalcIntersection(cSonVertex prev, cSonVertex cur, cSonVe
     return cSonVertex(cur.x + r * std::cos(phi), cur.y + r * std::sin(phi));
 }
 
+// The same mitre points as CalcIntersection gives, with each segment's
+// direction and each corner's mitre length worked out once for both sides
+// (the numbers are the same to the last bit).
 void cSonAuxPath::addPathToPolygon(cSonPolygon* polygon)
 {
-    const int n = points.size();
+    const int n = int(points.size());
     if (n < 2)
         return;
     const double h = width * 0.5;
-    QList<cSonVertex> plusSide;  // the +pi/2 side, first point to last
-    QList<cSonVertex> minusSide; // the -pi/2 side, last point to first
+    // The direction of segment k, from point k to point k + 1.
+    QVarLengthArray<double, 256> direction(n - 1);
+    for (int k = 0; k < n - 1; ++k)
+        direction[k] = arctan(points[k + 1].y - points[k].y, points[k + 1].x - points[k].x);
 
-    const double start = arctan(points[1].y - points[0].y, points[1].x - points[0].x);
-    plusSide.append(offsetPoint(points[0], h, start + halfPi));
-    minusSide.prepend(offsetPoint(points[0], h, start - halfPi));
+    // Forward along the +pi/2 side, back along the -pi/2 side, closed.
+    QList<cSonVertex>& outline = polygon->vertices;
+    const qsizetype first = outline.size();
+    outline.resize(first + 2 * n + 1);
+    cSonVertex* plusSide = outline.data() + first;
+    cSonVertex* minusSide = plusSide + 2 * n - 1; // runs backwards
+    plusSide[0] = offsetPoint(points[0], h, direction[0] + halfPi);
+    minusSide[0] = offsetPoint(points[0], h, direction[0] - halfPi);
     for (int i = 1; i < n - 1; ++i) {
-        plusSide.append(CalcIntersection(points[i - 1], points[i], points[i + 1], h, halfPi));
-        minusSide.prepend(CalcIntersection(points[i - 1], points[i], points[i + 1], h, -halfPi));
+        const double a1 = direction[i - 1];
+        const double a2 = direction[i];
+        const double r = h / std::cos((a2 - a1) / 2);
+        const double middle = (a1 + a2) / 2;
+        const cSonVertex& cur = points[i];
+        const double plus = middle + halfPi;
+        const double minus = middle + -halfPi;
+        plusSide[i] = cSonVertex(cur.x + r * std::cos(plus), cur.y + r * std::sin(plus));
+        minusSide[-i] = cSonVertex(cur.x + r * std::cos(minus), cur.y + r * std::sin(minus));
     }
-    const double end = arctan(points[n - 1].y - points[n - 2].y, points[n - 1].x - points[n - 2].x);
-    plusSide.append(offsetPoint(points[n - 1], h, end + halfPi));
-    minusSide.prepend(offsetPoint(points[n - 1], h, end - halfPi));
-
-    polygon->vertices << plusSide << minusSide << plusSide.first();
+    const double end = direction[n - 2];
+    plusSide[n - 1] = offsetPoint(points[n - 1], h, end + halfPi);
+    minusSide[-(n - 1)] = offsetPoint(points[n - 1], h, end - halfPi);
+    plusSide[2 * n] = plusSide[0];
 }

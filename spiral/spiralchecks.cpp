@@ -456,7 +456,8 @@ void checkVias(cProblems& p, const cSonProject& built)
 
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
                                     const QStringList& metalNames, const QStringList& layerFunctions,
-                                    const QString& lengthUnit, const QString& templateLengthUnit)
+                                    const QString& lengthUnit, const QString& templateLengthUnit,
+                                    std::optional<cSonProject>* built)
 {
     cProblems p(lengthUnit);
     checkValues(p, parameters);
@@ -468,14 +469,16 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
         checkUnits(p, lengthUnit, templateLengthUnit);
     }
     if (project && valuesSound) {
-        const QString geometry = spiralGeometryProblem(*project, parameters, metalNames, layerFunctions);
+        cSonProject spiral = spiralBuildProject(*project, parameters, metalNames, layerFunctions);
+        const QString geometry = spiralBuiltGeometryProblem(spiral, parameters);
         if (!geometry.isEmpty()) {
             p.add(cSpiralProblem::Error, QStringLiteral("geometry-not-finite"), geometry);
         } else {
-            const cSonProject built = spiralBuildProject(*project, parameters, metalNames, layerFunctions);
-            checkFit(p, built);
-            checkVias(p, built);
-            checkGrid(p, parameters, built);
+            checkFit(p, spiral);
+            checkVias(p, spiral);
+            checkGrid(p, parameters, spiral);
+            if (built)
+                built->emplace(std::move(spiral));
         }
     }
     std::stable_sort(p.list.begin(), p.list.end(),

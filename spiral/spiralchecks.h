@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 struct cSpiralProblem
 {
@@ -42,10 +43,13 @@ constexpr int spiralMaximumSides = 16;
 // box renamed it); templateLengthUnit the unit the template file itself
 // states, empty when unknown. A value that is not a number (an empty or
 // unparsable field) is passed as NaN. Errors come first, then warnings,
-// then notes.
+// then notes. With built given, the spiral the checks built and found
+// finite is moved there (spiralCreateBuiltProject writes it without
+// building it again); it stays empty when none was.
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
                                     const QStringList& metalNames, const QStringList& layerFunctions,
-                                    const QString& lengthUnit, const QString& templateLengthUnit);
+                                    const QString& lengthUnit, const QString& templateLengthUnit,
+                                    std::optional<cSonProject>* built = nullptr);
 
 // Whether any problem has that severity.
 bool spiralHasProblem(const QVector<cSpiralProblem>& problems, cSpiralProblem::Severity severity);

@@ -107,42 +107,45 @@ cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParamete
     return scratch;
 }
 
-namespace {
-
-// Why the built project's geometry is not finite, or an empty text.
-QString builtGeometryProblem(const cSonProject& scratch, const cSpiralParameters& parameters)
+QString spiralBuiltGeometryProblem(const cSonProject& built, const cSpiralParameters& parameters)
 {
-    if (isFinite(scratch))
+    if (isFinite(built))
         return QString();
-    if (spiralIsDifferential(parameters.shape) && !std::isfinite(scratch.geo.box.cellSizeY()))
+    if (spiralIsDifferential(parameters.shape) && !std::isfinite(built.geo.box.cellSizeY()))
         return QStringLiteral("The template's box has fewer than two cells in y, so its cell size is not a finite "
                               "number.");
     return QStringLiteral("The spiral's dimensions (turns, sides, width, spacing, radius) give a geometry that is "
                           "not defined; an input that reads as 0 can cause this.");
 }
 
-} // namespace
-
 QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
                               const QStringList& metalNames, const QStringList& layerFunctions)
 {
-    return builtGeometryProblem(spiralBuildProject(project, parameters, metalNames, layerFunctions), parameters);
+    return spiralBuiltGeometryProblem(spiralBuildProject(project, parameters, metalNames, layerFunctions), parameters);
 }
 
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
                                         const QString& fileName, QString* problem)
 {
-    // The spiral is built once, on a copy that shares the template's data,
-    // checked, and then becomes the project.
-    cSonProject built = spiralBuildProject(*project, parameters, *metalNames, *layerFunctions);
-    const QString cause = builtGeometryProblem(built, parameters);
+    // The spiral is built on a copy that shares the template's data.
+    return spiralCreateBuiltProject(project, spiralBuildProject(*project, parameters, *metalNames, *layerFunctions),
+                                    parameters, *metalNames, *layerFunctions, staircase, fileName, problem);
+}
+
+cSpiralCreateResult spiralCreateBuiltProject(cSonProject* project, cSonProject built,
+                                             const cSpiralParameters& parameters, const QStringList& metalNames,
+                                             const QStringList& layerFunctions, bool staircase,
+                                             const QString& fileName, QString* problem)
+{
+    // Checked, and then the built copy becomes the project.
+    const QString cause = spiralBuiltGeometryProblem(built, parameters);
     if (!cause.isEmpty()) {
         if (problem)
             *problem = cause;
         return spiralGeometryNotFinite;
     }
     *project = std::move(built);
-    return sonnetSaveTemplate(project, *metalNames, *layerFunctions, staircase, fileName, problem) == 0 ? spiralCreated
-                                                                                                 : spiralCannotWrite;
+    return sonnetSaveTemplate(project, metalNames, layerFunctions, staircase, fileName, problem) == 0 ? spiralCreated
+                                                                                               : spiralCannotWrite;
 }

@@ -72,6 +72,8 @@ cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParamete
 // empty text when its geometry is sound. The template is not changed.
 QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,
                               const QStringList& metalNames, const QStringList& layerFunctions);
+// The same for a spiral already built (spiralBuildProject) with these parameters.
+QString spiralBuiltGeometryProblem(const cSonProject& built, const cSpiralParameters& parameters);
 
 enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeometryNotFinite = 2 };
 
@@ -84,5 +86,13 @@ enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeome
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
                                         const QString& fileName, QString* problem = nullptr);
+
+// The same with the spiral already built from *project with these
+// parameters and lists (spiralBuildProject; spiralCheck hands back the one
+// it checked), so that it is not built a second time.
+cSpiralCreateResult spiralCreateBuiltProject(cSonProject* project, cSonProject built,
+                                             const cSpiralParameters& parameters, const QStringList& metalNames,
+                                             const QStringList& layerFunctions, bool staircase,
+                                             const QString& fileName, QString* problem = nullptr);
 
 #endif
