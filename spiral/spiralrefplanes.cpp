@@ -5,24 +5,42 @@
 
 namespace {
 
-// Distance of a point from a wall, positive inside the box; NaN for a word
-// that names no wall.
-double fromWall(const cSonBox& box, const QString& side, const cSonVertex& v)
+enum cWall { wallLeft, wallRight, wallTop, wallBottom, wallNone };
+
+// The wall a word names (read once per polygon list, not per vertex).
+cWall wallNamed(const QString& side)
 {
     if (side == QLatin1String("LEFT"))
-        return v.x;
+        return wallLeft;
     if (side == QLatin1String("RIGHT"))
-        return box.xWidth - v.x;
+        return wallRight;
     if (side == QLatin1String("TOP"))
-        return v.y;
+        return wallTop;
     if (side == QLatin1String("BOTTOM"))
+        return wallBottom;
+    return wallNone;
+}
+
+// Distance of a point from a wall, positive inside the box; NaN for no wall.
+double fromWall(const cSonBox& box, cWall wall, const cSonVertex& v)
+{
+    switch (wall) {
+    case wallLeft:
+        return v.x;
+    case wallRight:
+        return box.xWidth - v.x;
+    case wallTop:
+        return v.y;
+    case wallBottom:
         return box.yWidth - v.y;
-    return std::numeric_limits<double>::quiet_NaN();
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 // Whether the port sits on this polygon with its edge on the wall. Caps are
 // placed on the wall by construction, so only rounding separates them from it.
-bool portOnWall(const cSonGeo& geo, const QString& side, const cSonPolygon& polygon, const cSonPort& port)
+bool portOnWall(const cSonGeo& geo, cWall wall, const cSonPolygon& polygon, const cSonPort& port)
 {
     if (port.link.polygonId != polygon.polygonId)
         return false;
@@ -30,24 +48,25 @@ bool portOnWall(const cSonGeo& geo, const QString& side, const cSonPolygon& poly
     if (i < 0 || i + 1 >= polygon.vertices.size())
         return false;
     const double tolerance = 1e-9 * qMax(1.0, qMax(std::fabs(geo.box.xWidth), std::fabs(geo.box.yWidth)));
-    return std::fabs(fromWall(geo.box, side, polygon.vertices.at(i))) <= tolerance
-        && std::fabs(fromWall(geo.box, side, polygon.vertices.at(i + 1))) <= tolerance;
+    return std::fabs(fromWall(geo.box, wall, polygon.vertices.at(i))) <= tolerance
+        && std::fabs(fromWall(geo.box, wall, polygon.vertices.at(i + 1))) <= tolerance;
 }
 
 } // namespace
 
 double spiralWallClearance(const cSonGeo& geo, const QString& side, int firstPolygon, int firstPort)
 {
+    const cWall wall = wallNamed(side);
     double nearest = std::numeric_limits<double>::infinity();
     for (int p = qMax(0, firstPolygon); p < geo.polygons.size(); ++p) {
         const cSonPolygon& polygon = geo.polygons.at(p);
         bool feedsWall = false;
         for (int k = qMax(0, firstPort); k < geo.ports.size() && !feedsWall; ++k)
-            feedsWall = portOnWall(geo, side, polygon, geo.ports.at(k));
+            feedsWall = portOnWall(geo, wall, polygon, geo.ports.at(k));
         if (feedsWall)
             continue;
         for (const cSonVertex& v : polygon.vertices) {
-            const double d = fromWall(geo.box, side, v);
+            const double d = fromWall(geo.box, wall, v);
             if (d < nearest)
                 nearest = d;
         }

@@ -77,7 +77,11 @@ base = k5 / 1024 - slope * s5
 print(f"{'peak memory reading a template (5 MB and 20 MB)':<60} {slope:5.2f} MiB per MiB + {base:.0f} MiB          goal <= 1.5 MiB/MiB  {'ok' if slope <= 1.5 else 'NOT REACHED'}")
 PY
 
-pair "$BATCH create --template $EXAMPLE --shape diff --turns 99 --output $WORK/diff99.son" \
+# The example's 1000 um box is too small for 99 turns (create refuses it):
+# the same template with a 5000 um box. --overwrite: every run writes again.
+sed 's/^BOX 3 1000 1000 2000 2000 /BOX 3 5000 5000 10000 10000 /' "$EXAMPLE" >"$WORK/box5000.son"
+grep -q "^BOX 3 5000 " "$WORK/box5000.son" || { echo "benchmark.sh: the example's box line changed" >&2; exit 1; }
+pair "$BATCH create --template $WORK/box5000.son --shape diff --turns 99 --output $WORK/diff99.son --overwrite" \
      "$BATCH --help" create
 report create 1.2 "create, 99-turn round differential vs volutor-batch --help"
 echo "  (written: $(wc -c <"$WORK/diff99.son") bytes)"
