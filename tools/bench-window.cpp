@@ -1,12 +1,16 @@
-// bench-window [--empty]: shows Volutor's main window (or, with --empty, an
-// empty QMainWindow) and quits once the window has painted for the first
-// time; tools/benchmark.sh times the two. With a remembered template the
-// window paints before the template has been read.
+// bench-window [--empty|--label]: shows Volutor's main window (or, with
+// --empty, an empty QMainWindow; with --label, a QMainWindow that shows one
+// line of text) and quits once the window has painted for the first time;
+// tools/benchmark.sh times them. With a remembered template the window
+// paints before the template has been read. The one label is the least any
+// window with text pays: the font set is read before the first text is laid
+// out, which an empty window never does.
 
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <cstdlib>
@@ -45,6 +49,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<QMainWindow> window;
     if (empty) {
         window = std::make_unique<QMainWindow>();
+    } else if (app.arguments().contains(QStringLiteral("--label"))) {
+        window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(new QLabel(QStringLiteral("Volutor"), window.get()));
     } else {
         Q_INIT_RESOURCE(spiralResources);
         window = std::make_unique<MainWindow>();

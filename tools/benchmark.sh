@@ -92,6 +92,9 @@ echo "  (volutor-batch links: $(ldd "$BATCH" | grep -o 'libQt6[A-Za-z]*' | sort 
 
 pair "$WINDOW" "$WINDOW --empty" window
 report window 1.2 "window start to first paint vs an empty QMainWindow"
+# The floor of any window with text: one label already reads the font set.
+pair "$WINDOW --label" "$WINDOW --empty" label
+report label 1.2 "  for scale: a QMainWindow with one label vs the empty one"
 
 mkdir -p "$XDG_CONFIG_HOME/KTW"
 printf '[Base]\nSonTemplate=%s\n' "$WORK/t20.son" >"$XDG_CONFIG_HOME/KTW/Volutor.conf"
