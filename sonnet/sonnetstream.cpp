@@ -76,18 +76,10 @@ bool parseDouble(std::string_view word, double* value)
 
 // Qt rounds a value that lies exactly halfway between two results away
 // from zero, std::to_chars to the even one. Whether the value might be such a
-// tie: with digits > 0 at that many significant digits (checked on the
-// correctly rounded 17-digit form, in which an exact tie shows as a 5
-// followed by zeros), with digits <= 0 at -digits decimals (values below 1e8,
-// whose scaled fraction is then exact to well within the margin).
+// tie at that many significant digits (checked on the correctly rounded
+// 17-digit form, in which an exact tie shows as a 5 followed by zeros).
 bool mayBeTie(double value, int digits)
 {
-    if (digits <= 0) {
-        static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-        const double scaled = std::fabs(value) * powers[qMin(-digits, 7)];
-        const double fraction = scaled - std::floor(scaled);
-        return std::fabs(fraction - 0.5) < 0.1;
-    }
     char text[40];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
     if (error != std::errc())
@@ -103,6 +95,58 @@ bool mayBeTie(double value, int digits)
     }
     return true;
 }
+
+// Fixed with 7 decimals, written backwards so that it ends just before end;
+// the first character, or null when Qt has to write the value. Below 1e8 the
+// value is counted in units of 1e-7: the scaled value stays below 2^53 and
+// lies within half a unit in its last place of the exact product, far less
+// than the margin, so rounding it rounds the exact value the same way. Values
+// near a tie (Qt rounds those away from zero) and all others go through Qt.
+// Zero of either sign is written without sign, a negative value that rounds
+// to zero with it, as a text stream writes them.
+char* fixedBefore(double value, char* end)
+{
+    static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                "8081828384858687888990919293949596979899";
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e8))
+        return nullptr;
+    const double scaled = magnitude * 1e7;
+    const auto whole = std::uint64_t(scaled); // the floor: scaled is not negative
+    const double fraction = scaled - double(whole);
+    if (std::fabs(fraction - 0.5) <= 1e-15 * scaled)
+        return nullptr;
+    const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
+    auto decimals = std::uint32_t(units % 10000000);
+    std::uint64_t integer = units / 10000000;
+    char* p = end;
+    for (int i = 0; i < 3; ++i) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * (decimals % 100), 2);
+        decimals /= 100;
+    }
+    *--p = char('0' + decimals);
+    *--p = '.';
+    while (integer >= 100) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * (integer % 100), 2);
+        integer /= 100;
+    }
+    if (integer >= 10) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * integer, 2);
+    } else {
+        *--p = char('0' + integer);
+    }
+    if (value < 0)
+        *--p = '-';
+    return p;
+}
+
+// Longest text of fixedBefore: sign, nine digits (a value just below 1e8
+// rounds up to it), point, seven decimals.
+constexpr int fixedLength = 18;
 
 } // namespace
 
@@ -399,26 +443,36 @@ cSonWriter& cSonWriter::operator<<(double value)
 
 cSonWriter& cSonWriter::fixed(double x, double y)
 {
+    // Both numbers in one piece when neither needs Qt.
+    char text[2 * fixedLength + 1];
+    char* const end = text + sizeof text;
+    char* p = fixedBefore(y, end);
+    if (p) {
+        *--p = ' ';
+        p = fixedBefore(x, p);
+    }
+    if (p) {
+        // resize grows the buffer by doubling, cheaper than the general append
+        const qsizetype at = buffer.size();
+        buffer.resize(at + (end - p));
+        std::memcpy(buffer.data() + at, p, std::size_t(end - p));
+        return *this;
+    }
     appendFixed(x);
     buffer.append(' ');
     appendFixed(y);
     return *this;
 }
 
-// Fixed with 7 decimals as a text stream writes it; zero of either sign is
-// written without sign. Values the fast form does not cover go through Qt.
+// One number as fixed() writes it.
 void cSonWriter::appendFixed(double value)
 {
-    if (std::fabs(value) < 1e8 && !mayBeTie(value, -7)) {
-        char digits[48];
-        const auto [end, error] =
-            std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value, std::chars_format::fixed, 7);
-        if (error == std::errc()) {
-            buffer.append(digits, end - digits);
-            return;
-        }
-    }
-    buffer.append(QString::number(value, 'f', 7).toLatin1());
+    char text[fixedLength];
+    char* const end = text + sizeof text;
+    if (const char* p = fixedBefore(value, end))
+        buffer.append(p, end - p);
+    else
+        buffer.append(QString::number(value, 'f', 7).toLatin1());
 }
 
 QString cSonWriter::text() const

@@ -4,6 +4,8 @@
 #include "sonnetstream.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 class TestSonnetStream : public QObject
 {
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void wordAfterFailedNumber();
     void linesAfterNumbers();
     void pastTheEnd();
+    void fixedVertices_data();
+    void fixedVertices();
 };
 
 void TestSonnetStream::numbers_data()
@@ -97,6 +101,39 @@ void TestSonnetStream::pastTheEnd()
     QCOMPARE(sonnetReadInt(in), 0);
     QCOMPARE(sonnetReadLine(in), QString());
     QCOMPARE(sonnetReadLine(in), QString());
+}
+
+// Vertex coordinates as a text stream writes them with 7 decimals: exact
+// ties away from zero, the sign kept by a negative value that rounds to zero.
+void TestSonnetStream::fixedVertices_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain") << 0.25 << "0.2500000";
+    QTest::newRow("rounded half up") << 3.141592653589793 << "3.1415927";
+    QTest::newRow("negative") << -1520.123456789 << "-1520.1234568";
+    QTest::newRow("exact tie away from zero") << 0.00390625 << "0.0039063";
+    QTest::newRow("negative exact tie away from zero") << -0.00390625 << "-0.0039063";
+    QTest::newRow("just below a tie") << std::nextafter(0.00390625, 0.0) << "0.0039062";
+    QTest::newRow("just above a tie") << std::nextafter(0.00390625, 1.0) << "0.0039063";
+    QTest::newRow("carry into the units") << 1.99999999 << "2.0000000";
+    QTest::newRow("below 1e8 rounding to nine digits") << 99999999.999999985 << "100000000.0000000";
+    QTest::newRow("above 1e8") << 123456789.125 << "123456789.1250000";
+    QTest::newRow("negative zero") << -0.0 << "0.0000000";
+    QTest::newRow("negative rounding to zero") << -1e-9 << "-0.0000000";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "nan";
+    QTest::newRow("infinite") << -std::numeric_limits<double>::infinity() << "-inf";
+}
+
+void TestSonnetStream::fixedVertices()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    // Both places: as x (before the blank) and as y (at the end).
+    cSonWriter writer;
+    writer.fixed(value, 1).endl().fixed(1, value);
+    QCOMPARE(writer.text(), text + QLatin1String(" 1.0000000\n1.0000000 ") + text);
 }
 
 QTEST_APPLESS_MAIN(TestSonnetStream)
