@@ -202,23 +202,30 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
             scene.notice = spiralGeometryProblem(box, parameters, metals, functions);
         return scene;
     }
-    const cSonProject built = spiralBuildProject(*project, parameters, metalNames, layerFunctions);
+    // The checks build the spiral once and hand it over when it is sound;
+    // otherwise it is built here, to draw what there is.
+    std::optional<cSonProject> checked;
+    const QList<cLayoutMarker> markers = layoutMarkers(project, parameters, metalNames, layerFunctions, &checked);
+    const cSonProject built =
+        checked ? std::move(*checked) : spiralBuildProject(*project, parameters, metalNames, layerFunctions);
     cLayoutScene scene = layoutScene(built, metalNames, layerFunctions, centreTap);
-    scene.markers = layoutMarkers(project, parameters, metalNames, layerFunctions);
+    scene.markers = markers;
     if (scene.undefinedPolygons > 0)
-        scene.notice = spiralGeometryProblem(*project, parameters, metalNames, layerFunctions);
+        scene.notice = spiralBuiltGeometryProblem(built, parameters);
     return scene;
 }
 
 // One marker per point of each problem the checking function finds.
 QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralParameters& parameters,
-                                   const QStringList& metalNames, const QStringList& layerFunctions)
+                                   const QStringList& metalNames, const QStringList& layerFunctions,
+                                   std::optional<cSonProject>* built)
 {
     QList<cLayoutMarker> markers;
     if (!project)
         return markers;
     const QString unit = project->dimensions.lng;
-    for (const cSpiralProblem& problem : spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit)) {
+    for (const cSpiralProblem& problem :
+         spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit, built)) {
         for (const QPointF& where : problem.where)
             markers.append({cLayoutMarker::Severity(problem.severity), problem.text, where});
     }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // One polygon of the circuit, in file order.
 struct cLayoutPolygon
 {
@@ -102,7 +104,10 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
 // The problems of the spiral as markers, one per place a problem names:
 // the one place the view and the pictures take them from (the checking
 // function's problems, with their points in project coordinates, go here).
+// With built given, it receives the spiral the checks built, as spiralCheck
+// hands it over.
 QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralParameters& parameters,
-                                   const QStringList& metalNames, const QStringList& layerFunctions);
+                                   const QStringList& metalNames, const QStringList& layerFunctions,
+                                   std::optional<cSonProject>* built = nullptr);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include "sonnetstream.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <memory>
 
@@ -49,9 +48,9 @@ int sonnetLevelCount(const cSonProject& project)
 
 int sonnetFindAnnotation(const cSonProject& project, const QString& tag)
 {
-    const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(tag) + ".*"));
+    // Header lines hold no line break, so a line that begins with the tag is the annotation.
     for (int i = 0; i < project.header.lines.size(); ++i) {
-        if (line.match(project.header.lines.at(i)).hasMatch())
+        if (project.header.lines.at(i).startsWith(tag))
             return i;
     }
     return -1;
