@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -285,6 +286,51 @@ QString sonnetOutputTemplateProblem(const QString& fileName, const QString& temp
     if (sonnetSameFile(fileName, templateFile))
         return QStringLiteral("The output is the template itself");
     return QString();
+}
+
+cSonSaveFile::cSonSaveFile(const QString& fileName) : fileName(fileName) {}
+
+cSonSaveFile::~cSonSaveFile() = default; // an uncommitted QSaveFile removes its temporary file
+
+bool cSonSaveFile::stage(const QByteArray& bytes, QString* error)
+{
+    file.reset();
+    const QString problem = sonnetOutputFileProblem(fileName);
+    if (!problem.isEmpty())
+        return fail(error, problem);
+    // An existing file the user may not write is not replaced (QSaveFile
+    // refuses it too, in words of its own): the system says why.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(fileName).constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return fail(error, sonnetSystemReason(errno));
+    file = std::make_unique<QSaveFile>(fileName);
+    file->setDirectWriteFallback(false);
+    bool written = file->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file->write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += count;
+    }
+    if (written)
+        return true;
+    const QString reason = file->errorString();
+    file.reset();
+    return fail(error, reason);
+}
+
+bool cSonSaveFile::commit(QString* error)
+{
+    if (!file)
+        return fail(error, QStringLiteral("Nothing was written to %1").arg(fileName));
+    const bool committed = file->commit();
+    const QString reason = file->errorString();
+    file.reset();
+    return committed || fail(error, reason);
+}
+
+bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    cSonSaveFile file(fileName);
+    return file.stage(bytes, error) && file.commit(error);
 }
 
 QString sonnetDataFolderName(const QString& fileName)

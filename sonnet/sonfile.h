@@ -6,11 +6,15 @@
 // outputs that are not regular files are refused, and the simulator's data
 // folder sondata/<name> beside a project is emptied through folder
 // descriptors, so a link swapped in is never followed and nothing outside it
-// is touched. Every failure comes with a reason a user can act on, the
-// system's own text where the system refused ("Permission denied").
+// is touched. Every output, the project and every file made from it, is
+// written by cSonSaveFile. Every failure comes with a reason a user can act
+// on, the system's own text where the system refused ("Permission denied").
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QSaveFile;
 
 // The largest template that is read, 1 GiB.
 constexpr qint64 sonnetTemplateSizeLimit = qint64(1) << 30;
@@ -34,6 +38,35 @@ bool sonnetSameFile(const QString& a, const QString& b);
 // Why a project read from templateFile must not be written to fileName,
 // empty when it may: the output is the template itself, by any path.
 QString sonnetOutputTemplateProblem(const QString& fileName, const QString& templateFile);
+
+// One output file, written beside its target and renamed over it, never
+// written in place: a failed write leaves an old file as it was, and in a
+// folder that allows no new file the write fails. A target that is not a
+// regular file (sonnetOutputFileProblem) is refused. A short write is tried
+// again, so that the system says why it stopped; an existing file the user
+// may not write is not replaced ("Permission denied"). Staged apart from its
+// commit, a file can be checked before another one is written; a file staged
+// but not committed leaves nothing behind.
+class cSonSaveFile
+{
+public:
+    explicit cSonSaveFile(const QString& fileName);
+    ~cSonSaveFile();
+    cSonSaveFile(const cSonSaveFile&) = delete;
+    cSonSaveFile& operator=(const cSonSaveFile&) = delete;
+
+    // Writes bytes into the staged file; false with the reason in *error.
+    bool stage(const QByteArray& bytes, QString* error = nullptr);
+    // Puts the staged file in the target's place; false with the reason.
+    bool commit(QString* error = nullptr);
+
+private:
+    QString fileName;
+    std::unique_ptr<QSaveFile> file;
+};
+
+// Stages and commits bytes as fileName; false with the reason in *error.
+bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
 // The name of the data folder of a project file: its complete base name
 // (data/ind1.v2.son gives ind1.v2), the folder sondata/<name> beside it.

@@ -3,8 +3,6 @@
 #include "sonfile.h"
 #include "sonnetstream.h"
 
-#include <QSaveFile>
-
 void cSonProject::read(cSonReader& in)
 {
     while (!in.atEnd()) {
@@ -131,35 +129,7 @@ int sonnetFileRead(QString fileName, cSonProject** project, cSonReadProgress* pr
 
 int sonnetFileWrite(QString fileName, cSonProject* project, QString* error)
 {
-    const QString problem = sonnetOutputFileProblem(fileName);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return 1;
-    }
-    // Written beside the target and renamed over it, so a failed write never
-    // leaves a truncated project in place of the old file. Never written in
-    // place: in a folder that allows no new file the write fails.
-    const QByteArray bytes = sonnetProjectBytes(*project);
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // A short write is tried again, so that the system says why it stopped.
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
-        written = count > 0;
-        done += count;
-    }
-    QString reason = file.errorString();
-    if (written) {
-        written = file.commit();
-        reason = file.errorString();
-    } else {
-        file.cancelWriting();
-    }
-    if (!written && error)
-        *error = reason;
-    return written ? 0 : 1;
+    return sonnetSaveFile(fileName, sonnetProjectBytes(*project), error) ? 0 : 1;
 }
 
 int sonnetProjectWrite(QString fileName, cSonProject* project, QString* error)

@@ -1,8 +1,9 @@
 // The file layer under hostile paths and faults: no write in place, no data
 // folder outside sondata/<name>, no link followed while the folder is
 // emptied (also when it is swapped for a link meanwhile), no FIFO, device or
-// oversized template read, and a reason for every refusal. Everything
-// happens in temporary folders.
+// oversized template read, no output that fails without the system's
+// reason, and a reason for every refusal. Everything happens in temporary
+// folders.
 
 #include "sonfile.h"
 #include "sontestutil.h"
@@ -12,8 +13,11 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -54,6 +58,32 @@ private:
     mode_t mode;
 };
 
+// Lowers the size a written file may reach while it lives, the signal sent
+// at the limit ignored: a write beyond it fails with "File too large", as
+// one on a full disk fails with "No space left on device".
+class cFileSizeLimit
+{
+public:
+    explicit cFileSizeLimit(rlim_t bytes) : previous(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit lower = old;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~cFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+    cFileSizeLimit(const cFileSizeLimit&) = delete;
+    cFileSizeLimit& operator=(const cFileSizeLimit&) = delete;
+
+private:
+    struct rlimit old {};
+    void (*previous)(int);
+};
+
 // A temporary folder that an unprivileged user may enter.
 bool openToAll(const QTemporaryDir& dir)
 {
@@ -88,6 +118,8 @@ private Q_SLOTS:
     void hardLinkKeepsContents();
     void nonRegularOutputs_data();
     void nonRegularOutputs();
+    void savedOutputs_data();
+    void savedOutputs();
     void templatesReadOnlyFromRegularFiles_data();
     void templatesReadOnlyFromRegularFiles();
     void sameFile();
@@ -236,6 +268,71 @@ void TestSonFile::nonRegularOutputs()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QVERIFY(!QFileInfo::exists(tmp.filePath("sondata")));
+}
+
+void TestSonFile::savedOutputs_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("written over an old file") << "none" << "";
+    QTest::newRow("output is a folder") << "folder" << "Is a directory";
+    QTest::newRow("output in a missing folder") << "missing" << "No such file or directory";
+    QTest::newRow("output in a read-only folder") << "read-only" << "Permission denied";
+    QTest::newRow("output a read-only file") << "read-only file" << "Permission denied";
+    QTest::newRow("output is a FIFO") << "fifo" << "Not a regular file but a FIFO";
+    QTest::newRow("larger than the file size limit") << "size limit" << "File too large";
+}
+
+// Every output (layout, SPICE model, picture, summary) goes through
+// sonnetSaveFile: a failure says the system's reason, an old file stays as
+// it was and nothing is left beside it.
+void TestSonFile::savedOutputs()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+
+    QTemporaryDir tmp;
+    QVERIFY(openToAll(tmp));
+    QString path = tmp.filePath("out.gds");
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir(tmp.path()).mkdir("out.gds"));
+    else if (fault == QLatin1String("missing"))
+        path = tmp.filePath("missing/out.gds");
+    else if (fault == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        QVERIFY(writeFile(path, "old\n"));
+    // The folder refuses a new file, or the file refuses to be replaced.
+    const bool unprivileged = fault.startsWith(QLatin1String("read-only"));
+    if (unprivileged)
+        QCOMPARE(::chmod(QFile::encodeName(tmp.path()).constData(), fault == QLatin1String("read-only") ? 0555 : 0777), 0);
+    if (fault == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    if (fault == QLatin1String("read-only file"))
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther));
+    const cRestoreMode restore(tmp.path(), 0755);
+    const QStringList before = entries(tmp.path());
+
+    const QByteArray bytes(4096, 'x');
+    QString reason;
+    bool saved = false;
+    {
+        std::optional<cUnprivileged> user;
+        if (unprivileged)
+            user.emplace();
+        std::optional<cFileSizeLimit> limit;
+        if (fault == QLatin1String("size limit"))
+            limit.emplace(1024);
+        saved = sonnetSaveFile(path, bytes, &reason);
+    }
+    QCOMPARE(reason, error);
+    QCOMPARE(saved, error.isEmpty());
+    QCOMPARE(entries(tmp.path()), before);
+    if (error.isEmpty())
+        QCOMPARE(readFile(path), QString::fromLatin1(bytes));
+    else if (QFileInfo(path).isFile())
+        QCOMPARE(readFile(path), QStringLiteral("old\n"));
 }
 
 void TestSonFile::templatesReadOnlyFromRegularFiles_data()
