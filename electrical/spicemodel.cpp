@@ -1,6 +1,7 @@
 #include "spicemodel.h"
 
-#include <QFile>
+#include "sonfile.h"
+
 #include <QTextStream>
 #include <cmath>
 
@@ -81,9 +82,8 @@ QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, d
     const QString text = spiceSubcircuit(model, frequency, title, &problem);
     if (text.isEmpty())
         return problem;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return QStringLiteral("cannot write %1").arg(fileName);
-    file.write(text.toUtf8());
-    return file.error() == QFile::NoError ? QString() : QStringLiteral("cannot write %1").arg(fileName);
+    QString reason;
+    if (!sonnetSaveFile(fileName, text.toUtf8(), &reason))
+        return QStringLiteral("cannot write %1: %2").arg(fileName, reason);
+    return QString();
 }

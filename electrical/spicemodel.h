@@ -13,7 +13,8 @@
 // written (no valid model, a resistance that is not known).
 QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& title, QString* problem);
 
-// Writes the subcircuit to a file; an empty text on success, else why not.
+// Writes the subcircuit to a file as sonnetSaveFile writes; an empty text on
+// success, else why not ("cannot write FILE: " and the system's reason).
 QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, double frequency,
                        const QString& title);
 

@@ -1,10 +1,10 @@
 #include "layoutexport.h"
 
 #include "gdsstream.h"
+#include "sonfile.h"
 #include "sontemplate.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -282,11 +282,7 @@ bool layoutFromProject(const cSonProject& project, const cGdsLayerMap& layers, c
     return true;
 }
 
-int layoutWriteFile(const QString& fileName, const cGdsLibrary& library)
+int layoutWriteFile(const QString& fileName, const cGdsLibrary& library, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(gdsLibraryBytes(library));
-    return file.commit() ? 0 : 1;
+    return sonnetSaveFile(fileName, gdsLibraryBytes(library), error) ? 0 : 1;
 }

@@ -45,7 +45,8 @@ bool layoutPortPosition(const cSonGeo& geo, const cSonPort& port, QPointF* posit
 bool layoutFromProject(const cSonProject& project, const cGdsLayerMap& layers, const QString& cellName,
                        const QMap<int, QString>& portLabels, cGdsLibrary* library, QString* problem);
 
-// Writes the stream; 0 on success, 1 if the file cannot be written.
-int layoutWriteFile(const QString& fileName, const cGdsLibrary& library);
+// Writes the stream as sonnetSaveFile writes; 0 on success, 1 with the
+// reason in *error if the file cannot be written.
+int layoutWriteFile(const QString& fileName, const cGdsLibrary& library, QString* error = nullptr);
 
 #endif

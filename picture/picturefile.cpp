@@ -1,12 +1,13 @@
 #include "picturefile.h"
 
 #include "layoutpainter.h"
+#include "sonfile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 QFont pictureFont()
@@ -47,14 +48,13 @@ QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, cons
     if (!size.isValid() || size.isEmpty())
         return QStringLiteral("the picture size is empty");
 
-    // Written to a temporary file first, so a failed write leaves an old file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1").arg(fileName);
+    // Drawn into memory, then saved as every output is.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     bool painted = false;
     if (format == pictureSvg) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QStringLiteral("Volutor layout"));
@@ -74,10 +74,13 @@ QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, cons
         painter.setFont(pictureFont());
         layoutPaint(&painter, scene, view, QSizeF(size));
         painter.end();
-        painted = image.save(&file, "PNG");
+        painted = image.save(&buffer, "PNG");
     }
-    if (!painted || !file.commit())
-        return QStringLiteral("cannot write %1").arg(fileName);
+    if (!painted)
+        return QStringLiteral("cannot draw the picture %1").arg(fileName);
+    QString reason;
+    if (!sonnetSaveFile(fileName, buffer.data(), &reason))
+        return QStringLiteral("cannot write %1: %2").arg(fileName, reason);
     return QString();
 }
 

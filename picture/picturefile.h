@@ -25,7 +25,8 @@ QSize pictureParseSize(const QString& text);
 QFont pictureFont();
 
 // Writes the scene as seen through view on a canvas of size pixels; an
-// empty text on success, otherwise why nothing was written.
+// empty text on success, otherwise why nothing was written. The file is
+// saved as sonnetSaveFile saves, with the system's reason when it cannot be.
 QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName);
 
 // The same with the box and everything that leaves it fitted into the canvas.

@@ -35,5 +35,5 @@ cSpiralLayoutResult spiralExportLayout(const cSonProject& project, const cSpiral
             *problem = cause;
         return spiralLayoutGeometryProblem;
     }
-    return layoutWriteFile(fileName, library) == 0 ? spiralLayoutWritten : spiralLayoutCannotWrite;
+    return layoutWriteFile(fileName, library, problem) == 0 ? spiralLayoutWritten : spiralLayoutCannotWrite;
 }

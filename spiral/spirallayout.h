@@ -26,7 +26,8 @@ bool spiralLayoutLibrary(const cSonProject& project, const cSpiralParameters& pa
 
 enum cSpiralLayoutResult { spiralLayoutWritten = 0, spiralLayoutCannotWrite = 1, spiralLayoutGeometryProblem = 2 };
 
-// spiralLayoutLibrary written to fileName; nothing is written on a problem.
+// spiralLayoutLibrary written to fileName; nothing is written on a problem,
+// and *problem says why (the system's reason when the file cannot be written).
 cSpiralLayoutResult spiralExportLayout(const cSonProject& project, const cSpiralParameters& parameters,
                                        const QStringList& metalNames, const QStringList& layerFunctions,
                                        const cGdsLayerMap& layers, const QString& fileName,
