@@ -15,7 +15,6 @@
 #include "spiralestimate.h"
 #include "volutorconfig.h"
 
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
@@ -70,7 +69,8 @@ QString mainHelp()
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
                           "An --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
-                          "an --output that is the --template is always refused.\n"
+                          "a file to write (--output, --gds, --spice, --summary) that is the --template is always "
+                          "refused.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
              QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
@@ -418,20 +418,30 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (auto failure = batchOutputRefusal(args.value("--template"), args.value("--output"), args.has("--overwrite")))
             return cFailure {statusFailed, *failure};
     }
+    for (const char* option : {"--gds", "--spice"}) {
+        if (!args.has(option))
+            continue;
+        if (auto failure = batchTemplateRefusal(QLatin1String(option), args.value("--template"), args.value(option)))
+            return cFailure {statusFailed, *failure};
+    }
     std::optional<cSonProject> built;
     const QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions,
                                                          t.project->dimensions.lng, t.lengthUnit, &built);
     if (auto refusal = batchReportProblems(problems, args.has("--force"), QStringLiteral("create"), err))
         return cFailure {statusFailed, *refusal};
 
-    // The SPICE model first, so that nothing is written when it cannot be.
-    QString spice;
+    // The SPICE model is made and staged first, so that nothing is written
+    // when it cannot be.
+    const QString spiceName = args.value("--spice");
+    cSonSaveFile spice(spiceName);
+    QString reason;
     if (args.has("--spice")) {
         const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
-        QString why;
-        spice = spiceSubcircuit(model, frequency, args.value("--output"), &why);
-        if (spice.isEmpty())
-            return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(why)};
+        const QString text = spiceSubcircuit(model, frequency, args.value("--output"), &reason);
+        if (text.isEmpty())
+            return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(reason)};
+        if (!spice.stage(text.toUtf8(), &reason))
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(spiceName, reason)};
     }
 
     if (gds.requested()) {
@@ -441,8 +451,8 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (auto failure = gds.prepare(t.project.get(), p, t.metalNames, t.layerFunctions))
             return cFailure {cStatus(failure->status), failure->message};
         if (gds.only()) {
-            if (!gds.commit())
-                return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(gds.fileName())};
+            if (!gds.commit(&reason))
+                return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
             out << gds.fileName() << Qt::endl;
             return std::nullopt;
         }
@@ -462,16 +472,14 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     switch (result) {
     case spiralCreated:
         out << output << Qt::endl;
-        if (gds.requested() && !gds.commit())
-            return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(gds.fileName())};
+        if (gds.requested() && !gds.commit(&reason))
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
         if (gds.requested())
             out << gds.fileName() << Qt::endl;
-        if (!spice.isEmpty()) {
-            QFile file(args.value("--spice"));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-                || file.write(spice.toUtf8()) < 0)
-                return cFailure {statusFailed, QStringLiteral("cannot write %1").arg(args.value("--spice"))};
-            out << args.value("--spice") << Qt::endl;
+        if (args.has("--spice")) {
+            if (!spice.commit(&reason))
+                return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(spiceName, reason)};
+            out << spiceName << Qt::endl;
         }
         return std::nullopt;
     case spiralGeometryNotFinite:
@@ -541,6 +549,7 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
 {
     if (!args.has("--output"))
         return cFailure {statusUsage, QStringLiteral("--output is missing")};
+    const QString output = args.value("--output");
     cSpiralParameters p;
     if (auto failure = readGeometry(args, &p))
         return failure;
@@ -552,6 +561,8 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
             return failure;
         if (auto failure = readLevels(args, &t))
             return failure;
+        if (auto failure = batchTemplateRefusal(QStringLiteral("--output"), args.value("--template"), output))
+            return cFailure {statusFailed, *failure};
     } else if (args.has("--metals") || args.has("--functions")) {
         return cFailure {statusUsage, QStringLiteral("--metals and --functions need --template")};
     }
@@ -559,10 +570,10 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
     if (auto failure = applyUnits(args, &dim))
         return failure;
     const cBatchPictureResult result = batchWritePicture(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
-                                                         args.value("--output"), args.value("--size"));
+                                                         output, args.value("--size"));
     if (result.status != 0)
         return cFailure {cStatus(result.status), result.message};
-    out << args.value("--output") << Qt::endl;
+    out << output << Qt::endl;
     return std::nullopt;
 }
 
@@ -770,6 +781,8 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
     setup.spice = args.has("--spice");
     setup.strict = args.has("--strict");
     setup.summary = args.value("--summary");
+    if (auto failure = batchTemplateRefusal(QStringLiteral("--summary"), args.value("--template"), setup.summary))
+        return cFailure {statusFailed, *failure};
     setup.jobs = QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
         return failure;

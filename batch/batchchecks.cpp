@@ -24,14 +24,21 @@ std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& proble
     return std::nullopt;
 }
 
+std::optional<QString> batchTemplateRefusal(const QString& option, const QString& templatePath, const QString& output)
+{
+    // By device and inode: a symbolic or hard link to the template is the template.
+    if (sonnetSameFile(output, templatePath))
+        return QStringLiteral("%1 %2 is the template: choose another file").arg(option, output);
+    return std::nullopt;
+}
+
 std::optional<QString> batchOutputRefusal(const QString& templatePath, const QString& output, bool overwrite)
 {
     const QFileInfo target(output);
     if (!target.exists())
         return std::nullopt;
-    // By device and inode: a symbolic or hard link to the template is the template.
-    if (sonnetSameFile(output, templatePath))
-        return QStringLiteral("--output %1 is the template: choose another file").arg(output);
+    if (auto refusal = batchTemplateRefusal(QStringLiteral("--output"), templatePath, output))
+        return refusal;
     if (!overwrite)
         return QStringLiteral("--output %1 exists: add --overwrite to replace it (its results in sondata/%2 are "
                               "deleted)")

@@ -18,6 +18,10 @@
 std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& problems, bool force,
                                            const QString& command, QTextStream& err);
 
+// Why the file given to option must not be written: it is the template
+// itself (by device and inode, so also through a link).
+std::optional<QString> batchTemplateRefusal(const QString& option, const QString& templatePath, const QString& output);
+
 // Why output must not be written: it is the template itself, or it exists
 // and overwrite is not given (writing it empties its sondata/ folder).
 std::optional<QString> batchOutputRefusal(const QString& templatePath, const QString& output, bool overwrite);

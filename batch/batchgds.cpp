@@ -64,15 +64,15 @@ std::optional<cBatchGds::cError> cBatchGds::prepare(cSonProject* project, const 
     QString problem;
     if (!spiralLayoutLibrary(*project, parameters, metalNames, layerFunctions, map, file, &library, &problem))
         return cError {1, QStringLiteral("Cannot export layout: %1").arg(problem)};
-    staged = std::make_unique<QSaveFile>(file);
-    if (!staged->open(QIODevice::WriteOnly) || staged->write(gdsLibraryBytes(library)) < 0) {
+    staged = std::make_unique<cSonSaveFile>(file);
+    if (!staged->stage(gdsLibraryBytes(library), &problem)) {
         staged.reset();
-        return cError {1, QStringLiteral("cannot write %1").arg(file)};
+        return cError {1, QStringLiteral("cannot write %1: %2").arg(file, problem)};
     }
     return std::nullopt;
 }
 
-bool cBatchGds::commit()
+bool cBatchGds::commit(QString* error)
 {
-    return staged && staged->commit();
+    return staged && staged->commit(error);
 }

@@ -8,9 +8,9 @@
 // made visible only after the project has been written, so that on any
 // error nothing is written.
 
+#include "sonfile.h"
 #include "spiralcreation.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,8 +41,8 @@ public:
     // the layout and stages the file.
     std::optional<cError> prepare(cSonProject* project, const cSpiralParameters& parameters,
                                   const QStringList& metalNames, const QStringList& layerFunctions);
-    // Makes the staged file visible; false if that fails.
-    bool commit();
+    // Makes the staged file visible; false with the reason if that fails.
+    bool commit(QString* error);
     QString fileName() const { return file; }
 
 private:
@@ -51,7 +51,7 @@ private:
     bool isOnly;
     bool layersGiven;
     QString layers;
-    std::unique_ptr<QSaveFile> staged;
+    std::unique_ptr<cSonSaveFile> staged;
 };
 
 #endif

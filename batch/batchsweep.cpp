@@ -1,15 +1,14 @@
 #include "batchsweep.h"
 
 #include "batch.h"
+#include "sonfile.h"
 #include "sweeprunner.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <atomic>
 #include <csignal>
@@ -115,12 +114,7 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
             text += QLatin1Char(',') + job.estimate;
         text += QLatin1Char('\n');
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return sonnetSaveFile(fileName, text.toUtf8(), error);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 inline const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
 
@@ -16,9 +17,13 @@ struct Run
     QString err;
 };
 
-inline Run batch(const QStringList& arguments)
+// inChild runs in the started process before the program does (a lower
+// limit, another user).
+inline Run batch(const QStringList& arguments, const std::function<void()>& inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
     Run run;
     if (!process.waitForFinished(120000))

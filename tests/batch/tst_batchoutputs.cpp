@@ -1,0 +1,161 @@
+// Every file volutor-batch writes besides the project (the layout, the SPICE
+// model, the pictures, the sweep's summary) under the faults of the file
+// layer: refused or failed with the system's reason on standard error and
+// exit status 1, nothing blocks, an old file and the template stay as they
+// were.
+
+#include "batchrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// In the child: an unprivileged user when the tests run as root, so that
+// folder permissions count.
+void unprivileged()
+{
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(127);
+}
+
+// In the child: written files may reach 256 bytes; a write beyond fails with
+// "File too large" (the signal sent at the limit ignored), as one on a full
+// disk fails with "No space left on device".
+void smallFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit {256, 256};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
+class TestBatchOutputs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failures_data();
+    void failures();
+};
+
+void TestBatchOutputs::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+
+    // TEMPLATE, OUT and DIR stand for the template, the output and the
+    // temporary folder.
+    const QStringList round = {"--template", "TEMPLATE", "--shape", "round"};
+    const struct
+    {
+        const char* label;
+        QStringList arguments;
+        const char* option;
+        const char* name;
+    } outputs[] = {
+        {"create --gds", QStringList {"create"} + round + QStringList {"--gds", "OUT", "--gds-only"}, "--gds", "out.gds"},
+        {"create --spice", QStringList {"create"} + round + QStringList {"--output", "DIR/p.son", "--spice", "OUT"},
+         "--spice", "out.cir"},
+        {"picture SVG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.svg"},
+        {"picture PNG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.png"},
+        {"sweep --summary",
+         QStringList {"sweep"} + round + QStringList {"--turns", "2", "--output", "DIR/s{turns}.son", "--summary", "OUT"},
+         "--summary", "out.csv"},
+    };
+    const struct
+    {
+        const char* label;
+        const char* fault;
+        const char* reason;
+    } faults[] = {
+        {"output is a folder", "folder", "Is a directory"},
+        {"output in a missing folder", "missing", "No such file or directory"},
+        {"output in a read-only folder", "read-only", "Permission denied"},
+        {"output is a FIFO", "fifo", "Not a regular file but a FIFO"},
+        {"output is the template", "template", ""},
+        {"larger than the file size limit", "size limit", "File too large"},
+    };
+    for (const auto& output : outputs) {
+        for (const auto& fault : faults) {
+            QTest::addRow("%s: %s", output.label, fault.label)
+                << output.arguments << output.option << output.name << fault.fault << fault.reason;
+        }
+    }
+}
+
+void TestBatchOutputs::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    QFETCH(QString, name);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    // Open to the unprivileged user, who writes the other files of the run.
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString templatePath = dir.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, templatePath));
+    const QByteArray templateBytes = contents(templatePath);
+    QString out = dir.filePath(name);
+    std::function<void()> inChild;
+    if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    } else if (fault == QLatin1String("missing")) {
+        out = dir.filePath("missing/" + name);
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QDir(dir.path()).mkdir("locked"));
+        out = dir.filePath("locked/" + name);
+        // An old file anyone may write: the folder is what refuses.
+        QVERIFY(QFile(out).open(QIODevice::WriteOnly));
+        QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath("locked")).constData(), 0555), 0);
+        inChild = unprivileged;
+    } else if (fault == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0644), 0);
+    } else if (fault == QLatin1String("template")) {
+        QVERIFY(QFile::link(templatePath, out));
+    } else {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
+        inChild = smallFileSizeLimit;
+    }
+    arguments.replaceInStrings(QRegularExpression("^TEMPLATE$"), templatePath)
+        .replaceInStrings(QRegularExpression("^OUT$"), out)
+        .replaceInStrings(QRegularExpression("^DIR/"), dir.path() + "/");
+
+    const Run run = batch(arguments, inChild);
+    QVERIFY2(run.status != -1, "volutor-batch did not end");
+    QCOMPARE(run.status, 1);
+    const QString message = reason.isEmpty() ? option + " " + out + " is the template: choose another file"
+                                             : "cannot write " + out + ": " + reason;
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(contents(templatePath), templateBytes);
+    if (fault == QLatin1String("size limit"))
+        QCOMPARE(contents(out), QByteArray("old\n"));
+    if (fault == QLatin1String("read-only"))
+        QCOMPARE(QDir(dir.filePath("locked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {name});
+}
+
+QTEST_APPLESS_MAIN(TestBatchOutputs)
+#include "tst_batchoutputs.moc"
