@@ -210,7 +210,10 @@ void MainWindow::ExportSpiceModel()
     const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
     const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
         + QString::number(parameters.turns) + QLatin1String(" turns");
-    const QString problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
+    // Written over the template, the model would replace it.
+    QString problem = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    if (problem.isEmpty())
+        problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
     if (!problem.isEmpty()) {
         dialogs->critical(this, windowTitle(), tr("Cannot write the SPICE model:\n") + problem + QLatin1String("\n"),
                           QMessageBox::Ok);
@@ -997,8 +1000,10 @@ void MainWindow::ExportLayout()
         return;
     lastLayoutFile = fileName;
     library.libraryName = library.cellName = layoutCellName(fileName);
-    if (layoutWriteFile(fileName, library) != 0) {
-        dialogs->critical(this, windowTitle(), tr("Error writing layout\n") + fileName + QLatin1String("\n"),
+    QString reason = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    if (!reason.isEmpty() || layoutWriteFile(fileName, library, &reason) != 0) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Error writing layout\n") + fileName + QLatin1String("\n") + reason + QLatin1String("\n"),
                           QMessageBox::Ok);
         return;
     }
@@ -1128,7 +1133,9 @@ void MainWindow::ExportPicture()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1String(".svg");
     lastPictureFile = fileName;
-    const QString problem = pictureWrite(layoutView->scene(), layoutView->transform(), layoutView->size(), fileName);
+    QString problem = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    if (problem.isEmpty())
+        problem = pictureWrite(layoutView->scene(), layoutView->transform(), layoutView->size(), fileName);
     if (!problem.isEmpty())
         dialogs->critical(this, windowTitle(), tr("Cannot export the picture:\n") + problem + QLatin1String("\n"),
                           QMessageBox::Ok);

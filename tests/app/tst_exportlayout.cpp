@@ -197,7 +197,7 @@ void TestExportLayout::cancelledAndFailed()
     QCOMPARE(exportLayout(QString()),
              QStringList {"save|Export Layout (GDSII)|" + out.filePath("created.gds") + "|GDSII Files (*.gds);;All Files (*.*)"});
     const QString bad = out.filePath("no/such/dir/x.gds");
-    QCOMPARE(exportLayout(bad).last(), "critical|Volutor|Error writing layout\n" + bad + "\n");
+    QCOMPARE(exportLayout(bad).last(), "critical|Volutor|Error writing layout\n" + bad + "\nNo such file or directory\n");
 
     // In metres the 1000 x 1000 box is a square kilometre: refused before
     // the save dialog.
