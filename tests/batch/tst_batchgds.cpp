@@ -36,12 +36,6 @@ cSonProject builtFrom(const QString& templatePath, const cSpiralParameters& para
     return spiralBuildProject(*project, parameters, metals, functions);
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestBatchGds : public QObject
@@ -123,7 +117,7 @@ void TestBatchGds::projectAndLayout()
     const QString window = out.filePath("window/" + tag + ".gds");
     QCOMPARE(spiralExportLayout(*example, parameters, metals, functions, gdsTemplateLayers(*example), window),
              spiralLayoutWritten);
-    QVERIFY(bytesOf(gds) == bytesOf(window));
+    QVERIFY(contents(gds) == contents(window));
 }
 
 void TestBatchGds::layoutOnly()

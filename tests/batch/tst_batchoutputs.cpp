@@ -20,12 +20,6 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // In the child: an unprivileged user when the tests run as root, so that
 // folder permissions count.
 void unprivileged()
