@@ -391,12 +391,19 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
 {
     cBatchGds gds(args.has("--gds"), args.value("--gds"), args.has("--gds-only"), args.has("--gds-layers"),
                   args.value("--gds-layers"));
-    if (const QString problem = gds.usageProblem(args.has("--output"), args.value("--output")); !problem.isEmpty())
+    if (const QString problem = gds.usageProblem(args.has("--output")); !problem.isEmpty())
         return cFailure {statusUsage, problem};
     for (const char* option : {"--template", "--output"}) {
         if (!args.has(option) && !(gds.only() && QLatin1String(option) == QLatin1String("--output")))
             return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
     }
+    QList<QPair<QString, QString>> outputs;
+    for (const char* option : {"--gds", "--spice", "--output"}) {
+        if (args.has(option))
+            outputs.append({QLatin1String(option), args.value(option)});
+    }
+    if (auto failure = batchSharedOutputRefusal(outputs))
+        return cFailure {statusUsage, *failure};
     cSpiralParameters p;
     if (auto failure = readGeometry(args, &p))
         return failure;

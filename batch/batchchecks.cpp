@@ -45,3 +45,17 @@ std::optional<QString> batchOutputRefusal(const QString& templatePath, const QSt
             .arg(output, target.completeBaseName());
     return std::nullopt;
 }
+
+std::optional<QString> batchSharedOutputRefusal(const QList<QPair<QString, QString>>& outputs)
+{
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        for (qsizetype j = i + 1; j < outputs.size(); ++j) {
+            const QString& a = outputs.at(i).second;
+            const QString& b = outputs.at(j).second;
+            if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath() || sonnetSameFile(a, b))
+                return QStringLiteral("%1 and %2 name the same file %3")
+                    .arg(outputs.at(i).first, outputs.at(j).first, b);
+        }
+    }
+    return std::nullopt;
+}

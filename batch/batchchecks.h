@@ -7,6 +7,8 @@
 
 #include "spiralchecks.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTextStream>
 #include <QVector>
@@ -25,5 +27,10 @@ std::optional<QString> batchTemplateRefusal(const QString& option, const QString
 // Why output must not be written: it is the template itself, or it exists
 // and overwrite is not given (writing it empties its sondata/ folder).
 std::optional<QString> batchOutputRefusal(const QString& templatePath, const QString& output, bool overwrite);
+
+// Why two of the outputs (option and file name, in the order given) must
+// not be written: they name the same file, by path or through a link, and
+// the one written last would replace the other.
+std::optional<QString> batchSharedOutputRefusal(const QList<QPair<QString, QString>>& outputs);
 
 #endif

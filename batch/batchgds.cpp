@@ -5,7 +5,6 @@
 #include "sontemplate.h"
 #include "spirallayout.h"
 
-#include <QFileInfo>
 
 QStringList cBatchGds::valuedOptions()
 {
@@ -37,7 +36,7 @@ cBatchGds::cBatchGds(bool requested, const QString& fileName, bool only, bool la
 {
 }
 
-QString cBatchGds::usageProblem(bool hasOutput, const QString& output) const
+QString cBatchGds::usageProblem(bool hasOutput) const
 {
     if (!isRequested && (isOnly || layersGiven))
         return QStringLiteral("%1 needs --gds FILE").arg(isOnly ? "--gds-only" : "--gds-layers");
@@ -45,8 +44,6 @@ QString cBatchGds::usageProblem(bool hasOutput, const QString& output) const
         return QStringLiteral("--gds-only writes no project; drop --output or --gds-only");
     if (isRequested && file.isEmpty())
         return QStringLiteral("--gds needs a file name");
-    if (isRequested && hasOutput && QFileInfo(file).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
-        return QStringLiteral("--gds and --output name the same file %1").arg(file);
     return QString();
 }
 

@@ -30,7 +30,7 @@ public:
     bool only() const { return isOnly; }
 
     // Combinations that make no sense, before any file is read; empty if fine.
-    QString usageProblem(bool hasOutput, const QString& output) const;
+    QString usageProblem(bool hasOutput) const;
 
     struct cError
     {

@@ -190,6 +190,10 @@ void TestBatchGds::errors_data()
     QTest::newRow("no --output, no --gds-only") << create + QStringList {"--gds", "GDS"} << 2 << "--output is missing";
     QTest::newRow("one file for both") << create + QStringList {"--output", "SON", "--gds", "SON"} << 2
                                        << "--gds and --output name the same file";
+    QTest::newRow("model over the project") << create + QStringList {"--output", "SON", "--spice", "SON"} << 2
+                                            << "--spice and --output name the same file";
+    QTest::newRow("model over the layout") << both + QStringList {"--spice", "GDS"} << 2
+                                           << "--gds and --spice name the same file";
     QTest::newRow("bad layer") << both + QStringList {"--gds-layers", "1/0,M2"} << 2
                                << "--gds-layers: 'M2' is not layer/datatype with numbers from 0 to 32767";
     QTest::newRow("too many layers") << both + QStringList {"--gds-layers", "1,2,3,4,5,6,7"} << 2
