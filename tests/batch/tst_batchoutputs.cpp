@@ -13,7 +13,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +39,25 @@ void smallFileSizeLimit()
     std::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit {256, 256};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The status of a child that may not mount a file system of its own.
+constexpr int cannotMount = 77;
+
+// In the child: folder becomes a small file system of the child's own (in a
+// mount namespace of its own, gone with the child), filled up, so that a
+// write into it fails with "No space left on device".
+void fullDisk(const QByteArray& folder)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") != 0)
+        ::_exit(cannotMount);
+    const int fd = ::open((folder + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
+    static const char zeros[4096] = {};
+    while (fd >= 0 && ::write(fd, zeros, sizeof zeros) > 0) {
+    }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -88,6 +110,7 @@ void TestBatchOutputs::failures_data()
         {"output is a FIFO", "fifo", "Not a regular file but a FIFO"},
         {"output is the template", "template", ""},
         {"larger than the file size limit", "size limit", "File too large"},
+        {"disk full", "full", "No space left on device"},
     };
     for (const auto& output : outputs) {
         for (const auto& fault : faults) {
@@ -129,6 +152,11 @@ void TestBatchOutputs::failures()
         QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0644), 0);
     } else if (fault == QLatin1String("template")) {
         QVERIFY(QFile::link(templatePath, out));
+    } else if (fault == QLatin1String("full")) {
+        QVERIFY(QDir(dir.path()).mkdir("full"));
+        out = dir.filePath("full/" + name);
+        const QByteArray folder = QFile::encodeName(dir.filePath("full"));
+        inChild = [folder]() { fullDisk(folder); };
     } else {
         QFile old(out);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
@@ -140,6 +168,8 @@ void TestBatchOutputs::failures()
 
     const Run run = batch(arguments, inChild);
     QVERIFY2(run.status != -1, "volutor-batch did not end");
+    if (fault == QLatin1String("full") && run.status == cannotMount)
+        QSKIP("this system allows no file system of the test's own (root in a mount namespace)");
     QCOMPARE(run.status, 1);
     const QString message = reason.isEmpty() ? option + " " + out + " is the template: choose another file"
                                              : "cannot write " + out + ": " + reason;
