@@ -1,5 +1,6 @@
 #include "installation.h"
 #include "mainwindow.h"
+#include "sonfile.h"
 #include "volutorconfig.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ QStringList rawArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    sonnetReportFileSizeLimit();
     QCoreApplication::setApplicationVersion(QStringLiteral(VOLUTOR_VERSION));
     QCommandLineParser parser;
     describeCommandLine(&parser);

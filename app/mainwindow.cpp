@@ -211,7 +211,7 @@ void MainWindow::ExportSpiceModel()
     const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
         + QString::number(parameters.turns) + QLatin1String(" turns");
     // Written over the template, the model would replace it.
-    QString problem = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    QString problem = templateOutputProblem(fileName);
     if (problem.isEmpty())
         problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
     if (!problem.isEmpty()) {
@@ -590,6 +590,7 @@ void MainWindow::templateLoaded(cSonProject* project)
 void MainWindow::applyTemplate()
 {
     EditLayersButton->setEnabled(true);
+    templateSource = TechTemplateFileEdit->text();
 
     const int levels = sonnetLevelCount(*sonProject);
     for (int i = 0; i < levels; ++i)
@@ -825,7 +826,7 @@ void MainWindow::CreateSpiral(int shape)
         return;
 
     // Writing over the template would replace it by the spiral.
-    QString reason = sonnetOutputTemplateProblem(lastSpiralFile, TechTemplateFileEdit->text());
+    QString reason = templateOutputProblem(lastSpiralFile);
     if (reason.isEmpty()
         && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
                                &reason)
@@ -931,7 +932,7 @@ void MainWindow::ViewTechButtonClicked()
         if (!name.isEmpty() && sonProject) {
             // Saved over the template itself, the template's own circuit
             // and simulation results would be lost.
-            QString reason = sonnetOutputTemplateProblem(name, TechTemplateFileEdit->text());
+            QString reason = templateOutputProblem(name);
             if (reason.isEmpty()) {
                 sonProject->clearGeo();
                 SaveProject(name, &reason);
@@ -948,6 +949,17 @@ void MainWindow::ViewTechButtonClicked()
     } else {
         TechTemplateFileEdit->clear();
     }
+}
+
+// Why fileName must not be written: it is the template, by the name in the
+// field or as the file the template in use was read from (the field is
+// emptied when a changed layer setup is not saved, the file is still there).
+QString MainWindow::templateOutputProblem(const QString& fileName) const
+{
+    QString problem = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    if (problem.isEmpty() && !templateSource.isEmpty())
+        problem = sonnetOutputTemplateProblem(fileName, templateSource);
+    return problem;
 }
 
 // The checks of "Create Spiral ...", in its order and with its messages.
@@ -1000,7 +1012,7 @@ void MainWindow::ExportLayout()
         return;
     lastLayoutFile = fileName;
     library.libraryName = library.cellName = layoutCellName(fileName);
-    QString reason = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    QString reason = templateOutputProblem(fileName);
     if (!reason.isEmpty() || layoutWriteFile(fileName, library, &reason) != 0) {
         dialogs->critical(this, windowTitle(),
                           tr("Error writing layout\n") + fileName + QLatin1String("\n") + reason + QLatin1String("\n"),
@@ -1133,7 +1145,7 @@ void MainWindow::ExportPicture()
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1String(".svg");
     lastPictureFile = fileName;
-    QString problem = sonnetOutputTemplateProblem(fileName, TechTemplateFileEdit->text());
+    QString problem = templateOutputProblem(fileName);
     if (problem.isEmpty())
         problem = pictureWrite(layoutView->scene(), layoutView->transform(), layoutView->size(), fileName);
     if (!problem.isEmpty())

@@ -82,6 +82,7 @@ private:
     QVector<cSpiralProblem> checkProblems(const cSpiralParameters& parameters);
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
+    QString templateOutputProblem(const QString& fileName) const;
     void addElectricalPanel();
 
     // The layout view: the scene of the current tab's spiral, built as
@@ -140,6 +141,7 @@ private:
     // The length unit the loaded template states itself (a unit box entry),
     // empty when it states none we know; the checks warn when the box differs.
     QString templateLengthUnit;
+    QString templateSource; // the file the template in use was read from
     // Why the last OpenTechFile failed.
     QString openError;
 

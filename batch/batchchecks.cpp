@@ -39,6 +39,9 @@ std::optional<QString> batchOutputRefusal(const QString& templatePath, const QSt
         return std::nullopt;
     if (auto refusal = batchTemplateRefusal(QStringLiteral("--output"), templatePath, output))
         return refusal;
+    // A folder or a device is refused whatever --overwrite says: say that first.
+    if (const QString problem = sonnetOutputFileProblem(output); !problem.isEmpty())
+        return QStringLiteral("cannot write %1: %2").arg(output, problem);
     if (!overwrite)
         return QStringLiteral("--output %1 exists: add --overwrite to replace it (its results in sondata/%2 are "
                               "deleted)")

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -214,6 +215,11 @@ bool dataFolder(const QString& fileName, bool prepare, QString* error)
 }
 
 } // namespace
+
+void sonnetReportFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 QString sonnetSystemReason(int error)
 {

@@ -16,6 +16,12 @@
 
 class QSaveFile;
 
+// Called once at the start of a program that writes files: a write beyond
+// the process's file size limit (ulimit -f) then fails with "File too large"
+// and is reported like any other failed write, instead of the system ending
+// the program with nothing said and a half-written file in place.
+void sonnetReportFileSizeLimit();
+
 // The largest template that is read, 1 GiB.
 constexpr qint64 sonnetTemplateSizeLimit = qint64(1) << 30;
 

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void layerDialogFromWindow_data();
     void layerDialogFromWindow();
     void templateSavedOverItself();
+    void templateStaysProtected_data();
+    void templateStaysProtected();
     void layerButtonWithoutTemplate();
     void thicknessInTheTemplateUnit();
     void templateSaveFailureSaysWhy();
@@ -289,6 +291,50 @@ void TestDialogs::templateSavedOverItself()
     QCOMPARE(file.readAll(), before);
     QVERIFY(QFileInfo::exists(folder.filePath("sondata/template/results.dat")));
     QCOMPARE(window->TechTemplateFileEdit->text(), copy);
+}
+
+// A changed layer setup left unsaved empties the template field; the file
+// the template was read from is still refused as an output.
+void TestDialogs::templateStaysProtected_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("saveTemplate");
+    QTest::newRow("not saved") << QMessageBox::No;
+    QTest::newRow("save cancelled") << QMessageBox::Yes;
+}
+
+void TestDialogs::templateStaysProtected()
+{
+    QFETCH(QMessageBox::StandardButton, saveTemplate);
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("template.son");
+    QVERIFY(QFile::copy(exampleTemplate, copy));
+    const QByteArray before = [&] {
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    window = windowWithTemplate(fake, copy);
+    fake.questionAnswers << saveTemplate;
+    fake.saveAnswers << QString(); // the template's save dialog cancelled, when asked
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        QVERIFY(dialog);
+        dialog->gdsLabelEdit->setText("62/0");
+        dialog->okButton->click();
+    });
+    window->EditLayersButton->click();
+    QVERIFY(window->TechTemplateFileEdit->text().isEmpty());
+
+    fake.asked.clear();
+    fake.questionAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    fake.saveAnswers = {copy};
+    window->CreateSpiralButton->click();
+    QVERIFY2(!fake.asked.isEmpty(), "Create Spiral asked nothing");
+    QCOMPARE(fake.asked.last(), "critical|Volutor|Error creating sonnet project\n" + copy
+                                    + "\nThe output is the template itself\n");
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestDialogs::layerButtonWithoutTemplate()

@@ -364,6 +364,8 @@ void TestBatch::refusals_data()
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
                                    << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
+    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "/dev/null", "--shape", "round"}
+                                     << "cannot write /dev/null: Not a regular file but a device\n" << false;
     QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
                                        << "cannot read template /: Is a directory" << false;
     QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}

@@ -32,11 +32,12 @@ void unprivileged()
 }
 
 // In the child: written files may reach 256 bytes; a write beyond fails with
-// "File too large" (the signal sent at the limit ignored), as one on a full
-// disk fails with "No space left on device".
+// "File too large", as one on a full disk fails with "No space left on
+// device". The signal the system sends at the limit keeps its default action,
+// ending the process: volutor-batch has to set it aside itself.
 void smallFileSizeLimit()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);
     const struct rlimit limit {256, 256};
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
