@@ -604,12 +604,16 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
     return std::nullopt;
 }
 
-// The message of a create call's error line, without its prefix.
-QString firstCreateError(const QString& text)
+// The messages of a create call's error lines, without their prefix: the
+// problems the checks found, then the reason it ended.
+QStringList createErrors(const QString& text)
 {
-    const QString line = text.section(QLatin1Char('\n'), 0, 0);
-    const int colon = line.indexOf(QLatin1String(": "));
-    return colon >= 0 ? line.mid(colon + 2) : line;
+    QStringList messages;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int colon = line.indexOf(QLatin1String(": "));
+        messages << (colon >= 0 ? line.mid(colon + 2) : line);
+    }
+    return messages;
 }
 
 // What every create call of a sweep or a design passes on unchanged.
@@ -652,7 +656,7 @@ std::optional<cFailure> readList(const cArguments& args, const char* option, QVe
     return std::nullopt;
 }
 
-std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextStream&)
+std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextStream& designErr)
 {
     for (const char* option : {"--template", "--target"}) {
         if (!args.has(option))
@@ -754,8 +758,13 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     QTextStream err(&errors);
     const int status = volutorBatch(line, out, err);
     err.flush();
-    if (status != statusOk)
-        return cFailure {cStatus(status), firstCreateError(errors)};
+    if (status != statusOk) {
+        QStringList messages = createErrors(errors);
+        const QString reason = messages.isEmpty() ? QString() : messages.takeLast();
+        for (const QString& message : messages)
+            designErr << "volutor-batch design: " << message << Qt::endl;
+        return cFailure {cStatus(status), reason};
+    }
     return std::nullopt;
 }
 

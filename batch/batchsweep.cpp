@@ -32,6 +32,7 @@ struct cSweepJob
     QString file;
     QStringList arguments; // the create call
     bool written = false;
+    bool failed = false; // a file could not be written (not a combination the checks refuse)
     QString problem;  // why it was skipped or failed, as create says it
     QString estimate; // the summary's CSV fields
 };
@@ -51,10 +52,11 @@ QString withSuffix(const QString& file, const char* suffix)
     return base + QLatin1String(suffix);
 }
 
-// The create command's own first error line, without its prefix.
-QString firstLine(const QString& text)
+// One of the create command's error lines (0 the first, -1 the last),
+// without its prefix.
+QString createLine(const QString& text, int index)
 {
-    QString line = text.section(QLatin1Char('\n'), 0, 0);
+    QString line = text.trimmed().section(QLatin1Char('\n'), index, index);
     const QString prefix = QStringLiteral("volutor-batch create: ");
     return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
 }
@@ -108,7 +110,8 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
         QStringList row;
         for (const cSweepAxis& axis : axes)
             row << sweepNumberText(job.point.value(axis.key));
-        row << csvField(job.file) << QLatin1String(job.written ? "written" : "skipped") << csvField(job.problem);
+        row << csvField(job.file) << QLatin1String(job.written ? "written" : job.failed ? "failed" : "skipped")
+            << csvField(job.problem);
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
             text += QLatin1Char(',') + job.estimate;
@@ -177,10 +180,14 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
         jobErr.flush();
         job.written = status == 0;
         if (!job.written) {
-            job.problem = firstLine(errText);
+            // create ends with its reason; a combination the checks refuse
+            // is named by its first problem (notes come last).
+            const QString reason = createLine(errText, -1);
+            job.failed = reason.startsWith(QLatin1String("cannot write "));
+            job.problem = job.failed ? reason : createLine(errText, 0);
             // An invalid or refused combination is skipped; under --strict it
             // stops the sweep. A file that cannot be written always fails it.
-            if (setup.strict || job.problem.startsWith(QLatin1String("cannot write")))
+            if (setup.strict || job.failed)
                 failed.store(true);
             if (setup.strict)
                 stopRequested.store(true);
@@ -207,12 +214,16 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
 
     int written = 0;
     int skipped = 0;
+    int failures = 0;
     for (const cSweepJob& job : jobs) {
         written += job.written ? 1 : 0;
-        skipped += !job.written && !job.problem.isEmpty() ? 1 : 0;
+        failures += job.failed ? 1 : 0;
+        skipped += !job.written && !job.failed && !job.problem.isEmpty() ? 1 : 0;
     }
     for (const cSweepJob& job : jobs) {
-        if (!job.written && !job.problem.isEmpty())
+        if (job.failed)
+            err << "volutor-batch sweep: " << job.problem << Qt::endl;
+        else if (!job.written && !job.problem.isEmpty())
             err << "volutor-batch sweep: skipped " << job.file << ": " << job.problem << Qt::endl;
     }
     if (!setup.summary.isEmpty()) {
@@ -222,7 +233,10 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             return 1;
         }
     }
-    out << written << " written, " << skipped << " skipped" << Qt::endl;
+    out << written << " written, " << skipped << " skipped";
+    if (failures > 0)
+        out << ", " << failures << " failed";
+    out << Qt::endl;
     if (stop.load() && done < jobs.size() && !failed.load()) {
         err << "volutor-batch sweep: stopped after " << done << " of " << jobs.size()
             << " spirals; every file written is complete" << Qt::endl;

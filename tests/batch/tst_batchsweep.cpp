@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +40,8 @@ private slots:
     void summaryRows();
     void badInput_data();
     void badInput();
+    void writeFailures_data();
+    void writeFailures();
     void interruptedSweepLeavesCompleteFiles();
     void designFindsForwardGeometry();
     void designNoCandidate();
@@ -169,6 +172,60 @@ void tst_BatchSweep::badInput()
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     if (status != 0)
         QVERIFY(projectFiles(dir.path()).filter(".son").isEmpty());
+}
+
+// A file that cannot be written fails the sweep or the design with the
+// system's reason, also when the spiral has a note (a round one off the
+// cell grid): it is no combination the checks refuse.
+void tst_BatchSweep::writeFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // DIR/ the temporary folder, which holds a FIFO p1.son and a folder p2.son
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QString>("out");
+    const QStringList round = {"--template", exampleTemplate, "--shape", "round"};
+    QTest::newRow("sweep: a FIFO and a folder")
+        << QStringList {"sweep"} + round + QStringList {"--turns", "1,2", "--output", "DIR/p{turns}.son", "--overwrite"}
+        << QStringList {"cannot write DIR/p1.son: Not a regular file but a FIFO",
+                        "cannot write DIR/p2.son: Is a directory"}
+        << "0 written, 0 skipped, 2 failed";
+    QTest::newRow("sweep: no base name")
+        << QStringList {"sweep"} + round + QStringList {"--turns", "1", "--output", "DIR/.son", "--overwrite"}
+        << QStringList {"cannot write DIR/.son: The file name \".son\" leaves no name"} << "0 written, 0 skipped, 1 failed";
+    QTest::newRow("design --create: a device")
+        << QStringList {"design"} + round
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "/dev/null", "--overwrite"}
+        << QStringList {"volutor-batch design: cannot write /dev/null: Not a regular file but a device"} << "";
+    QTest::newRow("design --create: a missing folder, after a note")
+        << QStringList {"design"} + round
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/missing/best.son"}
+        << QStringList {"volutor-batch design: note: ",
+                        "volutor-batch design: cannot write DIR/missing/best.son: No such file or directory"}
+        << "";
+}
+
+void tst_BatchSweep::writeFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, errors);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("p1.son")).constData(), 0644), 0);
+    QVERIFY(QDir().mkdir(dir.filePath("p2.son")));
+    const QString summary = dir.filePath("summary.csv");
+    if (arguments.first() == QLatin1String("sweep"))
+        arguments << "--summary" << summary;
+    arguments.replaceInStrings(QRegularExpression("^DIR/"), dir.path() + "/");
+    const Run run = batch(arguments);
+    QCOMPARE(run.status, 1);
+    for (QString error : errors)
+        QVERIFY2(run.err.contains(error.replace("DIR/", dir.path() + "/")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("skipped"), qPrintable(run.err));
+    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+    if (arguments.first() == QLatin1String("sweep")) {
+        const QString rows = QString::fromUtf8(contents(summary));
+        QVERIFY2(rows.contains(QRegularExpression(",failed,\"?cannot write " + QRegularExpression::escape(dir.path()))),
+                 qPrintable(rows));
+    }
 }
 
 // SIGINT during a sweep: the process stops after the spirals in progress,
