@@ -797,6 +797,7 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
     setup.spice = args.has("--spice");
     setup.strict = args.has("--strict");
     setup.summary = args.value("--summary");
+    setup.overwrite = args.has("--overwrite");
     if (auto failure = batchTemplateRefusal(QStringLiteral("--summary"), args.value("--template"), setup.summary))
         return cFailure {statusFailed, *failure};
     setup.jobs = QThread::idealThreadCount();

@@ -1,6 +1,7 @@
 #include "batchsweep.h"
 
 #include "batch.h"
+#include "batchchecks.h"
 #include "sonfile.h"
 #include "sweeprunner.h"
 
@@ -59,6 +60,38 @@ QString createLine(const QString& text, int index)
     QString line = text.trimmed().section(QLatin1Char('\n'), index, index);
     const QString prefix = QStringLiteral("volutor-batch create: ");
     return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
+}
+
+// Why the sweep must not start because of its summary: it is one of the
+// files the sweep writes (a usage error, 2), not a file that can be written,
+// or it exists without --overwrite (1). Said on err.
+int summaryRefusal(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, QTextStream& err)
+{
+    const QString option = QStringLiteral("--summary");
+    for (const cSweepJob& job : jobs) {
+        QList<QPair<QString, QString>> outputs = {{option, setup.summary}, {QStringLiteral("--output"), job.file}};
+        if (setup.gds)
+            outputs.append({QStringLiteral("--gds"), withSuffix(job.file, ".gds")});
+        if (setup.spice)
+            outputs.append({QStringLiteral("--spice"), withSuffix(job.file, ".cir")});
+        for (qsizetype i = 1; i < outputs.size(); ++i) {
+            if (auto refusal = batchSharedOutputRefusal({outputs.first(), outputs.at(i)})) {
+                err << "volutor-batch sweep: " << *refusal << Qt::endl;
+                return 2;
+            }
+        }
+    }
+    const QString problem = sonnetOutputFileProblem(setup.summary);
+    if (!problem.isEmpty()) {
+        err << "volutor-batch sweep: cannot write " << setup.summary << ": " << problem << Qt::endl;
+        return 1;
+    }
+    if (!setup.overwrite && QFileInfo::exists(setup.summary)) {
+        err << "volutor-batch sweep: --summary " << setup.summary << " exists: add --overwrite to replace it"
+            << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 class cProgress
@@ -160,6 +193,10 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             return 2;
         }
         names.insert(job.file);
+    }
+    if (!setup.summary.isEmpty()) {
+        if (const int refused = summaryRefusal(setup, jobs, err))
+            return refused;
     }
 
     stopRequested.store(false);

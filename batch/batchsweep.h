@@ -24,12 +24,15 @@ struct cSweepSetup
     bool spice = false;        // also FILE.cir
     bool strict = false;       // an invalid combination stops the sweep before anything is written
     QString summary;           // CSV file, empty for none
+    bool overwrite = false;    // an existing summary may be replaced
     int jobs = 1;
 };
 
 // 0 when every valid combination was written; 1 with a message on err when a
 // file could not be written, with --strict for an invalid combination, or
-// when the sweep was stopped.
+// when the sweep was stopped. A summary that cannot or must not be written
+// is refused before anything is: 2 when it is one of the sweep's own files,
+// 1 when it is no regular file or exists without overwrite.
 int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err);
 
 // Ctrl-C and SIGTERM stop a running sweep between spirals.

@@ -96,7 +96,8 @@ void TestBatchOutputs::failures_data()
         {"picture SVG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.svg"},
         {"picture PNG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.png"},
         {"sweep --summary",
-         QStringList {"sweep"} + round + QStringList {"--turns", "2", "--output", "DIR/s{turns}.son", "--summary", "OUT"},
+         QStringList {"sweep"} + round + QStringList {"--turns", "2", "--output", "DIR/s{turns}.son", "--summary", "OUT",
+                                                     "--overwrite"},
          "--summary", "out.csv"},
     };
     const struct

@@ -40,6 +40,8 @@ private slots:
     void summaryRows();
     void badInput_data();
     void badInput();
+    void summaryRefused_data();
+    void summaryRefused();
     void writeFailures_data();
     void writeFailures();
     void interruptedSweepLeavesCompleteFiles();
@@ -172,6 +174,57 @@ void tst_BatchSweep::badInput()
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     if (status != 0)
         QVERIFY(projectFiles(dir.path()).filter(".son").isEmpty());
+}
+
+// A summary the sweep must not or cannot write is refused before any
+// project is written; an old summary stays as it was.
+void tst_BatchSweep::summaryRefused_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("summary"); // in the temporary folder unless absolute
+    QTest::addColumn<QString>("existing"); // what is there before: nothing, file, fifo or folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a project of the sweep") << QStringList {"--output", "r{turns}.son"} << "r1.son" << "" << 2
+                                            << "--summary and --output name the same file ";
+    QTest::newRow("a layout of the sweep") << QStringList {"--output", "q{turns}.son", "--gds"} << "q2.gds" << ""
+                                           << 2 << "--summary and --gds name the same file ";
+    QTest::newRow("a SPICE model of the sweep") << QStringList {"--output", "u{turns}.son", "--spice"} << "u1.cir"
+                                                << "" << 2 << "--summary and --spice name the same file ";
+    QTest::newRow("exists") << QStringList {"--output", "s{turns}.son"} << "s.csv" << "file" << 1
+                            << "s.csv exists: add --overwrite to replace it";
+    QTest::newRow("a FIFO") << QStringList {"--output", "s{turns}.son", "--overwrite"} << "s.csv" << "fifo" << 1
+                            << "s.csv: Not a regular file but a FIFO";
+    QTest::newRow("a folder") << QStringList {"--output", "s{turns}.son", "--overwrite"} << "s.csv" << "folder" << 1
+                              << "s.csv: Is a directory";
+    QTest::newRow("a device") << QStringList {"--output", "s{turns}.son", "--overwrite"} << "/dev/null" << "" << 1
+                              << "cannot write /dev/null: Not a regular file but a device";
+}
+
+void tst_BatchSweep::summaryRefused()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, summary);
+    QFETCH(QString, existing);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    summary = QDir(dir.path()).filePath(summary);
+    if (existing == QLatin1String("file"))
+        QVERIFY(QFile(summary).open(QIODevice::WriteOnly));
+    else if (existing == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(summary).constData(), 0644), 0);
+    else if (existing == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(summary));
+    options[options.indexOf("--output") + 1] = dir.filePath(options.at(options.indexOf("--output") + 1));
+    const Run run = batch(QStringList {"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2",
+                                       "--summary", summary}
+                          + options);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QVERIFY2(!QFileInfo::exists(dir.filePath("sondata")), qPrintable(projectFiles(dir.path()).join(' ')));
+    if (existing == QLatin1String("file"))
+        QCOMPARE(contents(summary), QByteArray());
 }
 
 // A file that cannot be written fails the sweep or the design with the
