@@ -118,12 +118,15 @@ QString commandHelp(const QString& command)
                    "must appear in it.\n"
                    "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"
                    "  --summary FILE.csv    one row per combination: values, file, status, problem and the estimate "
-                   "fields\n"
+                   "fields;\n                        an existing one is replaced only with --overwrite, and it may "
+                   "not be one of the\n                        files the sweep writes\n"
+                   "  --overwrite           replace existing projects and an existing --summary\n"
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
                    "  --force, --staircase, --frequency as for create\n"
                    "Progress goes to standard error. Ctrl-C stops after the files in progress; every file is complete "
-                   "or absent.\nExit status 1 when a file cannot be written, when stopped, or with --strict an "
+                   "or absent.\nA file that cannot be written is listed as failed with the system's reason.\n"
+                   "Exit status 1 when a file cannot be written, when stopped, or with --strict an "
                    "invalid combination.\n\n%2\n%3\n%4")
             .arg(QLatin1String(sweepUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
