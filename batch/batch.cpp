@@ -7,7 +7,7 @@
 #include "spicemodel.h"
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
-#include "picturecommand.h"
+#include "batchpicture.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -579,8 +579,12 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
-    const cBatchPictureResult result = batchWritePicture(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
-                                                         output, args.value("--size"));
+    const cBatchPictureWriter write = batchPictureWriter();
+    if (!write)
+        return cFailure {statusFailed, QStringLiteral("pictures are drawn by volutor-batch-picture, not found beside "
+                                                      "volutor-batch or where it is installed")};
+    const cBatchPictureResult result =
+        write(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng, output, args.value("--size"));
     if (result.status != 0)
         return cFailure {cStatus(result.status), result.message};
     out << output << Qt::endl;

@@ -1,11 +1,10 @@
 #include "picturecommand.h"
 
 #include "layoutscene.h"
+#include "spiralcreation.h"
 #include "picturefile.h"
 
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -19,16 +18,13 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-std::unique_ptr<QCoreApplication> batchApplication(int& argc, char** argv)
+std::unique_ptr<QGuiApplication> batchPictureApplication(int& argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "picture") == 0) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-            qInstallMessageHandler(quietMessages);
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }
-    return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qInstallMessageHandler(quietMessages);
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 cBatchPictureResult batchWritePicture(const cSonProject* project, const cSpiralParameters& parameters,

@@ -143,6 +143,7 @@ void TestInstall::fileList()
     QStringList expected = {
         VOLUTOR_BINDIR "/volutor",
         VOLUTOR_BINDIR "/volutor-batch",
+        VOLUTOR_LIBEXECDIR "/volutor/volutor-batch-picture",
         VOLUTOR_DATADIR "/applications/volutor.desktop",
         VOLUTOR_DATADIR "/icons/hicolor/scalable/apps/volutor.svg",
         VOLUTOR_DATADIR "/metainfo/org.volutor.volutor.metainfo.xml",
@@ -321,6 +322,16 @@ void TestInstall::installedBatchRuns()
     QVERIFY(!contents(fromInstalled).isEmpty());
     QCOMPARE(contents(fromInstalled), contents(fromBuilt));
     QVERIFY(QFileInfo(scratch.filePath(QStringLiteral("sondata/installed"))).isDir());
+
+    // "picture" runs in the drawing program installed for volutor-batch;
+    // volutor-batch itself loads no GUI library.
+    const QString picture = scratch.filePath(QStringLiteral("installed.svg"));
+    const cRun drawn = run(bin("volutor-batch"), {"picture", "--shape", "round", "--output", picture});
+    QVERIFY2(drawn.status == 0, qPrintable(drawn.err));
+    QVERIFY(contents(picture).startsWith("<?xml"));
+    const cRun libraries = run(QStringLiteral("ldd"), {bin("volutor-batch")});
+    QCOMPARE(libraries.status, 0);
+    QVERIFY2(!libraries.out.contains(QLatin1String("libQt6Gui")), qPrintable(libraries.out));
 }
 
 void TestInstall::installedWindowProgram_data()
