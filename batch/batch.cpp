@@ -611,18 +611,6 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
     return std::nullopt;
 }
 
-// The messages of a create call's error lines, without their prefix: the
-// problems the checks found, then the reason it ended.
-QStringList createErrors(const QString& text)
-{
-    QStringList messages;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int colon = line.indexOf(QLatin1String(": "));
-        messages << (colon >= 0 ? line.mid(colon + 2) : line);
-    }
-    return messages;
-}
-
 // What every create call of a sweep or a design passes on unchanged.
 const QStringList passedValued = {"--template", "--shape", "--metals", "--functions", "--length-unit",
                                   "--inductance-unit", "--frequency"};
@@ -766,7 +754,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     const int status = volutorBatch(line, out, err);
     err.flush();
     if (status != statusOk) {
-        QStringList messages = createErrors(errors);
+        QStringList messages = batchCreateMessages(errors);
         const QString reason = messages.isEmpty() ? QString() : messages.takeLast();
         for (const QString& message : messages)
             designErr << "volutor-batch design: " << message << Qt::endl;

@@ -24,6 +24,15 @@ std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& proble
     return std::nullopt;
 }
 
+QStringList batchCreateMessages(const QString& errText)
+{
+    const QString prefix = QStringLiteral("volutor-batch create: ");
+    QStringList messages;
+    for (const QString& line : errText.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        messages << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
+    return messages;
+}
+
 std::optional<QString> batchTemplateRefusal(const QString& option, const QString& templatePath, const QString& output)
 {
     // By device and inode: a symbolic or hard link to the template is the template.

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QVector>
 #include <optional>
@@ -19,6 +20,11 @@
 // is among them, or a warning without force; nothing when it may go on.
 std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& problems, bool force,
                                            const QString& command, QTextStream& err);
+
+// The messages of a create run's standard error, one per line without the
+// "volutor-batch create: " prefix: the problems the checks found, then the
+// reason it ended.
+QStringList batchCreateMessages(const QString& errText);
 
 // Why the file given to option must not be written: it is the template
 // itself (by device and inode, so also through a link).

@@ -53,15 +53,6 @@ QString withSuffix(const QString& file, const char* suffix)
     return base + QLatin1String(suffix);
 }
 
-// One of the create command's error lines (0 the first, -1 the last),
-// without its prefix.
-QString createLine(const QString& text, int index)
-{
-    QString line = text.trimmed().section(QLatin1Char('\n'), index, index);
-    const QString prefix = QStringLiteral("volutor-batch create: ");
-    return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
-}
-
 // Why the sweep must not start because of its summary: it is one of the
 // files the sweep writes (a usage error, 2), not a file that can be written,
 // or it exists without --overwrite (1). Said on err.
@@ -219,9 +210,10 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
         if (!job.written) {
             // create ends with its reason; a combination the checks refuse
             // is named by its first problem (notes come last).
-            const QString reason = createLine(errText, -1);
+            const QStringList messages = batchCreateMessages(errText);
+            const QString reason = messages.value(messages.size() - 1);
             job.failed = reason.startsWith(QLatin1String("cannot write "));
-            job.problem = job.failed ? reason : createLine(errText, 0);
+            job.problem = job.failed ? reason : messages.value(0);
             // An invalid or refused combination is skipped; under --strict it
             // stops the sweep. A file that cannot be written always fails it.
             if (setup.strict || job.failed)

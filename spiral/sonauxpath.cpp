@@ -61,9 +61,7 @@ cSonVertex cSonAuxPath::CalcIntersection(cSonVertex prev, cSonVertex cur, cSonVe
 {
     const double a1 = arctan(cur.y - prev.y, cur.x - prev.x);
     const double a2 = arctan(next.y - cur.y, next.x - cur.x);
-    const double r = offset / std::cos((a2 - a1) / 2);
-    const double phi = (a1 + a2) / 2 + side;
-    return cSonVertex(cur.x + r * std::cos(phi), cur.y + r * std::sin(phi));
+    return offsetPoint(cur, offset / std::cos((a2 - a1) / 2), (a1 + a2) / 2 + side);
 }
 
 // The same mitre points as CalcIntersection gives, with each segment's
@@ -93,11 +91,8 @@ void cSonAuxPath::addPathToPolygon(cSonPolygon* polygon)
         const double a2 = direction[i];
         const double r = h / std::cos((a2 - a1) / 2);
         const double middle = (a1 + a2) / 2;
-        const cSonVertex& cur = points[i];
-        const double plus = middle + halfPi;
-        const double minus = middle + -halfPi;
-        plusSide[i] = cSonVertex(cur.x + r * std::cos(plus), cur.y + r * std::sin(plus));
-        minusSide[-i] = cSonVertex(cur.x + r * std::cos(minus), cur.y + r * std::sin(minus));
+        plusSide[i] = offsetPoint(points[i], r, middle + halfPi);
+        minusSide[-i] = offsetPoint(points[i], r, middle - halfPi);
     }
     const double end = direction[n - 2];
     plusSide[n - 1] = offsetPoint(points[n - 1], h, end + halfPi);
