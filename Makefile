@@ -39,11 +39,13 @@ test: test-quick
 test-quick: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-# About a minute per fuzz target, sanitizers on; skipped with a word when
-# clang is missing (the set-up installs it).
+# About a minute per fuzz target, sanitizers on, with a fixed seed so that
+# the run in `make test` goes the same way on every machine (longer runs with
+# `make fuzz` explore at random); skipped with a word when clang is missing
+# (the set-up installs it).
 fuzz-smoke:
 	@if command -v clang++ >/dev/null 2>&1; then \
-		$(MAKE) --no-print-directory fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
+		FUZZ_SEED=1 $(MAKE) --no-print-directory fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
 	else \
 		echo "make test: clang++ is not installed; the fuzz targets were not run"; \
 	fi

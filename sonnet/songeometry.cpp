@@ -230,6 +230,10 @@ cSonWriter& operator<<(cSonWriter& out, const cSonPort& port)
 cSonReader& operator>>(cSonReader& in, cSonPort& port)
 {
     port.type = in.readWord();
+    // Cut off by the end of the input: the default type, written as a word
+    // that reads back (an empty one would take the next line's POLY).
+    if (port.type.isEmpty())
+        port.type = cSonPort().type;
     in.readWordView(); // POLY
     in >> port.link;
     port.portNumber = in.readInt();

@@ -4,7 +4,8 @@
 # BUILD_DIR is a build configured with -DVOLUTOR_FUZZ=ON. New inputs go to
 # BUILD_DIR/fuzz-corpus/TARGET (the seed corpus in the source tree is only
 # read); an input that fails is kept as BUILD_DIR/fuzz-artifacts/TARGET-crash-*
-# and the script exits 1.
+# and the script exits 1. FUZZ_SEED, when set, fixes libFuzzer's random seed,
+# so that a short run goes the same way each time.
 set -eu
 
 build=$1
@@ -26,7 +27,7 @@ for target in $targets; do
     status=0
     # shellcheck disable=SC2086
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$build/tests/fuzz/$target" $dict -max_len=$maxlen -max_total_time="$seconds" -timeout=30 \
+        "$build/tests/fuzz/$target" $dict -max_len=$maxlen -max_total_time="$seconds" ${FUZZ_SEED:+-seed=$FUZZ_SEED} -timeout=30 \
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
         "$corpus" "$seeds" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -108,6 +108,7 @@ void TestSonRobustness::writtenReadsBack_data()
     QTest::newRow("polygon header without its letters") << QByteArray("NUM 1\n0 3 0\n0 0\n1 0\n0 1\nEND\n");
     QTest::newRow("plane cut off after its keyword") << QByteArray("DRP1");
     QTest::newRow("plane cut off after its side") << QByteArray("DRP1 LEFT");
+    QTest::newRow("port cut off after its keyword") << QByteArray("POR1");
     QTest::newRow("ground port cut off before its plane") << QByteArray("POR1 AGND\nPOLY 1 1\n2\n1 50 0 0 0 15 10");
     // Read as Latin-1 (the dropped block is not UTF-8), written without
     // that block, so read back as UTF-8.
