@@ -325,12 +325,16 @@ QString cSonReader::text(std::string_view bytes) const
 {
     if (enc == sonLatin1)
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    // QString::fromUtf8 drops a byte order mark at the start; inside a
-    // file it is text like any other and is kept, to be written back.
+    // QString::fromUtf8 drops a byte order mark at the start (one each time
+    // it is called); inside a file marks are text like any other and are
+    // kept, every one of them, to be written back.
     constexpr std::string_view mark = "\xEF\xBB\xBF";
-    if (bytes.substr(0, mark.size()) == mark)
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.data() + mark.size(), qsizetype(bytes.size() - mark.size()));
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    QString marks;
+    while (bytes.substr(0, mark.size()) == mark) {
+        marks += QChar(0xFEFF);
+        bytes.remove_prefix(mark.size());
+    }
+    return marks + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 std::string_view sonnetTrimmedEnd(std::string_view line)

@@ -114,6 +114,8 @@ void TestSonRobustness::writtenReadsBack_data()
     // that block, so read back as UTF-8.
     QTest::newRow("byte order mark as edge letter")
         << QByteArray("TECHLAY \xB5m\nNUM 1\n0 3 0 N 1 1 1 100 100 0 0 0 \xEF\xBB\xBF\n0 0\n1 0\n0 1\nEND\n");
+    QTest::newRow("two byte order marks starting a word")
+        << QByteArray("TECHLAY \xFC\nPOR1 \xEF\xBB\xBF\xEF\xBB\xBFX\n");
 }
 
 void TestSonRobustness::writtenReadsBack()
