@@ -236,12 +236,21 @@ void paintPorts(QPainter* painter, const cLayoutScene& scene, const cViewTransfo
     painter->restore();
 }
 
+// Errors and warnings get a ring with cross hairs; notes (a round spiral has
+// a hundred off-grid vertices) only a small dot, so they do not hide the
+// spiral under them.
 void paintMarkers(QPainter* painter, const cLayoutScene& scene, const cViewTransform& view)
 {
-    painter->setBrush(Qt::NoBrush);
     for (const cLayoutMarker& marker : scene.markers) {
         const QPointF p = view.toDevice(marker.where);
         const QColor colour = markerColour(marker.severity);
+        if (marker.severity == cLayoutMarker::Note) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colour);
+            painter->drawEllipse(p, 2, 2);
+            continue;
+        }
+        painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(colour, 2));
         painter->drawEllipse(p, 7, 7);
         painter->setPen(QPen(colour, 1));
