@@ -68,7 +68,7 @@ QString mainHelp()
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
-                          "An --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
+                          "A project --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
                           "a file to write (--output, --gds, --spice, --summary) that is the --template is always "
                           "refused.\n"
                           "'volutor-batch --version' prints the version.\n")
