@@ -18,9 +18,12 @@ std::optional<QString> batchReportProblems(const QVector<cSpiralProblem>& proble
     const QString refused = command == QLatin1String("estimate") ? QStringLiteral("no estimate")
                                                                    : QStringLiteral("nothing written");
     if (errors > 0)
-        return QStringLiteral("%1 (%2 errors)").arg(refused).arg(errors);
+        return QStringLiteral("%1 (%2 error%3)").arg(refused).arg(errors).arg(errors == 1 ? "" : "s");
     if (warnings > 0 && !force)
-        return QStringLiteral("%1 (%2 warnings; create anyway with --force)").arg(refused).arg(warnings);
+        return QStringLiteral("%1 (%2 warning%3; create anyway with --force)")
+            .arg(refused)
+            .arg(warnings)
+            .arg(warnings == 1 ? "" : "s");
     return std::nullopt;
 }
 
