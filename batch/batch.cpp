@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -880,4 +881,15 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return failure->status; // already said on err
     err << "volutor-batch " << command << ": " << failure->message << Qt::endl;
     return failure->status;
+}
+
+int volutorBatchMain(const QStringList& arguments)
+{
+    sonnetReportFileSizeLimit();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int status = volutorBatch(arguments, out, err);
+    out.flush();
+    err.flush();
+    return status;
 }

@@ -15,4 +15,9 @@
 
 int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
+// The program's own run: the arguments after the program name, on standard
+// output and error, with a write beyond the file size limit reported as a
+// failed write (sonnetReportFileSizeLimit); the exit status.
+int volutorBatchMain(const QStringList& arguments);
+
 #endif

@@ -1,11 +1,9 @@
 #include "batch.h"
 #include "batchpicture.h"
-#include "sonfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,12 +38,6 @@ int main(int argc, char* argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "picture") == 0)
         return runPictureProgram(argv);
-    sonnetReportFileSizeLimit();
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = volutorBatch(app.arguments().mid(1), out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return volutorBatchMain(app.arguments().mid(1));
 }

@@ -3,19 +3,10 @@
 
 #include "batch.h"
 #include "picturecommand.h"
-#include "sonfile.h"
-
-#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
-    sonnetReportFileSizeLimit();
     const std::unique_ptr<QGuiApplication> app = batchPictureApplication(argc, argv);
     batchSetPictureWriter(batchWritePicture);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = volutorBatch(app->arguments().mid(1), out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return volutorBatchMain(app->arguments().mid(1));
 }

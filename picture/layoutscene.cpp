@@ -199,7 +199,7 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
         scene.placeholderBox = true;
         scene.notice = QStringLiteral("No template: the box and the levels are assumed");
         if (scene.undefinedPolygons > 0)
-            scene.notice = spiralGeometryProblem(box, parameters, metals, functions);
+            scene.notice = spiralBuiltGeometryProblem(built, parameters);
         return scene;
     }
     // The checks build the spiral once and hand it over when it is sound;

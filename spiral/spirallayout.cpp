@@ -14,12 +14,12 @@ bool spiralLayoutLibrary(const cSonProject& project, const cSpiralParameters& pa
                          const QStringList& metalNames, const QStringList& layerFunctions, const cGdsLayerMap& layers,
                          const QString& fileName, cGdsLibrary* library, QString* problem)
 {
-    const QString cause = spiralGeometryProblem(project, parameters, metalNames, layerFunctions);
+    const cSonProject built = spiralBuildProject(project, parameters, metalNames, layerFunctions);
+    const QString cause = spiralBuiltGeometryProblem(built, parameters);
     if (!cause.isEmpty()) {
         *problem = cause;
         return false;
     }
-    const cSonProject built = spiralBuildProject(project, parameters, metalNames, layerFunctions);
     return layoutFromProject(built, layers, layoutCellName(fileName), spiralPortLabels(parameters.shape), library,
                              problem);
 }
