@@ -6,19 +6,19 @@
 // The partial-inductance sum over a spiral's segments, and why it is fast
 // and accurate enough for a live view.
 //
-// Self: the bar of length l as a filament at the geometric mean distance g
-// of its cross-section from itself (Grover): mu0/(2 pi) (l asinh(l/g) -
-// sqrt(l^2 + g^2) + g). For l >> w + t this is Grover's
-// mu0 l/(2 pi) (ln(2l/(w + t)) + 0.5 + (w + t)/(3l)) to 0.05 %.
+// Self: exact for a rectangular bar of any length (below: the exact parallel
+// bars). A filament at the cross-section's geometric mean distance, as this
+// sum once took, holds for long bars only (-5 % at l = w, -11 % at l = w/2).
 //
 // Mutual, parallel segments (all pairs of a square spiral, the feeds and
 // bridges, the opposite sides of a polygon): the exact Neumann integral of
 // two parallel filaments, G(u) = u asinh(u/d) - sqrt(u^2 + d^2) taken at the
-// four end-to-end offsets, with d the geometric mean distance of the two
-// cross-sections: for strips side by side on one level the exact GMD of two
-// collinear line segments, for collinear or stacked pieces sqrt(d^2 + g^2),
-// which tends to the self GMD, so a straight run cut into pieces sums to the
-// same inductance as the uncut run.
+// four end-to-end offsets. Nearer than four times the larger cross-section
+// (collinear and stacked pieces, neighbouring turns), averaged exactly over
+// both cross-sections, so stacked tracks of unequal width and a straight run
+// cut into pieces come out as the exact rectangular-bar expressions; farther,
+// with d the geometric mean distance: for strips side by side on one level
+// the exact GMD of two collinear line segments, else the centre distance.
 //
 // Mutual, inclined segments (round and polygon turns, differential
 // crossings): the Neumann integral cos(angle) * integral integral ds dt / r.
@@ -107,6 +107,147 @@ double stripGmdLogRatio(double d, double w)
     return (a * a * std::log(a) + bb) / (2 * x * x) - 1.5;
 }
 
+// The exact mutual inductance of two parallel bars of rectangular
+// cross-section (sides parallel), by splitting the parallel-filament kernel
+// G(u, d) = u asinh(u/d) - sqrt(u^2 + d^2) into -|u| ln d, whose mean over
+// the two cross-sections is the closed-form geometric mean distance of two
+// rectangles (Grover's fourth antiderivative Phi of ln r), and the rest
+// s_u(d^2) = |u| ln(|u| + r) - r, smooth in d^2, averaged by Gauss-Legendre
+// over the trapezoidal distribution of the coordinate differences (exact for
+// the weight, which is linear between its breakpoints). Apart by more than
+// four times the larger cross-section, the mean of ln d is the harmonic
+// expansion ln|c| - (sx^2 - sz^2)(cy^2 - cz^2) / (2|c|^4) and s_u follows
+// from the mean and variance of d^2 (Phi would lose digits there).
+
+// d^2/dx^2 d^2/dy^2 phi(x, y) = ln sqrt(x^2 + y^2); even in both.
+double phi(double x, double y)
+{
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double q = x * x + y * y;
+    if (q == 0)
+        return 0;
+    const double x2 = x * x;
+    const double y2 = y * y;
+    double v = -25.0 / 48 * x2 * y2 - (x2 * x2 - 6 * x2 * y2 + y2 * y2) / 48 * std::log(q);
+    if (x > 0 && y > 0)
+        v += (x2 * x * y * std::atan(y / x) + x * y2 * y * std::atan(x / y)) / 6;
+    return v;
+}
+
+struct cInterval
+{
+    double lo, hi;
+};
+
+// Mean of ln d between two rectangles (y across, z up), closed form.
+double meanLogDistance(const cInterval& ya, const cInterval& za, const cInterval& yb, const cInterval& zb)
+{
+    const double yd[4] = {ya.hi - yb.lo, ya.lo - yb.lo, ya.hi - yb.hi, ya.lo - yb.hi};
+    const double zd[4] = {za.hi - zb.lo, za.lo - zb.lo, za.hi - zb.hi, za.lo - zb.hi};
+    const double sign[4] = {1, -1, -1, 1};
+    double sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k)
+            sum += sign[i] * sign[k] * phi(yd[i], zd[k]);
+    }
+    return sum / ((ya.hi - ya.lo) * (yb.hi - yb.lo) * (za.hi - za.lo) * (zb.hi - zb.lo));
+}
+
+// Nodes and weights (summing to 1) of the difference of two uniform
+// coordinates on a and b: a trapezoid, linear between its breakpoints (and
+// split at 0, where the kernel has its kink).
+int differenceRule(const cInterval& a, const cInterval& b, double* nodes, double* weights)
+{
+    static const double x[4] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813,
+                                0.93056815579702629};
+    static const double w[4] = {0.17392742256872693, 0.32607257743127307, 0.32607257743127307,
+                                0.17392742256872693};
+    double cut[5] = {a.lo - b.hi, a.lo - b.lo, a.hi - b.hi, a.hi - b.lo, 0};
+    std::sort(cut, cut + 4);
+    const bool zeroInside = cut[0] < 0 && cut[3] > 0;
+    std::sort(cut, cut + (zeroInside ? 5 : 4));
+    const int n = zeroInside ? 5 : 4;
+    const double la = a.hi - a.lo;
+    const double lb = b.hi - b.lo;
+    int count = 0;
+    for (int p = 0; p + 1 < n; ++p) {
+        const double h = cut[p + 1] - cut[p];
+        if (h <= 0)
+            continue;
+        for (int i = 0; i < 4; ++i) {
+            const double d = cut[p] + x[i] * h;
+            const double overlap = std::min(a.hi, b.hi + d) - std::max(a.lo, b.lo + d);
+            nodes[count] = d;
+            weights[count] = w[i] * h * std::max(overlap, 0.0) / (la * lb);
+            ++count;
+        }
+    }
+    return count;
+}
+
+// s_u(q) = |u| ln(|u| + sqrt(u^2 + q)) - sqrt(u^2 + q).
+double smoothKernel(double u, double q)
+{
+    const double r = std::sqrt(u * u + q);
+    return u > 0 ? u * std::log(u + r) - r : -r;
+}
+
+// Mean over the cross-sections of the four-term parallel integral, for the
+// axial offsets u[4] with signs +, -, -, +.
+double meanParallelIntegral(const double u[4], const cInterval& ya, const cInterval& za, const cInterval& yb,
+                            const cInterval& zb)
+{
+    const double cy = (ya.lo + ya.hi - yb.lo - yb.hi) / 2;
+    const double cz = (za.lo + za.hi - zb.lo - zb.hi) / 2;
+    const double c2 = cy * cy + cz * cz;
+    auto span2 = [](const cInterval& i) { return (i.hi - i.lo) * (i.hi - i.lo); };
+    const double size2 = std::max({span2(ya), span2(za), span2(yb), span2(zb)});
+    const double sy2 = (span2(ya) + span2(yb)) / 12;
+    const double sz2 = (span2(za) + span2(zb)) / 12;
+    const double sign[4] = {1, -1, -1, 1};
+    double sum = 0;
+    if (c2 > 16 * size2) {
+        const double logMean = 0.5 * std::log(c2) - (sy2 - sz2) * (cy * cy - cz * cz) / (2 * c2 * c2);
+        // Fourth central moments of the differences (two uniforms each).
+        const double m4y = (span2(ya) * span2(ya) + span2(yb) * span2(yb)) / 80 + 6 * span2(ya) * span2(yb) / 144;
+        const double m4z = (span2(za) * span2(za) + span2(zb) * span2(zb)) / 80 + 6 * span2(za) * span2(zb) / 144;
+        const double qMean = c2 + sy2 + sz2;
+        const double qVariance = 4 * cy * cy * sy2 + m4y - sy2 * sy2 + 4 * cz * cz * sz2 + m4z - sz2 * sz2;
+        for (int k = 0; k < 4; ++k) {
+            const double au = std::fabs(u[k]);
+            const double r = std::sqrt(au * au + qMean);
+            const double second = 1 / (4 * r * (au + r) * (au + r));
+            sum += sign[k] * (-au * logMean + smoothKernel(au, qMean) + second * qVariance / 2);
+        }
+        return sum;
+    }
+    const double logMean = meanLogDistance(ya, za, yb, zb);
+    double yn[16], yw[16], zn[16], zw[16];
+    const int ny = differenceRule(ya, yb, yn, yw);
+    const int nz = differenceRule(za, zb, zn, zw);
+    for (int k = 0; k < 4; ++k) {
+        const double au = std::fabs(u[k]);
+        double mean = 0;
+        for (int i = 0; i < ny; ++i) {
+            double row = 0;
+            for (int j = 0; j < nz; ++j)
+                row += zw[j] * smoothKernel(au, yn[i] * yn[i] + zn[j] * zn[j]);
+            mean += yw[i] * row;
+        }
+        sum += sign[k] * (-au * logMean + mean);
+    }
+    return sum;
+}
+
+// A sheet (no thickness) as a bar 1e-4 of its width thick: the
+// closed forms need an area, and the difference is far below the model's
+// other approximations.
+double sectionThickness(double width, double thickness)
+{
+    return std::max(thickness, 1e-4 * width);
+}
+
 double parallelMutual(const cSeg& a, const cSeg& b, double c)
 {
     const double rx = b.ax - a.ax;
@@ -119,6 +260,18 @@ double parallelMutual(const cSeg& a, const cSeg& b, double c)
     const double dz = b.z - a.z;
     const double d = std::hypot(lateral, dz);
     const double w = (a.w + b.w) / 2;
+    const double ta = sectionThickness(a.w, a.t);
+    const double tb = sectionThickness(b.w, b.t);
+    const double size = std::max({a.w, b.w, ta, tb});
+    if (d < 4 * size && a.w > 0 && b.w > 0) {
+        const double y = -px * a.uy + py * a.ux;
+        const double lo = std::min(p0, p1);
+        const double hi = std::max(p0, p1);
+        const double u[4] = {a.l - lo, -lo, a.l - hi, -hi};
+        const double meanIntegral = meanParallelIntegral(u, {-a.w / 2, a.w / 2}, {-ta / 2, ta / 2},
+                                                         {y - b.w / 2, y + b.w / 2}, {dz - tb / 2, dz + tb / 2});
+        return k4pi * c * meanIntegral;
+    }
     double deff;
     if (dz == 0 && lateral >= w * (1 - 1e-9) && w > 0)
         deff = lateral * std::exp(stripGmdLogRatio(lateral, w));
@@ -323,10 +476,13 @@ double barSelfGmd(double width, double thickness)
 
 double barSelfInductance(double length, double width, double thickness)
 {
-    const double g = barSelfGmd(width, thickness);
-    if (length <= 0 || g <= 0)
+    if (length <= 0 || width <= 0)
         return 0;
-    return 2 * k4pi * (length * std::asinh(length / g) - std::sqrt(length * length + g * g) + g);
+    const double t = sectionThickness(width, thickness);
+    const double u[4] = {length, 0, 0, -length};
+    const cInterval across {-width / 2, width / 2};
+    const cInterval up {-t / 2, t / 2};
+    return k4pi * meanParallelIntegral(u, across, up, across, up);
 }
 
 double barMutualInductance(const cBar& a, const cBar& b)
@@ -374,6 +530,22 @@ double barMutualInductanceReference(const cBar& a, const cBar& b, int strips, in
         }
     }
     return sum / (double(strips) * strips);
+}
+
+std::vector<double> partialInductanceMatrix(const QList<cBar>& bars)
+{
+    const size_t n = size_t(bars.size());
+    std::vector<cSeg> segs;
+    segs.reserve(n);
+    for (const cBar& b : bars)
+        segs.push_back(prepare(b));
+    std::vector<double> matrix(n * n);
+    for (size_t i = 0; i < n; ++i) {
+        matrix[i * n + i] = barSelfInductance(segs[i].l, segs[i].w, segs[i].t);
+        for (size_t j = i + 1; j < n; ++j)
+            matrix[i * n + j] = matrix[j * n + i] = mutual(segs[i], segs[j]);
+    }
+    return matrix;
 }
 
 cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split)

@@ -6,6 +6,7 @@
 // in any two parallel planes. Lengths in metres, inductances in henries.
 
 #include <QList>
+#include <vector>
 
 // One straight bar: centre line from a to b (the current's direction), its
 // width in the plane, its thickness (0 for a thin sheet) and the height z of
@@ -25,8 +26,8 @@ constexpr double mu0 = 1.25663706212e-6; // H/m
 // 0.2235 (w + t) (within 0.5 % for any aspect ratio).
 double barSelfGmd(double width, double thickness);
 
-// Partial self-inductance of a bar of length l with the cross-section's GMD g:
-// mu0 / (2 pi) (l asinh(l / g) - sqrt(l^2 + g^2) + g).
+// Partial self-inductance of a rectangular bar, exact at any length (a sheet,
+// thickness 0, counts as 1e-4 of its width thick).
 double barSelfInductance(double length, double width, double thickness);
 
 // Mutual partial inductance of two bars, signed by their current directions.
@@ -36,6 +37,9 @@ double barMutualInductance(const cBar& a, const cBar& b);
 // pieces along its length, the Neumann integral of every pair of filaments
 // by high-order Gauss-Legendre. For tests; slow.
 double barMutualInductanceReference(const cBar& a, const cBar& b, int strips, int pieces);
+
+// Every bar's self inductance and every pair's mutual, row-major n x n.
+std::vector<double> partialInductanceMatrix(const QList<cBar>& bars);
 
 // Sums over a chain of bars: self of each plus the mutual of every pair.
 // With a split index k (0 < k < n), also the inductances of the two parts

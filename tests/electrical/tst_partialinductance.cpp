@@ -1,4 +1,5 @@
-// Partial inductances against textbook closed forms (Grover) and against a
+// Partial inductances against textbook closed forms (Grover), against the
+// exact expressions for rectangular bars and thin tapes, and against a
 // brute-force numeric reference: a straight bar, parallel bars at several
 // spacings, a square loop, inclined filaments, and the sum over a spiral.
 
@@ -40,6 +41,57 @@ double groverInclined(double l, double m, double e)
     return mu0 / (4 * pi) * 2 * std::cos(e) * (l * std::atanh(m / (l + r)) + m * std::atanh(l / (m + r)));
 }
 
+// The exact mutual inductance of two parallel thin tapes of length l side
+// by side or stacked (Ruehli's and Hoer and Love's closed form): tape a
+// across [ya0, ya1], tape b across [yb0, yb1] at height h above it, both
+// from 0 to l, with F the fourth antiderivative of 1 / r with d^2/dx^2
+// d^2/dy^2 F(x, y, h) = 1 / sqrt(x^2 + y^2 + h^2). A tape with itself is the
+// self inductance.
+double tapeF(double x, double y, double z)
+{
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double r = std::sqrt(x * x + y * y + z * z);
+    const double rx = std::hypot(x, z);
+    const double ry = std::hypot(y, z);
+    double f = -(x * x + y * y - 2 * z * z) * r / 6;
+    if (rx > 0)
+        f += (x * x - z * z) / 2 * y * std::asinh(y / rx);
+    if (ry > 0)
+        f += (y * y - z * z) / 2 * x * std::asinh(x / ry);
+    if (z > 0)
+        f -= x * y * z * std::atan(x * y / (z * r));
+    return f;
+}
+
+double tapeMutual(double l, double ya0, double ya1, double yb0, double yb1, double h)
+{
+    const double x[4] = {l, 0, 0, -l};
+    const double y[4] = {ya1 - yb0, ya0 - yb0, ya1 - yb1, ya0 - yb1};
+    const double sign[4] = {1, -1, -1, 1};
+    double sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k)
+            sum += sign[i] * sign[k] * tapeF(x[i], y[k], h);
+    }
+    return mu0 / (4 * pi) * sum / ((ya1 - ya0) * (yb1 - yb0));
+}
+
+// A long bar of w x t exactly, to (w/l)^4: mu0/(2 pi) (l ln(2l/g) - l + a -
+// (w^2 + t^2)/(24 l)) with g the cross-section's geometric mean distance
+// from itself (Rosa's closed form) and a its mean distance (the mean
+// distance of two random points of a rectangle).
+double longBar(double l, double w, double t)
+{
+    const double d = std::hypot(w, t);
+    const double lnG = std::log(d) - w * w / (12 * t * t) * std::log(1 + t * t / (w * w))
+        - t * t / (12 * w * w) * std::log(1 + w * w / (t * t)) + 2 * w / (3 * t) * std::atan(t / w)
+        + 2 * t / (3 * w) * std::atan(w / t) - 25.0 / 12;
+    const double mean = (w * w * w / (t * t) + t * t * t / (w * w) + d * (3 - w * w / (t * t) - t * t / (w * w))) / 15
+        + (t * t / w * std::log((w + d) / t) + w * w / t * std::log((t + d) / w)) / 6;
+    return mu0 / (2 * pi) * (l * (std::log(2 * l) - lnG) - l + mean - (w * w + t * t) / (24 * l));
+}
+
 bool close(double actual, double expected, double relative)
 {
     return std::fabs(actual - expected) <= relative * std::fabs(expected);
@@ -62,6 +114,8 @@ private Q_SLOTS:
     void straightBar_data();
     void straightBar();
     void cutBarSumsToWhole();
+    void exactBars_data();
+    void exactBars();
     void parallelBars_data();
     void parallelBars();
     void squareLoop();
@@ -110,6 +164,54 @@ void TestPartialInductance::cutBarSumsToWhole()
     const double whole = barSelfInductance(300 * um, 8 * um, 1 * um);
     const double sum = partialInductanceSum(pieces).total;
     QVERIFY2(close(sum, whole, 1e-4), qPrintable(both(sum, whole)));
+}
+
+// Short wide tracks and stacked tracks of unequal width, where a filament
+// at a geometric mean distance is not enough, against the exact expressions
+// (thin tapes at any length; thick bars long enough for the exact GMD form).
+void TestPartialInductance::exactBars_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("widthA");
+    QTest::addColumn<double>("widthB");
+    QTest::addColumn<double>("thickness");
+    QTest::addColumn<double>("lateral"); // centre of b from centre of a
+    QTest::addColumn<double>("height");  // b above a
+    QTest::newRow("tape, l = w / 2") << 5.0 << 10.0 << 10.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("tape, l = w") << 10.0 << 10.0 << 10.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("tape 100 um wide, 100 um long") << 100.0 << 100.0 << 100.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("tape, l = 10 w") << 100.0 << 10.0 << 10.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("tape, l = 200 w") << 2000.0 << 10.0 << 10.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("stacked tapes 20 and 5 um, 1 um apart, 50 um") << 50.0 << 20.0 << 5.0 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("stacked tapes 20 and 5 um, 1 um apart, 500 um") << 500.0 << 20.0 << 5.0 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("stacked tapes 50 and 10 um, offset 12 um") << 80.0 << 50.0 << 10.0 << 0.0 << 12.0 << 2.0;
+    QTest::newRow("tapes side by side, 5 um gap") << 200.0 << 10.0 << 10.0 << 0.0 << 15.0 << 0.0;
+    QTest::newRow("bar 1 mm x 10 um x 3 um") << 1000.0 << 10.0 << 10.0 << 3.0 << 0.0 << 0.0;
+    QTest::newRow("bar 2 mm x 4 um x 4 um") << 2000.0 << 4.0 << 4.0 << 4.0 << 0.0 << 0.0;
+    QTest::newRow("bar 5 mm x 40 um x 1 um") << 5000.0 << 40.0 << 40.0 << 1.0 << 0.0 << 0.0;
+}
+
+void TestPartialInductance::exactBars()
+{
+    QFETCH(double, length);
+    QFETCH(double, widthA);
+    QFETCH(double, widthB);
+    QFETCH(double, thickness);
+    QFETCH(double, lateral);
+    QFETCH(double, height);
+    const bool self = widthA == widthB && lateral == 0 && height == 0;
+    double model;
+    double exact;
+    if (thickness > 0) {
+        model = barSelfInductance(length * um, widthA * um, thickness * um);
+        exact = longBar(length * um, widthA * um, thickness * um);
+    } else {
+        model = self ? barSelfInductance(length * um, widthA * um, 0)
+                     : barMutualInductance(bar(0, 0, length, 0, widthA), bar(0, lateral, length, lateral, widthB, 0, height));
+        exact = tapeMutual(length * um, -widthA / 2 * um, widthA / 2 * um, (lateral - widthB / 2) * um,
+                           (lateral + widthB / 2) * um, height * um);
+    }
+    QVERIFY2(close(model, exact, 5e-4), qPrintable(both(model, exact)));
 }
 
 // Filaments: Grover's formula exactly; strips of width w: the brute-force
