@@ -154,6 +154,8 @@ double cElectricalModel::resistance(double frequency) const
 {
     if (!valid)
         return notANumber;
+    if (frequency > 0 && frequencySolved())
+        return seriesImpedance(frequency).real();
     double r = 0;
     if (spiralSquares > 0)
         r += parallelSheet(spiralMetals, frequency) * spiralSquares;
@@ -169,40 +171,120 @@ double cElectricalModel::tapResistance(double frequency) const
     return parallelSheet(bridgeMetals, frequency) * tapSquares;
 }
 
-std::complex<double> cElectricalModel::admittance(double frequency) const
+bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int maxFilaments)
+{
+    solvedFrequencies.clear();
+    solvedResistance.clear();
+    solvedInductance.clear();
+    if (!valid || pieces.isEmpty() || !(maxFrequency > 0) || points < 2) {
+        if (valid && pieces.isEmpty())
+            notes << QStringLiteral("a level's metal has no conductivity and thickness: R(f) from its sheet "
+                                    "model, no proximity effect");
+        return false;
+    }
+    const cFilamentSolve solve(pieces, maxFrequency, maxFilaments);
+    filaments = solve.filamentCount();
+    // The partial-inductance sum counts what the filaments do not (the
+    // surface inductance of general metals, the rules for inclined pairs):
+    // its DC value stays, the filaments give the change with frequency.
+    const double offset = inductance - solve.dcInductance();
+    for (int k = 0; k < points; ++k) {
+        const double f = maxFrequency * std::pow(1e-3, double(points - 1 - k) / (points - 1));
+        const std::complex<double> z = solve.impedance(f);
+        solvedFrequencies << f;
+        solvedResistance << z.real();
+        solvedInductance << z.imag() / (2 * pi * f) + offset;
+    }
+    if (solve.surfaceCellRatio() > 0.34)
+        notes << QStringLiteral("filament solve: %1 filaments, the finest %2 skin depths at %3 GHz (coarsened to "
+                                "stay fast): R(f) a few per cent low there")
+                     .arg(filaments)
+                     .arg(solve.surfaceCellRatio(), 0, 'g', 2)
+                     .arg(maxFrequency / 1e9, 0, 'g', 3);
+    return true;
+}
+
+std::complex<double> cElectricalModel::seriesImpedance(double frequency) const
+{
+    const double w = 2 * pi * frequency;
+    if (!frequencySolved() || !(frequency > 0))
+        return {resistance(frequency), w * inductance};
+    const QList<double>& fs = solvedFrequencies;
+    const int n = int(fs.size());
+    double r;
+    double l;
+    if (frequency <= fs.first()) {
+        // Below the first point the skin effect fades as f^2.
+        const double x = (frequency / fs.first()) * (frequency / fs.first());
+        const double rdc = resistance(0);
+        r = rdc + (solvedResistance.first() - rdc) * x;
+        l = inductance + (solvedInductance.first() - inductance) * x;
+    } else if (frequency >= fs.last()) {
+        r = solvedResistance.last() * std::sqrt(frequency / fs.last());
+        l = solvedInductance.last();
+    } else {
+        int k = 1;
+        while (k < n - 1 && fs.at(k) < frequency)
+            ++k;
+        const double t = std::log(frequency / fs.at(k - 1)) / std::log(fs.at(k) / fs.at(k - 1));
+        r = solvedResistance.at(k - 1) * std::pow(solvedResistance.at(k) / solvedResistance.at(k - 1), t);
+        l = solvedInductance.at(k - 1) + (solvedInductance.at(k) - solvedInductance.at(k - 1)) * t;
+    }
+    return {r, w * l};
+}
+
+std::complex<double> cElectricalModel::admittance(double frequency, cPortMode mode) const
 {
     using complex = std::complex<double>;
     const double w = 2 * pi * frequency;
     const complex j(0, 1);
-    complex y = 1.0 / (resistance(frequency) + j * w * inductance) + j * w * overlapCapacitance;
+    complex y = 1.0 / seriesImpedance(frequency) + j * w * overlapCapacitance;
     if (substrate) {
         complex zShunt = 1.0 / (substrateConductance / 2 + j * (w * substrateCapacitance / 2));
         if (std::isfinite(oxideCapacitance))
             zShunt += 1.0 / (j * (w * oxideCapacitance / 2));
-        y += (differential ? 0.5 : 1.0) / zShunt;
+        // Differential: the two ports' shunts in series; single-ended: port
+        // 2's is shorted.
+        y += (mode == portDifferential ? 0.5 : 1.0) / zShunt;
     }
     return y;
 }
 
-double cElectricalModel::qualityFactor(double frequency) const
+double cElectricalModel::qualityFactor(double frequency, cPortMode mode) const
 {
     if (!valid)
         return notANumber;
-    const std::complex<double> y = admittance(frequency);
+    const std::complex<double> y = admittance(frequency, mode);
     return -y.imag() / y.real();
 }
 
-double cElectricalModel::selfResonance() const
+double cElectricalModel::effectiveInductance(double frequency, cPortMode mode) const
+{
+    if (!valid || !(frequency > 0))
+        return valid ? inductance : notANumber;
+    return (1.0 / admittance(frequency, mode)).imag() / (2 * pi * frequency);
+}
+
+double cElectricalModel::portResistance(double frequency, cPortMode mode) const
+{
+    if (!valid)
+        return notANumber;
+    if (!(frequency > 0))
+        return resistance(0);
+    return (1.0 / admittance(frequency, mode)).real();
+}
+
+double cElectricalModel::selfResonance(cPortMode mode) const
 {
     if (!valid || !(inductance > 0))
         return notANumber;
     double lo = 1e6;
-    double previous = admittance(lo).imag();
+    double previous = admittance(lo, mode).imag();
     if (std::isnan(previous) || previous >= 0)
         return notANumber;
     const double step = std::pow(10.0, 1.0 / 50);
     for (double f = lo * step; f < 1e13; f *= step) {
-        const double im = admittance(f).imag();
+        const double im = admittance(f, mode).imag();
         if (std::isnan(im))
             return notANumber;
         if (im >= 0) {
@@ -210,12 +292,46 @@ double cElectricalModel::selfResonance() const
             double b = f;
             for (int i = 0; i < 60; ++i) {
                 const double m = std::sqrt(a * b);
-                (admittance(m).imag() < 0 ? a : b) = m;
+                (admittance(m, mode).imag() < 0 ? a : b) = m;
             }
             return std::sqrt(a * b);
         }
     }
     return notANumber;
+}
+
+void cElectricalModel::qualityPeak(cPortMode mode, double* quality, double* frequency) const
+{
+    *quality = notANumber;
+    *frequency = notANumber;
+    const double srf = selfResonance(mode);
+    const double top = std::isnan(srf) ? 1e12 : srf;
+    // 50 points a decade, then golden-section refinement around the best.
+    const double step = std::pow(10.0, 1.0 / 50);
+    double best = 0;
+    double bestF = notANumber;
+    for (double f = 1e6; f < top; f *= step) {
+        const double q = qualityFactor(f, mode);
+        if (q > best) {
+            best = q;
+            bestF = f;
+        }
+    }
+    if (std::isnan(bestF))
+        return;
+    double a = std::log(bestF / step);
+    double b = std::log(std::min(bestF * step, top));
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 40; ++i) {
+        const double c = b - g * (b - a);
+        const double d = a + g * (b - a);
+        if (qualityFactor(std::exp(c), mode) > qualityFactor(std::exp(d), mode))
+            b = d;
+        else
+            a = c;
+    }
+    *frequency = std::exp((a + b) / 2);
+    *quality = std::max(best, qualityFactor(*frequency, mode));
 }
 
 cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
@@ -323,6 +439,18 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     model.inductanceFirst = sum.first;
     model.inductanceSecond = sum.second;
     model.inductanceMutual = sum.mutual;
+
+    // The pieces for the filament solve: one metal per role, with a
+    // conductivity and a thickness.
+    for (int i = 0; i < bars.size(); ++i) {
+        const QList<cSheetMetal>& list = kept.at(i).role == conductorOnBridge ? model.bridgeMetals : model.spiralMetals;
+        if (list.size() != 1 || list.first().kind != cSheetMetal::normal || !(list.first().conductivity > 0)
+            || !(bars.at(i).thickness > 0)) {
+            model.pieces.clear();
+            break;
+        }
+        model.pieces << cConductorPiece {bars.at(i), list.first().conductivity};
+    }
 
     // Squares, path positions, surface inductance.
     QList<double> start;

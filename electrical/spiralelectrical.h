@@ -3,16 +3,22 @@
 
 // The electrical model of a drawn spiral: the inductance between its ports
 // from the partial-inductance sum over its conductor path, the series
-// resistance from each level's metal model, and the one-port pi model with
+// resistance from each level's metal model (or, once solveFrequencies has
+// run, R(f) and L(f) from the filament solve), and the one-port pi model with
 // the underpass overlap, the oxide and the substrate from the template's
-// dielectric stack, giving Q(f) and the self-resonance. SI units throughout
-// (H, ohm, F, S, Hz, m).
+// dielectric stack, giving Q(f) and the self-resonance in either port mode.
+// SI units throughout (H, ohm, F, S, Hz, m).
 
+#include "filamentsolve.h"
 #include "metalmodel.h"
 #include "spiralcreation.h"
 
 #include <QStringList>
 #include <complex>
+
+// Single-ended: port 1 against ground, port 2 grounded (every shape).
+// Differential: between ports 1 and 2, centre tap open (differential shapes).
+enum cPortMode { portSingleEnded, portDifferential };
 
 struct cElectricalModel
 {
@@ -55,17 +61,50 @@ struct cElectricalModel
     long long pairs = 0;
     QStringList notes;               // what the numbers leave out, in words
 
+    // The path's pieces with their metals' conductivity, for the filament
+    // solve; empty when a level's metal is not a conductor with a thickness.
+    QList<cConductorPiece> pieces;
+    // After solveFrequencies: the series impedance at log-spaced frequencies
+    // up to the highest one solved (Hz, ohm, H).
+    QList<double> solvedFrequencies;
+    QList<double> solvedResistance;
+    QList<double> solvedInductance;
+    int filaments = 0;
+
+    // The frequency solve: R(f) and L(f) of the path from its filaments,
+    // meshed for maxFrequency, at `points` frequencies from maxFrequency/1000
+    // up; between them R is interpolated log-log and L in log f, above
+    // maxFrequency R grows as sqrt(f). False (and a note) when the metals do
+    // not allow it; the sheet model stays then.
+    bool solveFrequencies(double maxFrequency, int points = 13, int maxFilaments = 600);
+    bool frequencySolved() const { return !solvedFrequencies.isEmpty(); }
+
+    // The shape's own mode: differential for differential shapes.
+    cPortMode ownMode() const { return differential ? portDifferential : portSingleEnded; }
+
+    // Series impedance of the path at f.
+    std::complex<double> seriesImpedance(double frequency) const;
     // Series resistance of the path at f (0: DC); NaN when a metal is unknown.
     double resistance(double frequency) const;
     double tapResistance(double frequency) const;
     // The admittance the ports see: single-ended port 1 with port 2 grounded,
     // differential between the outer ports (centre tap open).
-    std::complex<double> admittance(double frequency) const;
-    // Im Z / Re Z of that admittance; without a lossy layer omega L / R.
-    double qualityFactor(double frequency) const;
+    std::complex<double> admittance(double frequency, cPortMode mode) const;
+    std::complex<double> admittance(double frequency) const { return admittance(frequency, ownMode()); }
+    // Im Z / Re Z of that admittance; without a lossy layer omega L / R;
+    // negative above self-resonance.
+    double qualityFactor(double frequency, cPortMode mode) const;
+    double qualityFactor(double frequency) const { return qualityFactor(frequency, ownMode()); }
+    // Im Z / omega and Re Z of the port impedance 1 / Y.
+    double effectiveInductance(double frequency, cPortMode mode) const;
+    double portResistance(double frequency, cPortMode mode) const;
     // The lowest frequency where the port reactance turns from inductive to
     // capacitive; NaN when there is none below 10 THz.
-    double selfResonance() const;
+    double selfResonance(cPortMode mode) const;
+    double selfResonance() const { return selfResonance(ownMode()); }
+    // The largest Q below self-resonance and where it is (NaN, NaN when Q
+    // never rises above 0).
+    void qualityPeak(cPortMode mode, double* quality, double* frequency) const;
 };
 
 cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,

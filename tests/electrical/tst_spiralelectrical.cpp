@@ -69,6 +69,8 @@ private Q_SLOTS:
     void noSpiralLevel();
     void ngspiceAgrees_data();
     void ngspiceAgrees();
+    void frequencySolve_data();
+    void frequencySolve();
 };
 
 // L = 1 nH, R = 100 squares of 0.01 ohm, Cs = 10 fF, Cox = 200 fF,
@@ -266,6 +268,48 @@ void TestSpiralElectrical::ngspiceAgrees()
     const double spiceQ = match.captured(1).toDouble();
     const double modelQ = m.qualityFactor(frequency);
     QVERIFY2(close(spiceQ, modelQ, 1e-6), qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceQ).arg(modelQ)));
+}
+
+// The filament solve on the example's copper: at low frequency it is the DC
+// model; at 1 GHz its resistance lies between R_dc and the one-face sheet
+// model's (which puts all current under one face, too high for tracks
+// thinner than two skin depths); the differential mode's shunts in series
+// resonate higher than the single-ended; the Q peak lies below resonance.
+void TestSpiralElectrical::frequencySolve_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::newRow("n-sided 4, 3.25") << [] { auto p = shape(spiralNSided, 3.25); p.sides = 4; return p; }();
+    QTest::newRow("round 2") << shape(spiralRound, 2);
+    QTest::newRow("n-sided differential 2, tap") << shape(spiralNSidedDifferential, 2);
+}
+
+void TestSpiralElectrical::frequencySolve()
+{
+    QFETCH(cSpiralParameters, parameters);
+    cExample e = example();
+    QVERIFY(e.project);
+    cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
+    QVERIFY(m.valid);
+    const double rdc = m.resistance(0);
+    const double sheet = m.resistance(1e9);
+    const double srfBefore = m.selfResonance();
+    QVERIFY(!m.pieces.isEmpty());
+    QVERIFY(m.solveFrequencies(20e9, 7, 300));
+    QCOMPARE(m.resistance(0), rdc);
+    const std::complex<double> low = m.seriesImpedance(1e3);
+    QVERIFY2(close(low.real(), rdc, 1e-4), qPrintable(QString::number(low.real() / rdc)));
+    QVERIFY(close(low.imag() / (2 * M_PI * 1e3), m.inductance, 1e-4));
+    const double r1 = m.resistance(1e9);
+    QVERIFY2(r1 > rdc && r1 < sheet, qPrintable(QStringLiteral("%1 %2 %3").arg(rdc).arg(r1).arg(sheet)));
+    const double srf = m.selfResonance(portSingleEnded);
+    QVERIFY(close(srf, srfBefore, 0.1) || m.differential);
+    double q = 0;
+    double at = 0;
+    m.qualityPeak(m.ownMode(), &q, &at);
+    QVERIFY(at < m.selfResonance() && q >= m.qualityFactor(1e9) * 0.999);
+    QVERIFY(m.effectiveInductance(0.8 * m.selfResonance(), m.ownMode()) > m.inductance);
+    if (m.differential)
+        QVERIFY(m.selfResonance(portDifferential) > srf);
 }
 
 QTEST_APPLESS_MAIN(TestSpiralElectrical)
