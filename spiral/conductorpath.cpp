@@ -39,3 +39,62 @@ bool conductorPathExtent(const cConductorPath& path, double* x, double* y)
     *y = y1 - y0;
     return true;
 }
+
+namespace {
+
+// Where the centre lines of a and b cross, as parameters along each (0 at
+// the start, 1 at the end); false when they are parallel.
+bool crossing(const cConductorSegment& a, const cConductorSegment& b, double* ta, double* tb)
+{
+    const double ax = a.x2 - a.x1;
+    const double ay = a.y2 - a.y1;
+    const double bx = b.x2 - b.x1;
+    const double by = b.y2 - b.y1;
+    const double cross = ax * by - ay * bx;
+    const double scale = std::hypot(ax, ay) * std::hypot(bx, by);
+    if (!(std::fabs(cross) > 1e-9 * scale))
+        return false;
+    const double dx = b.x1 - a.x1;
+    const double dy = b.y1 - a.y1;
+    *ta = (dx * by - dy * bx) / cross;
+    *tb = (dx * ay - dy * ax) / cross;
+    return true;
+}
+
+} // namespace
+
+void joinFeedsAtCrossings(cConductorPath* path)
+{
+    QList<cConductorSegment>& s = path->segments;
+    for (int i = 1; i + 1 < s.size(); ++i) {
+        if (s.at(i).kind != conductorConnector)
+            continue;
+        const bool feedBefore = s.at(i - 1).kind == conductorFeed;
+        const bool feedAfter = s.at(i + 1).kind == conductorFeed;
+        if (feedBefore == feedAfter || s.at(i - 1).level != s.at(i + 1).level)
+            continue;
+        // The feed runs to the far edge of the track and the connector back
+        // to the track's vertex: cut both where their centre lines cross
+        // (on either, or on the line of one just beyond its end), within a
+        // track width of the drawn ends.
+        const cConductorSegment& a = s.at(i - 1);
+        const cConductorSegment& b = s.at(i + 1);
+        double ta = 0;
+        double tb = 0;
+        if (!crossing(a, b, &ta, &tb) || ta <= 0 || tb >= 1)
+            continue;
+        const double x = a.x1 + ta * (a.x2 - a.x1);
+        const double y = a.y1 + ta * (a.y2 - a.y1);
+        const double reach = std::max(a.width, b.width);
+        if (std::hypot(x - a.x2, y - a.y2) > reach || std::hypot(x - b.x1, y - b.y1) > reach)
+            continue;
+        s[i - 1].x2 = x;
+        s[i - 1].y2 = y;
+        s[i + 1].x1 = x;
+        s[i + 1].y1 = y;
+        s.removeAt(i);
+        if (path->symmetryIndex > i)
+            --path->symmetryIndex;
+        --i;
+    }
+}

@@ -53,6 +53,12 @@ struct cConductorPath
 // lines to the walls, widened by half a track; false for an empty path.
 bool conductorPathExtent(const cConductorPath& path, double* x, double* y);
 
+// Where a feed meets the turn through a connector (the feed drawn to the
+// far edge of the track, the connector back to the track's vertex), feed
+// and track cut at the crossing of their centre lines instead, so the
+// junction counts once.
+void joinFeedsAtCrossings(cConductorPath* path);
+
 // The levels of a role from the level functions ("spiral", "bridge").
 QList<int> conductorLevels(const QStringList* layerFunctions, const char* function);
 

@@ -445,6 +445,7 @@ cConductorPath cDifferentialSpiral::conductorPath(cSonProject* project)
             break;
         }
     }
+    joinFeedsAtCrossings(&path);
 
     // The centre tap: an opening crossing (even turns), two branches round
     // the crossing band in parallel, and the line to the RIGHT wall.

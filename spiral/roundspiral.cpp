@@ -339,5 +339,6 @@ cConductorPath cRoundSpiral::conductorPath(cSonProject* project)
     cSonVertex bridgeWall;
     lineEnds(drawn.at(3), &bridgeStart, &bridgeWall);
     appendSegment(&path, centre.first(), bridgeWall, bridgeWidth, bridgeLevel, conductorOnBridge, conductorBridge, 2);
+    joinFeedsAtCrossings(&path);
     return path;
 }

@@ -133,6 +133,13 @@ void TestSpiralElectrical::everyShape()
         const cConductorSegment& b = path.segments.at(i);
         QVERIFY2(std::hypot(a.x2 - b.x1, a.y2 - b.y1) < 1e-6,
                  qPrintable(QStringLiteral("gap before segment %1").arg(i)));
+        // A feed meets its turn where their centre lines cross, not at the
+        // far edge of the track with a connector back (the junction counted
+        // twice).
+        const bool feedJoin = (a.kind == conductorFeed) != (b.kind == conductorFeed);
+        QVERIFY2(!feedJoin || (a.kind != conductorConnector && b.kind != conductorConnector) || a.length() < 1e-9
+                     || b.length() < 1e-9,
+                 qPrintable(QStringLiteral("connector at the feed, segment %1").arg(i)));
     }
     const bool differential = spiralIsDifferential(parameters.shape);
     QCOMPARE(path.symmetryIndex > 0, differential);
