@@ -135,7 +135,10 @@ QString commandHelp(const QString& command)
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
                               "shows them,\nthen the electrical model of the drawn spiral (with --template): inductance from the "
-                              "geometry, DC resistance,\nresistance, Q at the frequency, self-resonance, extent, "
+                              "geometry (the low-frequency L), DC resistance,\nresistance (from a filament solve: skin and proximity "
+                              "effect), Q at the frequency and self-resonance in the shape's own mode,\nthen both "
+                              "modes named (single-ended: port 2 grounded; differential: between the ports, centre "
+                              "tap open),\nthe effective L and port resistance, the Q peak, extent, "
                               "problems and what the model leaves out.\n"
                               "  --frequency F   in Hz, with k, M or G (default 1G)\n"
                               "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")

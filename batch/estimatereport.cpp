@@ -6,6 +6,7 @@
 #include "spiralestimate.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -25,6 +26,15 @@ struct cEstimateRecord
     double qualityFactor = notANumber;
     double selfResonance = notANumber;
     double frequency = notANumber;
+    double inductanceEffective = notANumber;
+    double resistance = notANumber;
+    double qualitySingle = notANumber;
+    double qualityDifferential = notANumber;
+    double resonanceSingle = notANumber;
+    double resonanceDifferential = notANumber;
+    double qualityPeak = notANumber;
+    double qualityPeakFrequency = notANumber;
+    QString mode;
     double sizeX = notANumber;
     double sizeY = notANumber;
     double extentX = notANumber;
@@ -62,6 +72,8 @@ void classicRange(const QString& text, double factor, double* low, double* high)
     *low = a * factor;
     *high = parts.size() > 1 ? parts.at(1).toDouble() * factor : *low;
 }
+
+QString hertzText(double hz);
 
 cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const cSpiralParameters& p,
                            const QStringList& metalNames, const QStringList& layerFunctions, double frequency)
@@ -101,18 +113,51 @@ cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const
     r.extentX *= r.lengthFactor;
     r.extentY *= r.lengthFactor;
 
-    const cElectricalModel model = spiralElectricalModel(*project, p, metalNames, layerFunctions);
+    cElectricalModel model = spiralElectricalModel(*project, p, metalNames, layerFunctions);
     r.problems = spiralProblems(*project, p, metalNames, layerFunctions);
     if (!model.valid) {
         r.notes << model.invalidReason;
         return r;
     }
+    // R(f) and L(f) from the filament solve, meshed for the frequency asked,
+    // tabulated up to it or the self-resonance, whichever is higher (within
+    // 1 to 100 GHz).
+    const double resonanceDc = model.selfResonance(portSingleEnded);
+    const double top = std::max(frequency, std::isfinite(resonanceDc) ? resonanceDc : 20e9);
+    model.solveFrequencies(std::clamp(top, 1e9, 100e9), 13, 600, frequency);
+    const cPortMode own = model.ownMode();
+    r.mode = own == portDifferential ? QStringLiteral("differential") : QStringLiteral("single-ended");
     r.inductance = model.inductance;
     r.resistanceDc = model.resistance(0);
     r.resistanceAc = model.resistance(frequency);
     r.qualityFactor = model.qualityFactor(frequency);
     r.selfResonance = model.selfResonance();
+    r.inductanceEffective = model.effectiveInductance(frequency, own);
+    r.resistance = model.portResistance(frequency, own);
+    r.resonanceSingle = model.selfResonance(portSingleEnded);
+    r.qualitySingle = model.qualityFactor(frequency, portSingleEnded);
+    if (model.differential) {
+        r.resonanceDifferential = model.selfResonance(portDifferential);
+        r.qualityDifferential = model.qualityFactor(frequency, portDifferential);
+    }
+    model.qualityPeak(own, &r.qualityPeak, &r.qualityPeakFrequency);
     r.notes = model.notes;
+    // Above self-resonance the port is a capacitor: no Q to give.
+    for (double* q : {&r.qualityFactor, &r.qualitySingle, &r.qualityDifferential}) {
+        if (*q < 0)
+            *q = notANumber;
+    }
+    if (r.inductanceEffective < 0)
+        r.inductanceEffective = notANumber;
+    if (frequency > r.selfResonance)
+        r.notes << QStringLiteral("%1 is above the self-resonance (%2): the port is capacitive there")
+                       .arg(hertzText(frequency), hertzText(r.selfResonance));
+    const double wavelength = 299792458.0 / (frequency * std::sqrt(model.dielectricConstant));
+    if (model.pathLength > wavelength / 10)
+        r.notes << QStringLiteral("the path (%1 um) is longer than a tenth of a wavelength in the dielectric at %2: "
+                                  "beyond the lumped model's range")
+                       .arg(model.pathLength * 1e6, 0, 'g', 4)
+                       .arg(hertzText(frequency));
     return r;
 }
 
@@ -210,10 +255,29 @@ bool parseFrequency(const QString& text, double* hertz)
 
 const QStringList& estimateFieldNames()
 {
-    static const QStringList names = {"inductance_low", "inductance_high", "inductance",   "resistance_dc",
-                                      "resistance_ac",  "quality_factor",  "self_resonance", "frequency",
-                                      "size_x",         "size_y",          "extent_x",     "extent_y",
-                                      "problems",       "notes"};
+    static const QStringList names = {"inductance_low",
+                                      "inductance_high",
+                                      "inductance",
+                                      "resistance_dc",
+                                      "resistance_ac",
+                                      "quality_factor",
+                                      "self_resonance",
+                                      "frequency",
+                                      "size_x",
+                                      "size_y",
+                                      "extent_x",
+                                      "extent_y",
+                                      "inductance_effective",
+                                      "resistance",
+                                      "quality_factor_single",
+                                      "quality_factor_differential",
+                                      "self_resonance_single",
+                                      "self_resonance_differential",
+                                      "quality_peak",
+                                      "quality_peak_frequency",
+                                      "mode",
+                                      "problems",
+                                      "notes"};
     return names;
 }
 
@@ -222,13 +286,17 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
                    const QStringList& layerFunctions, double frequency)
 {
     const cEstimateRecord r = makeRecord(project, dimensions, parameters, metalNames, layerFunctions, frequency);
-    const double numbers[] = {r.inductanceLow, r.inductanceHigh, r.inductance, r.resistanceDc,
-                              r.resistanceAc,  r.qualityFactor,  r.selfResonance, r.frequency,
-                              r.sizeX,         r.sizeY,          r.extentX,     r.extentY};
+    const double numbers[] = {r.inductanceLow,  r.inductanceHigh,        r.inductance,         r.resistanceDc,
+                              r.resistanceAc,   r.qualityFactor,         r.selfResonance,      r.frequency,
+                              r.sizeX,          r.sizeY,                 r.extentX,            r.extentY,
+                              r.inductanceEffective, r.resistance,       r.qualitySingle,      r.qualityDifferential,
+                              r.resonanceSingle, r.resonanceDifferential, r.qualityPeak,       r.qualityPeakFrequency};
+    constexpr int numberCount = int(sizeof(numbers) / sizeof(numbers[0]));
     if (format == estimateCsv) {
         QStringList fields;
         for (double v : numbers)
             fields << (std::isfinite(v) ? number(v) : QString());
+        fields << r.mode;
         fields << csvField(r.problems.join(QLatin1String("; "))) << csvField(r.notes.join(QLatin1String("; ")));
         out << estimateFieldNames().join(QLatin1Char(',')) << Qt::endl << fields.join(QLatin1Char(',')) << Qt::endl;
         return;
@@ -236,11 +304,13 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
     if (format == estimateJson) {
         QStringList members;
         const QStringList& names = estimateFieldNames();
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < numberCount; ++i)
             members << jsonString(names.at(i)) + QLatin1String(": ")
                     + (std::isfinite(numbers[i]) ? number(numbers[i]) : QStringLiteral("null"));
-        members << jsonString(names.at(12)) + QLatin1String(": ") + jsonList(r.problems);
-        members << jsonString(names.at(13)) + QLatin1String(": ") + jsonList(r.notes);
+        members << jsonString(names.at(numberCount)) + QLatin1String(": ")
+                + (r.mode.isEmpty() ? QStringLiteral("null") : jsonString(r.mode));
+        members << jsonString(names.at(numberCount + 1)) + QLatin1String(": ") + jsonList(r.problems);
+        members << jsonString(names.at(numberCount + 2)) + QLatin1String(": ") + jsonList(r.notes);
         out << "{" << members.join(QLatin1String(", ")) << "}" << Qt::endl;
         return;
     }
@@ -250,8 +320,27 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
     out << "inductance from the geometry: " << shown(r.inductance, r.inductanceFactor, r.inductanceUnit) << Qt::endl;
     out << "resistance (DC): " << shown(r.resistanceDc, 1, QStringLiteral("ohm")) << Qt::endl;
     out << "resistance" << at << ": " << shown(r.resistanceAc, 1, QStringLiteral("ohm")) << Qt::endl;
-    out << "quality factor" << at << ": " << shown(r.qualityFactor, 1, QString()) << Qt::endl;
+    const bool above = project && r.frequency > r.selfResonance;
+    const char* none = above ? "above self-resonance" : "n/a";
+    out << "quality factor" << at << ": " << shown(r.qualityFactor, 1, QString(), none) << Qt::endl;
     out << "self-resonance: " << (project ? hertzText(r.selfResonance) : QStringLiteral("n/a")) << Qt::endl;
+    if (!r.mode.isEmpty()) {
+        out << "mode: " << r.mode << " (port 2 grounded for single-ended; differential between ports 1 and 2, "
+            << "centre tap open)" << Qt::endl;
+        out << "effective inductance" << at << ": "
+            << shown(r.inductanceEffective, r.inductanceFactor, r.inductanceUnit, none) << Qt::endl;
+        out << "port resistance" << at << ": " << shown(r.resistance, 1, QStringLiteral("ohm"), none) << Qt::endl;
+        out << "single-ended: Q" << at << " " << shown(r.qualitySingle, 1, QString(), r.frequency > r.resonanceSingle ? "above self-resonance" : "n/a")
+            << ", self-resonance " << hertzText(r.resonanceSingle) << Qt::endl;
+        if (!std::isnan(r.resonanceDifferential) || !std::isnan(r.qualityDifferential))
+            out << "differential: Q" << at << " "
+                << shown(r.qualityDifferential, 1, QString(),
+                         r.frequency > r.resonanceDifferential ? "above self-resonance" : "n/a")
+                << ", self-resonance " << hertzText(r.resonanceDifferential) << Qt::endl;
+        out << "Q peak: " << shown(r.qualityPeak, 1, QString()) << " at "
+            << (std::isnan(r.qualityPeakFrequency) ? QStringLiteral("n/a") : hertzText(r.qualityPeakFrequency))
+            << Qt::endl;
+    }
     out << "extent (x / y): " << shown(r.extentX, r.lengthFactor, QString()) << " / "
         << shown(r.extentY, r.lengthFactor, r.lengthUnit) << Qt::endl;
     out << "problems: " << (r.problems.isEmpty() ? QStringLiteral("none") : r.problems.join(QLatin1String("; ")))

@@ -13,6 +13,9 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double epsilon0 = 8.8541878128e-12; // F/m
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const char* const unmodelled = "side-wall capacitance between turns, dielectric loss and current crowding are not "
+                               "modelled";
+const char* const unmodelledSolved = "side-wall capacitance between turns and dielectric loss are not modelled";
 
 struct cPoint
 {
@@ -171,7 +174,7 @@ double cElectricalModel::tapResistance(double frequency) const
     return parallelSheet(bridgeMetals, frequency) * tapSquares;
 }
 
-bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int maxFilaments)
+bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int maxFilaments, double meshFrequency)
 {
     solvedFrequencies.clear();
     solvedResistance.clear();
@@ -182,7 +185,9 @@ bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int max
                                     "model, no proximity effect");
         return false;
     }
-    const cFilamentSolve solve(pieces, maxFrequency, maxFilaments);
+    if (!(meshFrequency > 0))
+        meshFrequency = maxFrequency;
+    const cFilamentSolve solve(pieces, meshFrequency, maxFilaments);
     filaments = solve.filamentCount();
     // The partial-inductance sum counts what the filaments do not (the
     // surface inductance of general metals, the rules for inclined pairs):
@@ -195,12 +200,13 @@ bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int max
         solvedResistance << z.real();
         solvedInductance << z.imag() / (2 * pi * f) + offset;
     }
+    notes.replaceInStrings(QLatin1String(unmodelled), QLatin1String(unmodelledSolved));
     if (solve.surfaceCellRatio() > 0.34)
         notes << QStringLiteral("filament solve: %1 filaments, the finest %2 skin depths at %3 GHz (coarsened to "
                                 "stay fast): R(f) a few per cent low there")
                      .arg(filaments)
                      .arg(solve.surfaceCellRatio(), 0, 'g', 2)
-                     .arg(maxFrequency / 1e9, 0, 'g', 3);
+                     .arg(meshFrequency / 1e9, 0, 'g', 3);
     return true;
 }
 
@@ -546,6 +552,8 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     // Oxide and substrate under the path, from the first lossy layer below
     // the spiral's level.
     const int spiralLevel = path.spiralLevels.first();
+    if (spiralLevel + 1 < layers.size() && layers.at(spiralLevel + 1).erel > 0)
+        model.dielectricConstant = layers.at(spiralLevel + 1).erel;
     int lossy = -1;
     for (int k = spiralLevel + 1; k < layers.size(); ++k) {
         if (layers.at(k).dielCond > 0) {
@@ -596,8 +604,7 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
         model.notes << QStringLiteral("%1 of feed beyond the reference planes left out, as the simulator "
                                       "de-embeds it")
                            .arg(lengthText(model.deembeddedLength));
-    model.notes << QStringLiteral("side-wall capacitance between turns, dielectric loss and current crowding "
-                                  "are not modelled");
+    model.notes << QLatin1String(unmodelled);
     model.valid = true;
     return model;
 }

@@ -56,6 +56,7 @@ struct cElectricalModel
     double substrateCapacitance = 0; // F, under the whole track
     double substrateConductance = 0; // S, under the whole track
     double pathLength = 0;           // m, what the model counts
+    double dielectricConstant = 1;   // of the layer right under the spiral
     double deembeddedLength = 0;     // m of feeds beyond the reference planes, left out
     int segments = 0;
     long long pairs = 0;
@@ -72,11 +73,11 @@ struct cElectricalModel
     int filaments = 0;
 
     // The frequency solve: R(f) and L(f) of the path from its filaments,
-    // meshed for maxFrequency, at `points` frequencies from maxFrequency/1000
-    // up; between them R is interpolated log-log and L in log f, above
-    // maxFrequency R grows as sqrt(f). False (and a note) when the metals do
-    // not allow it; the sheet model stays then.
-    bool solveFrequencies(double maxFrequency, int points = 13, int maxFilaments = 600);
+    // meshed for meshFrequency (0: maxFrequency), at `points` frequencies
+    // from maxFrequency/1000 up; between them R is interpolated log-log and L
+    // in log f, above maxFrequency R grows as sqrt(f). False (and a note)
+    // when the metals do not allow it; the sheet model stays then.
+    bool solveFrequencies(double maxFrequency, int points = 13, int maxFilaments = 600, double meshFrequency = 0);
     bool frequencySolved() const { return !solvedFrequencies.isEmpty(); }
 
     // The shape's own mode: differential for differential shapes.

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void estimates();
     void electricalFormats_data();
     void electricalFormats();
+    void aboveSelfResonance();
     void spiceModel();
     void layers();
     void help();
@@ -182,19 +183,25 @@ void TestBatch::estimates()
 void TestBatch::electricalFormats_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::newRow("round") << "round";
-    QTest::newRow("nsided") << "nsided";
-    QTest::newRow("diff") << "diff";
-    QTest::newRow("nsided-diff") << "nsided-diff";
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("round") << "round" << "single-ended";
+    QTest::newRow("nsided") << "nsided" << "single-ended";
+    QTest::newRow("diff") << "diff" << "differential";
+    QTest::newRow("nsided-diff") << "nsided-diff" << "differential";
 }
 
-// csv: the header and one line; json: one object; all five numbers of the
-// model for every shape on the example template.
+// csv: the header and one line; json: one object; every number of the
+// model for every shape on the example template (the differential mode's
+// for differential shapes only), and the mode the first numbers are in.
 void TestBatch::electricalFormats()
 {
     QFETCH(QString, shape);
+    QFETCH(QString, mode);
     const QString header = "inductance_low,inductance_high,inductance,resistance_dc,resistance_ac,quality_factor,"
-                           "self_resonance,frequency,size_x,size_y,extent_x,extent_y,problems,notes";
+                           "self_resonance,frequency,size_x,size_y,extent_x,extent_y,inductance_effective,resistance,"
+                           "quality_factor_single,quality_factor_differential,self_resonance_single,"
+                           "self_resonance_differential,quality_peak,quality_peak_frequency,mode,problems,notes";
+    const bool differential = mode == "differential";
     const QStringList common = {"estimate", "--shape", shape, "--template", exampleTemplate, "--frequency", "2.4G"};
     Run run = batch(common + QStringList{"--format", "csv"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -202,8 +209,11 @@ void TestBatch::electricalFormats()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), header);
     QCOMPARE(lines.at(1).section(',', 7, 7), QStringLiteral("2400000000"));
-    for (int field = 0; field < 12; ++field)
-        QVERIFY2(!lines.at(1).section(',', field, field).isEmpty(), qPrintable(lines.at(1)));
+    for (int field = 0; field < 20; ++field) {
+        const bool none = !differential && (field == 15 || field == 17);
+        QVERIFY2(lines.at(1).section(',', field, field).isEmpty() == none, qPrintable(lines.at(1)));
+    }
+    QCOMPARE(lines.at(1).section(',', 20, 20), mode);
 
     run = batch(common + QStringList{"--format=json"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -213,10 +223,24 @@ void TestBatch::electricalFormats()
         const QRegularExpression value("\"" + name + "\": ([^,\\]]+)");
         const QRegularExpressionMatch m = value.match(run.out);
         QVERIFY2(m.hasMatch(), qPrintable(name));
-        QVERIFY2(m.captured(1) != "null", qPrintable(name));
+        QVERIFY2((m.captured(1) == "null") == (!differential && name.endsWith("_differential")), qPrintable(name));
     }
+    QVERIFY(run.out.contains("\"mode\": \"" + mode + "\""));
     QVERIFY(run.out.contains("\"problems\": ["));
     QVERIFY(run.out.contains("\"frequency\": 2400000000"));
+}
+
+// Above self-resonance the port is a capacitor: no negative Q, words.
+void TestBatch::aboveSelfResonance()
+{
+    const QStringList common = {"estimate", "--shape", "nsided", "--template", exampleTemplate, "--frequency", "300G"};
+    Run run = batch(common);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains("\nquality factor at 300 GHz: above self-resonance\n"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("is above the self-resonance"), qPrintable(run.out));
+    run = batch(common + QStringList{"--format", "json"});
+    QVERIFY2(run.out.contains("\"quality_factor\": null, "), qPrintable(run.out));
+    QVERIFY2(run.out.contains("\"quality_factor_single\": null, "), qPrintable(run.out));
 }
 
 // --spice writes the pi model beside the project; nothing is written when
