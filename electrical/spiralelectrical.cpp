@@ -256,6 +256,23 @@ std::complex<double> cElectricalModel::admittance(double frequency, cPortMode mo
     return y;
 }
 
+void cElectricalModel::twoPortAdmittance(double frequency, std::complex<double> y[2][2]) const
+{
+    using complex = std::complex<double>;
+    const double w = 2 * pi * frequency;
+    const complex j(0, 1);
+    const complex series = 1.0 / seriesImpedance(frequency) + j * w * overlapCapacitance;
+    complex shunt = 0;
+    if (substrate) {
+        complex zShunt = 1.0 / (substrateConductance / 2 + j * (w * substrateCapacitance / 2));
+        if (std::isfinite(oxideCapacitance))
+            zShunt += 1.0 / (j * (w * oxideCapacitance / 2));
+        shunt = 1.0 / zShunt;
+    }
+    y[0][0] = y[1][1] = series + shunt;
+    y[0][1] = y[1][0] = -series;
+}
+
 double cElectricalModel::qualityFactor(double frequency, cPortMode mode) const
 {
     if (!valid)

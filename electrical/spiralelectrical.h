@@ -96,6 +96,10 @@ struct cElectricalModel
     // negative above self-resonance.
     double qualityFactor(double frequency, cPortMode mode) const;
     double qualityFactor(double frequency) const { return qualityFactor(frequency, ownMode()); }
+    // The two-port admittance matrix [Y11, Y12; Y21, Y22] of the pi network
+    // (ports 1 and 2 against ground, centre tap open): the single-ended port
+    // admittance is Y11, the differential 1 / (Z11 + Z22 - Z12 - Z21).
+    void twoPortAdmittance(double frequency, std::complex<double> y[2][2]) const;
     // Im Z / omega and Re Z of the port impedance 1 / Y.
     double effectiveInductance(double frequency, cPortMode mode) const;
     double portResistance(double frequency, cPortMode mode) const;

@@ -5,6 +5,7 @@
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralelectrical.h"
+#include "spiraltouchstone.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void ngspiceAgrees();
     void frequencySolve_data();
     void frequencySolve();
+    void twoPort_data();
+    void twoPort();
 };
 
 // L = 1 nH, R = 100 squares of 0.01 ohm, Cs = 10 fF, Cox = 200 fF,
@@ -317,6 +320,61 @@ void TestSpiralElectrical::frequencySolve()
     QVERIFY(m.effectiveInductance(0.8 * m.selfResonance(), m.ownMode()) > m.inductance);
     if (m.differential)
         QVERIFY(m.selfResonance(portDifferential) > srf);
+}
+
+void TestSpiralElectrical::twoPort_data()
+{
+    frequencySolve_data();
+}
+
+// The two-port: port 2 grounded is the single-ended mode; Zdiff = Z11 + Z22
+// - Z12 - Z21 is the differential mode; the Touchstone file read back gives
+// the same Y again, through Y = (I - S)(I + S)^-1 / 50.
+void TestSpiralElectrical::twoPort()
+{
+    QFETCH(cSpiralParameters, parameters);
+    cExample e = example();
+    cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
+    QVERIFY(m.solveFrequencies(20e9, 7, 200));
+    using complex = std::complex<double>;
+    const QList<double> frequencies = {1e8, 1e9, 2.4e9, 7e9};
+    const QString text = spiralTouchstone(m, frequencies, {QStringLiteral("test")});
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("! test"));
+    QCOMPARE(lines.value(1), QStringLiteral("# Hz S RI R 50"));
+    QCOMPARE(lines.size(), 2 + frequencies.size());
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double f = frequencies.at(k);
+        complex y[2][2];
+        m.twoPortAdmittance(f, y);
+        QVERIFY(std::abs(y[0][0] - m.admittance(f, portSingleEnded)) <= 1e-12 * std::abs(y[0][0]));
+        const complex det = y[0][0] * y[1][1] - y[0][1] * y[1][0];
+        const complex zdiff = (y[1][1] + y[0][0] + y[0][1] + y[1][0]) / det;
+        const complex ydiff = m.admittance(f, portDifferential);
+        QVERIFY(std::abs(zdiff * ydiff - 1.0) < 1e-9);
+
+        const QStringList fields = lines.at(2 + k).split(QLatin1Char(' '));
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields.at(0).toDouble(), f);
+        // Touchstone order S11, S21, S12, S22.
+        const complex s11(fields.at(1).toDouble(), fields.at(2).toDouble());
+        const complex s21(fields.at(3).toDouble(), fields.at(4).toDouble());
+        const complex s12(fields.at(5).toDouble(), fields.at(6).toDouble());
+        const complex s22(fields.at(7).toDouble(), fields.at(8).toDouble());
+        QVERIFY(std::abs(s12 - s21) < 1e-12);
+        const complex a[2][2] = {{1.0 - s11, -s12}, {-s21, 1.0 - s22}};
+        const complex b[2][2] = {{1.0 + s11, s12}, {s21, 1.0 + s22}};
+        const complex d = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+        const complex back[2][2] = {{(a[0][0] * b[1][1] - a[0][1] * b[1][0]) / d / 50.0,
+                                     (-a[0][0] * b[0][1] + a[0][1] * b[0][0]) / d / 50.0},
+                                    {(a[1][0] * b[1][1] - a[1][1] * b[1][0]) / d / 50.0,
+                                     (-a[1][0] * b[0][1] + a[1][1] * b[0][0]) / d / 50.0}};
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j)
+                QVERIFY2(std::abs(back[i][j] - y[i][j]) < 1e-8 * std::abs(y[0][0]),
+                         qPrintable(QStringLiteral("Y%1%2 at %3 Hz").arg(i + 1).arg(j + 1).arg(f)));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSpiralElectrical)
