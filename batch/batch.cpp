@@ -141,7 +141,12 @@ QString commandHelp(const QString& command)
                               "tap open),\nthe effective L and port resistance, the Q peak, extent, "
                               "problems and what the model leaves out.\n"
                               "  --frequency F   in Hz, with k, M or G (default 1G)\n"
-                              "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")
+                              "  --format FMT    text (default), csv (header and one line) or json (one object)\n"
+                              "  --sweep A:B:S   the model from A to B in steps of S (Hz, k, M, G): one row a "
+                              "frequency\n"
+                              "  --points N      with --sweep A:B, N log-spaced frequencies instead\n"
+                              "  --touchstone F  also write the model's two-port S-parameters to F (Touchstone 1.0, "
+                              "# Hz S RI R 50;\n                  without --sweep 100M:20G at 100 points)\n\n%2\n%3")
             .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
     if (command == QLatin1String("picture"))
         return QStringLiteral("%1\n\nDraws the spiral as the window's layout view shows it, fitted into the picture: "
@@ -532,6 +537,25 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     double frequency = 1e9;
     if (auto failure = readElectricalOptions(args, &format, &frequency))
         return failure;
+    if (args.has("--sweep") || args.has("--touchstone") || args.has("--points")) {
+        // The model over a band (default 100 MHz to 20 GHz, 100 points).
+        int points = args.has("--sweep") ? 0 : 100;
+        if (auto failure = readWhole(args, "--points", &points))
+            return failure;
+        if (args.has("--points") && points < 1)
+            return cFailure {statusUsage, QStringLiteral("--points: at least 1")};
+        QList<double> frequencies;
+        QString problem;
+        if (!parseSweep(args.has("--sweep") ? args.value("--sweep") : QStringLiteral("100M:20G"), points,
+                        &frequencies, &problem))
+            return cFailure {statusUsage, problem};
+        if (!t.project)
+            return cFailure {statusUsage, QStringLiteral("--sweep and --touchstone need --template")};
+        if (!printSweep(out, format, *t.project, p, t.metalNames, t.layerFunctions, frequencies,
+                        args.value("--touchstone"), &problem))
+            return cFailure {statusFailed, problem};
+        return std::nullopt;
+    }
     printEstimate(out, format, t.project.get(), dim, p, t.metalNames, t.layerFunctions, frequency);
     return std::nullopt;
 }
@@ -835,7 +859,8 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
-        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit" << "--frequency" << "--format";
+        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit" << "--frequency" << "--format"
+               << "--sweep" << "--points" << "--touchstone";
         flags << geometryFlags;
         run = estimate;
     } else if (command == QLatin1String("layers")) {

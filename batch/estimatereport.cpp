@@ -1,10 +1,12 @@
 #include "estimatereport.h"
 
 #include "sonnetstream.h"
+#include "spiraltouchstone.h"
 #include "spiralchecks.h"
 #include "spiralelectrical.h"
 #include "spiralestimate.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -75,6 +77,21 @@ void classicRange(const QString& text, double factor, double* low, double* high)
 
 QString hertzText(double hz);
 
+// The model with R(f) and L(f) from the filament solve, meshed for the
+// highest frequency asked, tabulated up to it or the self-resonance,
+// whichever is higher (within 1 to 100 GHz).
+cElectricalModel solvedModel(const cSonProject& project, const cSpiralParameters& p, const QStringList& metalNames,
+                             const QStringList& layerFunctions, double highest)
+{
+    cElectricalModel model = spiralElectricalModel(project, p, metalNames, layerFunctions);
+    if (!model.valid)
+        return model;
+    const double resonanceDc = model.selfResonance(portSingleEnded);
+    const double top = std::max(highest, std::isfinite(resonanceDc) ? resonanceDc : 20e9);
+    model.solveFrequencies(std::clamp(top, 1e9, 100e9), 13, 600, highest);
+    return model;
+}
+
 cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const cSpiralParameters& p,
                            const QStringList& metalNames, const QStringList& layerFunctions, double frequency)
 {
@@ -113,18 +130,12 @@ cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const
     r.extentX *= r.lengthFactor;
     r.extentY *= r.lengthFactor;
 
-    cElectricalModel model = spiralElectricalModel(*project, p, metalNames, layerFunctions);
+    cElectricalModel model = solvedModel(*project, p, metalNames, layerFunctions, frequency);
     r.problems = spiralProblems(*project, p, metalNames, layerFunctions);
     if (!model.valid) {
         r.notes << model.invalidReason;
         return r;
     }
-    // R(f) and L(f) from the filament solve, meshed for the frequency asked,
-    // tabulated up to it or the self-resonance, whichever is higher (within
-    // 1 to 100 GHz).
-    const double resonanceDc = model.selfResonance(portSingleEnded);
-    const double top = std::max(frequency, std::isfinite(resonanceDc) ? resonanceDc : 20e9);
-    model.solveFrequencies(std::clamp(top, 1e9, 100e9), 13, 600, frequency);
     const cPortMode own = model.ownMode();
     r.mode = own == portDifferential ? QStringLiteral("differential") : QStringLiteral("single-ended");
     r.inductance = model.inductance;
@@ -347,4 +358,108 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
         << Qt::endl;
     for (const QString& note : r.notes)
         out << "note: " << note << Qt::endl;
+}
+
+bool parseSweep(const QString& text, int points, QList<double>* frequencies, QString* problem)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    double start = 0;
+    double stop = 0;
+    double step = 0;
+    const bool linear = points <= 0;
+    if (parts.size() != (linear ? 3 : 2) || !parseFrequency(parts.at(0), &start) || !parseFrequency(parts.at(1), &stop)
+        || (linear && !parseFrequency(parts.at(2), &step))) {
+        *problem = linear ? QStringLiteral("--sweep: '%1' is not start:stop:step (frequencies in Hz, k, M, G "
+                                           "allowed)").arg(text)
+                          : QStringLiteral("--sweep: '%1' is not start:stop with --points (frequencies in Hz, k, M, "
+                                           "G allowed)").arg(text);
+        return false;
+    }
+    if (!(stop >= start)) {
+        *problem = QStringLiteral("--sweep: the stop frequency is below the start");
+        return false;
+    }
+    const double count = linear ? std::floor((stop - start) / step * (1 + 1e-12)) + 1 : points;
+    if (count > 10001) {
+        *problem = QStringLiteral("--sweep: %1 frequencies; at most 10001").arg(count);
+        return false;
+    }
+    frequencies->clear();
+    for (int k = 0; k < int(count); ++k) {
+        frequencies->append(linear ? start + k * step
+                                   : (points == 1 ? start : start * std::pow(stop / start, double(k) / (points - 1))));
+    }
+    return true;
+}
+
+bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& project,
+                const cSpiralParameters& parameters, const QStringList& metalNames, const QStringList& layerFunctions,
+                const QList<double>& frequencies, const QString& touchstonePath, QString* error)
+{
+    const double highest = frequencies.isEmpty() ? 1e9 : frequencies.last();
+    const cElectricalModel model = solvedModel(project, parameters, metalNames, layerFunctions, highest);
+    if (!model.valid) {
+        *error = QStringLiteral("no electrical model: ") + model.invalidReason;
+        return false;
+    }
+    const cPortMode own = model.ownMode();
+    const QString mode = own == portDifferential ? QStringLiteral("differential") : QStringLiteral("single-ended");
+    if (!touchstonePath.isEmpty()) {
+        QFile file(touchstonePath);
+        const QStringList comments = {
+            QStringLiteral("Volutor electrical model: series R(f) and L(f) from a filament solve, the pi network "
+                           "of oxide, substrate and overlap capacitances"),
+            QStringLiteral("ports 1 and 2 against ground, centre tap open")};
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
+            || file.write(spiralTouchstone(model, frequencies, comments).toUtf8()) < 0) {
+            *error = QStringLiteral("cannot write %1: %2").arg(touchstonePath, file.errorString());
+            return false;
+        }
+    }
+    static const QStringList names = {"frequency",          "inductance_effective",   "resistance",
+                                      "resistance_ac",      "quality_factor",         "quality_factor_single",
+                                      "quality_factor_differential"};
+    QStringList rows;
+    for (double f : frequencies) {
+        double values[] = {f,
+                           model.effectiveInductance(f, own),
+                           model.portResistance(f, own),
+                           model.resistance(f),
+                           model.qualityFactor(f, own),
+                           model.qualityFactor(f, portSingleEnded),
+                           model.differential ? model.qualityFactor(f, portDifferential) : notANumber};
+        // Above self-resonance: no inductance and no Q.
+        for (int i : {1, 4, 5, 6}) {
+            if (values[i] < 0)
+                values[i] = notANumber;
+        }
+        QStringList fields;
+        for (int i = 0; i < names.size(); ++i) {
+            const double v = values[i];
+            if (format == estimateJson)
+                fields << jsonString(names.at(i)) + QLatin1String(": ")
+                        + (std::isfinite(v) ? number(v) : QStringLiteral("null"));
+            else if (format == estimateCsv)
+                fields << (std::isfinite(v) ? number(v) : QString());
+            else
+                fields << (std::isfinite(v) ? QString::number(v, 'g', 6) : QStringLiteral("-"));
+        }
+        if (format == estimateJson)
+            rows << QLatin1Char('{') + fields.join(QLatin1String(", ")) + QLatin1Char('}');
+        else
+            rows << fields.join(format == estimateCsv ? QLatin1Char(',') : QLatin1Char('\t'));
+    }
+    if (format == estimateJson) {
+        out << "{\"mode\": " << jsonString(mode) << ", \"self_resonance\": "
+            << (std::isfinite(model.selfResonance()) ? number(model.selfResonance()) : QStringLiteral("null"))
+            << ", \"points\": [" << rows.join(QLatin1String(", ")) << "]}" << Qt::endl;
+        return true;
+    }
+    if (format == estimateText)
+        out << "mode: " << mode << "; self-resonance: " << hertzText(model.selfResonance())
+            << "; '-': above self-resonance or not this shape's" << Qt::endl;
+    out << names.join(format == estimateCsv ? QLatin1Char(',') : QLatin1Char('\t')) << Qt::endl;
+    for (const QString& row : rows)
+        out << row << Qt::endl;
+    return true;
 }

@@ -30,4 +30,18 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
                    const cSpiralParameters& parameters, const QStringList& metalNames,
                    const QStringList& layerFunctions, double frequency);
 
+// The band of --sweep: "start:stop:step" (linear) or, with points > 0,
+// "start:stop" at that many log-spaced frequencies; frequencies as for
+// parseFrequency. False with the problem in words.
+bool parseSweep(const QString& text, int points, QList<double>* frequencies, QString* problem);
+
+// The model over a band: one row per frequency (frequency, effective L, port
+// resistance, series resistance, Q in the shape's mode and in each mode) as
+// text, csv or json; with touchstonePath, also the two-port S-parameters
+// written there. False (and *error) when there is no model or the file
+// cannot be written.
+bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& project,
+                const cSpiralParameters& parameters, const QStringList& metalNames, const QStringList& layerFunctions,
+                const QList<double>& frequencies, const QString& touchstonePath, QString* error);
+
 #endif

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void electricalFormats_data();
     void electricalFormats();
     void aboveSelfResonance();
+    void sweepAndTouchstone();
     void spiceModel();
     void layers();
     void help();
@@ -241,6 +242,40 @@ void TestBatch::aboveSelfResonance()
     run = batch(common + QStringList{"--format", "json"});
     QVERIFY2(run.out.contains("\"quality_factor\": null, "), qPrintable(run.out));
     QVERIFY2(run.out.contains("\"quality_factor_single\": null, "), qPrintable(run.out));
+}
+
+// The model over a band: one row a frequency, linear or log-spaced; the
+// Touchstone file beside it (100 points from 100 MHz to 20 GHz by default).
+void TestBatch::sweepAndTouchstone()
+{
+    const QStringList common = {"estimate", "--shape", "diff", "--template", exampleTemplate};
+    Run run = batch(common + QStringList {"--sweep", "1G:3G:1G", "--format", "csv"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("frequency,inductance_effective,resistance,resistance_ac,quality_factor,"
+                                         "quality_factor_single,quality_factor_differential"));
+    QCOMPARE(lines.at(3).section(',', 0, 0), QStringLiteral("3000000000"));
+    for (const QString& line : lines.mid(1))
+        QVERIFY2(!line.split(',').contains(QString()), qPrintable(line));
+
+    run = batch(common + QStringList {"--sweep", "1G:10G", "--points", "3", "--format", "csv"});
+    lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(std::fabs(lines.at(2).section(QLatin1Char(','), 0, 0).toDouble() / 1e9 - std::sqrt(10.0)) < 1e-8);
+
+    const QString s2p = out.filePath("model.s2p");
+    run = batch(common + QStringList {"--touchstone", s2p, "--format", "json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(run.out.startsWith("{\"mode\": \"differential\""));
+    lines = readFile(s2p).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains("# Hz S RI R 50"));
+    QCOMPARE(lines.filter(QRegularExpression("^[0-9]")).size(), 100);
+
+    for (const QString bad : {"1G:3G", "3G:1G:1G", "1G:2G:x"}) {
+        run = batch(common + QStringList {"--sweep", bad});
+        QVERIFY2(run.status == 2 && run.err.contains("--sweep"), qPrintable(bad + ": " + run.err));
+    }
 }
 
 // --spice writes the pi model beside the project; nothing is written when
