@@ -185,6 +185,15 @@ bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int max
                                     "model, no proximity effect");
         return false;
     }
+    // Fewer than three filaments a piece resolve neither skin nor proximity:
+    // R would read R_dc at every frequency, worse than the sheet model.
+    if (3 * pieces.size() > maxFilaments) {
+        notes << QStringLiteral("the path has %1 pieces, too many for the filament solve's %2 filaments: R(f) "
+                                "from the one-face sheet model, which reads high")
+                     .arg(pieces.size())
+                     .arg(maxFilaments);
+        return false;
+    }
     if (!(meshFrequency > 0))
         meshFrequency = maxFrequency;
     const cFilamentSolve solve(pieces, meshFrequency, maxFilaments);

@@ -2,7 +2,9 @@
 // every shape, at a few turn counts up to 99, on the example template (its
 // box widened to hold the spiral). Prints one line per case:
 // shape, turns, segments, mutual pairs, milliseconds (best of the runs),
-// inductance (nH), Q at 1 GHz.
+// inductance (nH), Q at 1 GHz, then the filament solve of R(f) and L(f) at
+// 50 frequencies up to 20 GHz (filaments, milliseconds, Q at 1 GHz from it;
+// up to 30 turns).
 //
 //   electrical-benchmark [TEMPLATE] [RUNS]
 
@@ -36,7 +38,7 @@ int main(int argc, char* argv[])
     sonnetTemplateLevels(*project, &metals, &functions);
 
     static const char* const names[] = {"round", "nsided", "diff", "nsided-diff"};
-    out << "shape\tturns\tsegments\tpairs\tms\tL_nH\tQ_1GHz" << Qt::endl;
+    out << "shape\tturns\tsegments\tpairs\tms\tL_nH\tQ_1GHz\tfilaments\tsolve_ms\tQ_1GHz_solved" << Qt::endl;
     for (int shape = 0; shape < 4; ++shape) {
         for (int turns : {2, 10, 30, 99}) {
             cSpiralParameters p;
@@ -61,7 +63,15 @@ int main(int argc, char* argv[])
             }
             out << names[shape] << '\t' << turns << '\t' << model.segments << '\t' << model.pairs << '\t'
                 << QString::number(best, 'f', 1) << '\t' << QString::number(model.inductance * 1e9, 'g', 6) << '\t'
-                << QString::number(model.qualityFactor(1e9), 'g', 4) << Qt::endl;
+                << QString::number(model.qualityFactor(1e9), 'g', 4);
+            if (turns <= 30) {
+                QElapsedTimer timer;
+                timer.start();
+                model.solveFrequencies(20e9, 50);
+                out << '\t' << model.filaments << '\t' << QString::number(timer.nsecsElapsed() / 1e6, 'f', 0) << '\t'
+                    << QString::number(model.qualityFactor(1e9), 'g', 4);
+            }
+            out << Qt::endl;
         }
     }
     return 0;

@@ -335,7 +335,7 @@ void TestSpiralElectrical::twoPort()
     QFETCH(cSpiralParameters, parameters);
     cExample e = example();
     cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
-    QVERIFY(m.solveFrequencies(20e9, 7, 200));
+    QVERIFY(m.solveFrequencies(20e9, 7, 300));
     using complex = std::complex<double>;
     const QList<double> frequencies = {1e8, 1e9, 2.4e9, 7e9};
     const QString text = spiralTouchstone(m, frequencies, {QStringLiteral("test")});
