@@ -291,6 +291,7 @@ void TestBatch::spiceModel()
     const QString text = readFile(cir);
     QVERIFY(text.contains(".subckt volutor_spiral p1 p2 ct gnd\n"));
     QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
+    QVERIFY(text.contains(" Hz, differential mode (between p1 and p2, centre tap open)\n"));
     QVERIFY(text.endsWith(".ends volutor_spiral\n"));
 
     QFile::remove(son);
