@@ -116,8 +116,9 @@ double stripGmdLogRatio(double d, double w)
 // over the trapezoidal distribution of the coordinate differences (exact for
 // the weight, which is linear between its breakpoints). Apart by more than
 // four times the larger cross-section, the mean of ln d is the harmonic
-// expansion ln|c| - (sx^2 - sz^2)(cy^2 - cz^2) / (2|c|^4) and s_u follows
-// from the mean and variance of d^2 (Phi would lose digits there).
+// expansion ln|c| - (sx^2 - sz^2)(cy^2 - cz^2) / (2|c|^4) (Phi would lose
+// digits there); s_u follows from the mean and variance of d^2 there, and
+// wherever |u| is three times the farthest distance of the cross-sections.
 
 // d^2/dx^2 d^2/dy^2 phi(x, y) = ln sqrt(x^2 + y^2); even in both.
 double phi(double x, double y)
@@ -207,34 +208,68 @@ double meanParallelIntegral(const double u[4], const cInterval& ya, const cInter
     const double sz2 = (span2(za) + span2(zb)) / 12;
     const double sign[4] = {1, -1, -1, 1};
     double sum = 0;
-    if (c2 > 16 * size2) {
-        const double logMean = 0.5 * std::log(c2) - (sy2 - sz2) * (cy * cy - cz * cz) / (2 * c2 * c2);
-        // Fourth central moments of the differences (two uniforms each).
-        const double m4y = (span2(ya) * span2(ya) + span2(yb) * span2(yb)) / 80 + 6 * span2(ya) * span2(yb) / 144;
-        const double m4z = (span2(za) * span2(za) + span2(zb) * span2(zb)) / 80 + 6 * span2(za) * span2(zb) / 144;
-        const double qMean = c2 + sy2 + sz2;
-        const double qVariance = 4 * cy * cy * sy2 + m4y - sy2 * sy2 + 4 * cz * cz * sz2 + m4z - sz2 * sz2;
-        for (int k = 0; k < 4; ++k) {
-            const double au = std::fabs(u[k]);
-            const double r = std::sqrt(au * au + qMean);
-            const double second = 1 / (4 * r * (au + r) * (au + r));
-            sum += sign[k] * (-au * logMean + smoothKernel(au, qMean) + second * qVariance / 2);
-        }
-        return sum;
-    }
-    const double logMean = meanLogDistance(ya, za, yb, zb);
+    const bool far = c2 > 16 * size2;
+    // One rectangle with itself (a self term, collinear pieces of one
+    // track): Rosa's closed form for ln GMD and the rectangle's mean
+    // distance, the -d of the u = 0 terms.
+    const bool same = c2 == 0 && span2(ya) == span2(yb) && span2(za) == span2(zb);
+    const double w = std::sqrt(span2(ya));
+    const double t = std::sqrt(span2(za));
+    const double diagonal = std::hypot(w, t);
+    const double logMean = far ? 0.5 * std::log(c2) - (sy2 - sz2) * (cy * cy - cz * cz) / (2 * c2 * c2)
+        : same ? std::log(diagonal) - w * w / (12 * t * t) * std::log1p(t * t / (w * w))
+                - t * t / (12 * w * w) * std::log1p(w * w / (t * t)) + 2 * w / (3 * t) * std::atan(t / w)
+                + 2 * t / (3 * w) * std::atan(w / t) - 25.0 / 12
+               : meanLogDistance(ya, za, yb, zb);
+    const double meanDistance = same ? (w * w * w / (t * t) + t * t * t / (w * w)
+                                        + diagonal * (3 - w * w / (t * t) - t * t / (w * w))) / 15
+            + (t * t / w * std::log((w + diagonal) / t) + w * w / t * std::log((t + diagonal) / w)) / 6
+                                     : 0;
+    // Fourth central moments of the differences (two uniforms each).
+    const double m4y = (span2(ya) * span2(ya) + span2(yb) * span2(yb)) / 80 + 6 * span2(ya) * span2(yb) / 144;
+    const double m4z = (span2(za) * span2(za) + span2(zb) * span2(zb)) / 80 + 6 * span2(za) * span2(zb) / 144;
+    const double qMean = c2 + sy2 + sz2;
+    const double qVariance = 4 * cy * cy * sy2 + m4y - sy2 * sy2 + 4 * cz * cz * sz2 + m4z - sz2 * sz2;
+    // The farthest two points of the cross-sections: s_u is smooth on the
+    // scale |u|, so offsets three times that far take the expansion too.
+    const double reachY = std::fabs(cy) + (std::sqrt(span2(ya)) + std::sqrt(span2(yb))) / 2;
+    const double reachZ = std::fabs(cz) + (std::sqrt(span2(za)) + std::sqrt(span2(zb))) / 2;
+    const double qMax = reachY * reachY + reachZ * reachZ;
     double yn[16], yw[16], zn[16], zw[16];
-    const int ny = differenceRule(ya, yb, yn, yw);
-    const int nz = differenceRule(za, zb, zn, zw);
+    int ny = 0;
+    int nz = 0;
+    double done[4];
+    double value[4];
     for (int k = 0; k < 4; ++k) {
         const double au = std::fabs(u[k]);
-        double mean = 0;
-        for (int i = 0; i < ny; ++i) {
-            double row = 0;
-            for (int j = 0; j < nz; ++j)
-                row += zw[j] * smoothKernel(au, yn[i] * yn[i] + zn[j] * zn[j]);
-            mean += yw[i] * row;
+        int repeat = -1;
+        for (int m = 0; m < k; ++m) {
+            if (done[m] == au)
+                repeat = m;
         }
+        double mean;
+        if (repeat >= 0) {
+            mean = value[repeat];
+        } else if (au == 0 && meanDistance > 0) {
+            mean = -meanDistance;
+        } else if (far || au * au > 9 * qMax) {
+            const double r = std::sqrt(au * au + qMean);
+            mean = smoothKernel(au, qMean) + qVariance / (8 * r * (au + r) * (au + r));
+        } else {
+            if (ny == 0) {
+                ny = differenceRule(ya, yb, yn, yw);
+                nz = differenceRule(za, zb, zn, zw);
+            }
+            mean = 0;
+            for (int i = 0; i < ny; ++i) {
+                double row = 0;
+                for (int j = 0; j < nz; ++j)
+                    row += zw[j] * smoothKernel(au, yn[i] * yn[i] + zn[j] * zn[j]);
+                mean += yw[i] * row;
+            }
+        }
+        done[k] = au;
+        value[k] = mean;
         sum += sign[k] * (-au * logMean + mean);
     }
     return sum;
