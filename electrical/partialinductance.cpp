@@ -43,7 +43,7 @@
 // Most pairs of a large spiral are far pairs: one square root each. A
 // 99-turn round spiral (3600 segments, 6.4 million pairs) sums in well under
 // a second on one core (tools/electrical-benchmark measures it); a 10-turn
-// spiral in a few milliseconds.
+// spiral in 4 to 50 ms, the exact near pairs taking most of it.
 
 namespace {
 
