@@ -3,6 +3,7 @@
 // shape read back. Settings live in a temporary folder; dialogs are answered
 // by cFakeDialogs.
 
+#include "testclock.h"
 #include "windowtest.h"
 #include "../spiral/checkcases.h"
 #include "mainwindow.h"
@@ -339,7 +340,7 @@ void TestCreateSpiral::firstUseYesLaunches()
 #endif
     QCOMPARE(w.xgeomPath, script);
     QVERIFY(w.xgeomStart);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, hungAfterMs);
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(recorded.readAll()), "1\n" + file + "\n");
@@ -418,7 +419,7 @@ void TestCreateSpiral::endToEnd()
     QProcess batch;
     batch.start(QStringLiteral(VOLUTOR_BATCH),
                 {"create", "--template", exampleTemplate, "--shape", shapes.at(tab), "--output", fromBatch});
-    QVERIFY(batch.waitForFinished(20000));
+    QVERIFY(batch.waitForFinished(hungAfterMs));
     QCOMPARE(batch.exitCode(), 0);
     QFile a(file);
     QFile b(fromBatch);

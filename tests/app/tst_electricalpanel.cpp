@@ -2,6 +2,7 @@
 // every shape, the frequency field, large spirals computed off the UI
 // thread, the classic label's tooltip and the SPICE export.
 
+#include "testclock.h"
 #include "electricalpanel.h"
 #include "nsidedspiral.h"
 #include "sonnetstream.h"
@@ -116,7 +117,7 @@ void TestElectricalPanel::everyShape()
     auto window = windowWithTemplate(fake, exampleTemplate);
     window->tabWidget->setCurrentIndex(tab);
     ElectricalPanel* panel = panelOf(*window);
-    QTRY_VERIFY(panel->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
     QVERIFY2(showsNumbers(panel), qPrintable(panel->inductanceLabel->text() + " " + panel->qualityLabel->text()));
     QCOMPARE(panel->inductanceUnitLabel->text(), window->InductanceUnitLabel->text());
     QCOMPARE(panel->frequencyUnitLabel->text(), QStringLiteral("GHz"));
@@ -157,7 +158,7 @@ void TestElectricalPanel::largeSpiralOffTheUiThread()
     QCOMPARE(panel->statusLabel->text(), QStringLiteral("computing ..."));
     // A change while the worker runs: only the last spiral is shown.
     window->rsTurnsDoubleSpinBox->setValue(61);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
     QVERIFY(showsNumbers(panel));
     QCOMPARE(shown.count(), 1);
     QVERIFY(panel->model().segments > 36 * 60);

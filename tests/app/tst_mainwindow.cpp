@@ -2,6 +2,7 @@
 // their annotations, units and the live estimate. Settings live in a
 // temporary folder; dialogs are answered by cFakeDialogs.
 
+#include "testclock.h"
 #include "windowtest.h"
 #include "mainwindow.h"
 #include "problemspanel.h"
@@ -53,7 +54,7 @@ private:
         window = std::make_unique<MainWindow>();
         window->setDialogs(&fake);
         // A remembered template is read while the window is already up.
-        if (!QTest::qWaitFor([this] { return !window->templateLoad->isRunning(); }, 20000))
+        if (!QTest::qWaitFor([this] { return !window->templateLoad->isRunning(); }, hungAfterMs))
             qWarning("the remembered template is still being read");
         return *window;
     }
@@ -337,7 +338,7 @@ void TestMainWindow::rememberedTemplateReadAfterShow()
     QVERIFY(w.findChild<QPushButton*>("templateLoadCancel")->isVisible());
     QVERIFY(w.rsSpiralWidthEdit->isEnabled());
 
-    QTRY_VERIFY(sonProject);
+    QTRY_VERIFY_WITH_TIMEOUT(sonProject, hungAfterMs);
     QVERIFY(!w.templateLoad->isRunning());
     QVERIFY(!w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
     QVERIFY(w.CreateSpiralButton->isEnabled() && w.EditLayersButton->isEnabled());

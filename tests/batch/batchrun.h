@@ -3,6 +3,8 @@
 
 // Runs the built volutor-batch as a user would and keeps what it said.
 
+#include "testclock.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -35,7 +37,7 @@ inline Run batch(const QStringList& arguments, const std::function<void()>& inCh
         process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(hungAfterMs))
         return run;
     run.status = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());

@@ -291,12 +291,15 @@ void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
                   {"sweep", "--template", exampleTemplate, "--shape", "diff", "--turns", "10:40:1", "--radius",
                    "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2"});
     QVERIFY(process.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3 && waited.elapsed() < 60000)
-        QTest::qWait(20);
+    // Interrupted once three projects are whole, however long they take.
+    const QDeadlineTimer hung(hungAfterMs);
+    while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3) {
+        QVERIFY2(process.state() == QProcess::Running && !hung.hasExpired(),
+                 "the sweep ended or hung before three projects were written");
+        process.waitForFinished(20);
+    }
     ::kill(process.processId(), SIGINT);
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(hungAfterMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));

@@ -2,6 +2,7 @@
 // the pi model by hand, the technology read from the example template, the
 // de-embedded feeds, and an ngspice AC run of the written subcircuit.
 
+#include "testclock.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralelectrical.h"
@@ -259,7 +260,7 @@ void TestSpiralElectrical::ngspiceAgrees()
 
     QProcess run;
     run.start(ngspice, {"-b", deckFile});
-    QVERIFY(run.waitForFinished(60000));
+    QVERIFY(run.waitForFinished(hungAfterMs));
     const QString output = QString::fromUtf8(run.readAllStandardOutput());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\bq = ([-+0-9.eE]+)")).match(output);
     QVERIFY2(match.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));

@@ -505,17 +505,24 @@ void TestSonFile::folderSwappedForALink()
 
     std::atomic<bool> stop {false};
     std::atomic<int> swaps {0};
+    std::atomic<int> refused {0}; // a file system without RENAME_EXCHANGE
     std::thread swapper([&] {
         // Irregular pauses, so that swaps land at every step of a write.
         unsigned pause = 1;
         while (!stop.load()) {
             if (::renameat2(AT_FDCWD, data.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0)
                 ++swaps;
+            else
+                ++refused;
             pause = pause * 1103515245u + 12345u;
             ::usleep((pause >> 16) % 100);
         }
     });
 
+    // The writes begin once the swapper runs, so that every one of them can
+    // be hit, however the scheduler orders the two threads.
+    while (swaps.load() == 0 && refused.load() == 0)
+        std::this_thread::yield();
     cSonProject project = smallProject();
     int written = 0;
     for (int i = 0; i < 300; ++i) {
