@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "batchgds.h"
+#include "batchnumbers.h"
 #include "batchsweep.h"
 #include "designranges.h"
 #include "estimatereport.h"
@@ -15,6 +16,7 @@
 #include "spiralestimate.h"
 #include "volutorconfig.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
@@ -196,6 +198,12 @@ public:
     }
 
     bool has(const QString& name) const { return values.contains(name); }
+    void set(const QString& name, const QString& value)
+    {
+        if (!values.contains(name))
+            order << name;
+        values.insert(name, value);
+    }
     QString value(const QString& name) const { return values.value(name); }
     // The later of two options that set the same thing wins.
     bool later(const QString& a, const QString& b) const { return order.lastIndexOf(a) > order.lastIndexOf(b); }
@@ -228,16 +236,17 @@ private:
     QStringList order;
 };
 
-// The ranges are the checks' business (spiralCheck); here only the syntax.
-std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double* value)
+// The ranges are the checks' business (spiralCheck); here only the syntax
+// and the unit. A length is converted to lengthUnit, the project's.
+std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double* value,
+                                   cBatchQuantity quantity = batchPlain, const QString& lengthUnit = QString())
 {
     if (!args.has(name))
         return std::nullopt;
-    bool ok = false;
-    const double v = args.value(name).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a number").arg(name, args.value(name))};
-    *value = v;
+    const cBatchNumber n = batchReadNumber(args.value(name), quantity, lengthUnit);
+    if (!n.error.isEmpty())
+        return cFailure {statusUsage, QStringLiteral("%1: %2").arg(name, n.error)};
+    *value = n.value;
     return std::nullopt;
 }
 
@@ -262,7 +271,10 @@ cSpiralParameters defaults(int shape)
     return p;
 }
 
-std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p)
+// The geometry options; lengths with a unit are converted to lengthUnit
+// (read again once the template's unit is known).
+std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p,
+                                     const QString& lengthUnit = QStringLiteral("um"))
 {
     static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
     const int shape = int(shapes.indexOf(args.value("--shape")));
@@ -290,7 +302,7 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
                                                        {"--feed-spacing", &p->feedSpacing}};
     for (const auto& [option, field] : lengths) {
         if (!failure)
-            failure = readNumber(args, option, field);
+            failure = readNumber(args, option, field, batchLength, lengthUnit);
     }
     if (failure)
         return failure;
@@ -381,15 +393,28 @@ std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateF
 {
     if (args.has("--format") && !parseEstimateFormat(args.value("--format"), format))
         return cFailure {statusUsage, QStringLiteral("--format: '%1' is not one of text, csv, json").arg(args.value("--format"))};
-    if (args.has("--frequency") && !parseFrequency(args.value("--frequency"), frequency))
-        return cFailure {statusUsage, QStringLiteral("--frequency: '%1' is not a positive frequency in Hz (k, M, G "
-                                                     "allowed)").arg(args.value("--frequency"))};
+    double hertz = *frequency;
+    if (auto failure = readNumber(args, "--frequency", &hertz, batchFrequency))
+        return failure;
+    if (!(hertz > 0))
+        return cFailure {statusUsage, QStringLiteral("--frequency: '%1' is not a positive frequency in Hz")
+                                          .arg(args.value("--frequency"))};
+    *frequency = hertz;
     return std::nullopt;
 }
 
 const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
                                      "--radius",  "--bridge-width", "--feed-spacing"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
+const QStringList levelOptions = {"--metals", "--functions"};
+const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
+
+// The options that say what spiral is drawn, in one table for every
+// command that draws one: create, estimate, picture, design and sweep.
+QStringList spiralOptions()
+{
+    return QStringList {"--shape"} + geometryOptions + levelOptions + unitOptions;
+}
 
 std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextStream& err)
 {
@@ -408,6 +433,10 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     }
     if (auto failure = batchSharedOutputRefusal(outputs))
         return cFailure {statusUsage, *failure};
+    if (args.has("--output")) {
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), args.value("--output")))
+            return cFailure {statusUsage, *failure};
+    }
     cSpiralParameters p;
     if (auto failure = readGeometry(args, &p))
         return failure;
@@ -417,6 +446,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     if (auto failure = readLevels(args, &t))
         return failure;
     if (auto failure = applyUnits(args, &t.project->dimensions))
+        return failure;
+    // Lengths with a unit, now that the project's is known.
+    if (auto failure = readGeometry(args, &p, t.project->dimensions.lng))
         return failure;
     // Options first (a usage error ends before any check is printed).
     cEstimateFormat unused = estimateText;
@@ -434,12 +466,35 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
             continue;
         if (auto failure = batchTemplateRefusal(QLatin1String(option), args.value("--template"), args.value(option)))
             return cFailure {statusFailed, *failure};
+        const cBatchOutputKind kind =
+            QLatin1String(option) == QLatin1String("--gds") ? batchGdsOutput : batchSpiceOutput;
+        if (auto failure = batchKindRefusal(QLatin1String(option), args.value(option), kind, args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
     }
     std::optional<cSonProject> built;
     const QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions,
                                                          t.project->dimensions.lng, t.lengthUnit, &built);
     if (auto refusal = batchReportProblems(problems, args.has("--force"), QStringLiteral("create"), err))
         return cFailure {statusFailed, *refusal};
+
+    // Missing folders are made as a sweep makes them, once the checks have
+    // passed; taken back when nothing is written after all.
+    cBatchFolders folders;
+    struct cUndo
+    {
+        cBatchFolders& folders;
+        bool keep = false;
+        ~cUndo()
+        {
+            if (!keep)
+                folders.undo();
+        }
+    } undo {folders};
+    for (const auto& output : outputs) {
+        QString reason;
+        if (!folders.make(output.second, &reason))
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output.second, reason)};
+    }
 
     // The SPICE model is made and staged first, so that nothing is written
     // when it cannot be.
@@ -464,6 +519,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (gds.only()) {
             if (!gds.commit(&reason))
                 return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
+            undo.keep = true;
             out << gds.fileName() << Qt::endl;
             return std::nullopt;
         }
@@ -482,6 +538,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
                                     output, &problem);
     switch (result) {
     case spiralCreated:
+        undo.keep = true;
         out << output << Qt::endl;
         if (gds.requested() && !gds.commit(&reason))
             return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
@@ -509,6 +566,10 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     if (args.has("--template")) {
         if (auto failure = readTemplate(args.value("--template"), &t))
             return failure;
+        if (auto failure = readLevels(args, &t))
+            return failure;
+    } else if (args.has("--metals") || args.has("--functions")) {
+        return cFailure {statusUsage, QStringLiteral("--metals and --functions need --template")};
     }
     // Without a template the units are the window's first-start ones.
     cSonDimensions firstStart;
@@ -517,19 +578,26 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
-    // An estimate of values the window would refuse means nothing.
-    QVector<cSpiralProblem> problems = spiralCheck(nullptr, p, {}, {}, dim.lng, QString());
+    if (auto failure = readGeometry(args, &p, dim.lng))
+        return failure;
+    // An estimate of values the window would refuse means nothing; a unit
+    // renamed from the template's is said as create says it.
+    QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
+                                                   t.project ? t.lengthUnit : QString());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
-                                  [](const cSpiralProblem& problem) { return !problem.id.startsWith("value-"); }),
+                                  [](const cSpiralProblem& problem) {
+                                      return !problem.id.startsWith("value-") && problem.id != "unit-length";
+                                  }),
                    problems.end());
-    if (auto refusal = batchReportProblems(problems, false, QStringLiteral("estimate"), err))
+    if (auto refusal = batchReportProblems(problems, true, QStringLiteral("estimate"), err))
         return cFailure {statusFailed, *refusal};
 
     cEstimateFormat format = estimateText;
     double frequency = 1e9;
     if (auto failure = readElectricalOptions(args, &format, &frequency))
         return failure;
-    printEstimate(out, format, t.project.get(), dim, p, t.metalNames, t.layerFunctions, frequency);
+    printEstimate(out, format, t.project.get(), dim, t.project ? t.lengthUnit : dim.lng, p, t.metalNames,
+                  t.layerFunctions, frequency);
     return std::nullopt;
 }
 
@@ -543,13 +611,24 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out, QTextSt
     if (auto failure = readLevels(args, &t))
         return failure;
     if (args.has("--output")) {
+        // A template, not a project: named like one, but with no sondata/.
         const QString output = args.value("--output");
-        if (auto failure = batchOutputRefusal(args.value("--template"), output, args.has("--overwrite")))
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), output))
+            return cFailure {statusUsage, *failure};
+        if (auto failure = batchTemplateRefusal(QStringLiteral("--output"), args.value("--template"), output))
             return cFailure {statusFailed, *failure};
+        if (const QString problem = sonnetOutputFileProblem(output); !problem.isEmpty())
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, problem)};
+        if (QFileInfo::exists(output) && !args.has("--overwrite"))
+            return cFailure {statusFailed, QStringLiteral("--output %1 exists: add --overwrite to replace it").arg(output)};
         t.project->clearGeo();
+        cBatchFolders folders;
         QString reason;
-        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, output, &reason) != 0)
+        if (!folders.make(output, &reason)
+            || sonnetWriteTemplateFile(t.project.get(), t.metalNames, t.layerFunctions, output, &reason) != 0) {
+            folders.undo();
             return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
+        }
     }
     for (int i = 0; i < t.metalNames.size(); ++i)
         out << i << '\t' << t.metalNames.at(i) << '\t' << t.layerFunctions.value(i) << Qt::endl;
@@ -580,14 +659,22 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
+    if (auto failure = readGeometry(args, &p, dim.lng))
+        return failure;
     const cBatchPictureWriter write = batchPictureWriter();
     if (!write)
         return cFailure {statusFailed, QStringLiteral("pictures are drawn by volutor-batch-picture, not found beside "
                                                       "volutor-batch or where it is installed")};
+    cBatchFolders folders;
+    QString reason;
+    if (!folders.make(output, &reason))
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
     const cBatchPictureResult result =
         write(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng, output, args.value("--size"));
-    if (result.status != 0)
+    if (result.status != 0) {
+        folders.undo();
         return cFailure {cStatus(result.status), result.message};
+    }
     out << output << Qt::endl;
     return std::nullopt;
 }
@@ -618,26 +705,15 @@ const QStringList passedValued = {"--template", "--shape", "--metals", "--functi
 const QStringList passedFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--staircase", "--force",
                                  "--overwrite"};
 
-// An inductance in henries: a number in the template's unit, or with its own (2nH, 500pH, 1.5e-9H).
+// An inductance in henries: a number in the template's unit, or with its own (2nH, 2.5n, 1.5e-9H).
 std::optional<cFailure> readTarget(const QString& text, double unitFactor, double* henries)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*([-+0-9.eE]+)\\s*([fpnumFPNUM]?[hH])?\\s*$"));
-    const QRegularExpressionMatch m = form.match(text);
-    bool ok = false;
-    const double value = m.hasMatch() ? m.captured(1).toDouble(&ok) : 0;
-    if (!ok || !std::isfinite(value) || value <= 0)
+    const cBatchNumber n = batchReadNumber(text, batchInductance);
+    if (!n.error.isEmpty())
+        return cFailure {statusUsage, QStringLiteral("--target: %1").arg(n.error)};
+    if (!(n.value > 0))
         return cFailure {statusUsage, QStringLiteral("--target: '%1' is not a positive inductance").arg(text)};
-    double factor = unitFactor;
-    if (!m.captured(2).isEmpty()) {
-        const QString unit = m.captured(2).toLower();
-        factor = unit == QLatin1String("h")    ? 1
-                 : unit == QLatin1String("mh") ? 1e-3
-                 : unit == QLatin1String("uh") ? 1e-6
-                 : unit == QLatin1String("nh") ? 1e-9
-                 : unit == QLatin1String("ph") ? 1e-12
-                                               : 1e-15;
-    }
-    *henries = value * factor;
+    *henries = n.hasUnit ? n.value : n.value * unitFactor;
     return std::nullopt;
 }
 
@@ -660,6 +736,10 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     if (args.has("--create") != args.has("--output"))
         return cFailure {statusUsage, QStringLiteral("--create and --output go together")};
+    if (args.has("--output")) {
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), args.value("--output")))
+            return cFailure {statusUsage, *failure};
+    }
     const QStringList lists = {"--width", "--spacing", "--sides", "--turns", "--radius"};
     if (args.has("--turns") || args.has("--radius"))
         return cFailure {statusUsage, QStringLiteral("design searches the turns and the radius; give neither")};
@@ -717,6 +797,28 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent))
         return failure;
+    if (auto failure = readInRange(args, "--min-radius", 0.001, 1000000.0, &options.request.minRadius))
+        return failure;
+    if (auto failure = readInRange(args, "--max-fill", 0.0, 1.0, &options.request.maxFill))
+        return failure;
+    int limit = batchSearchLimit;
+    if (auto failure = readInRange(args, "--limit", 1, 100000000, &limit))
+        return failure;
+    const double combinations = designCombinations(options.request);
+    if (combinations > limit)
+        return cFailure {statusUsage, QStringLiteral("the search covers %1 widths, spacings and numbers of sides "
+                                                     "(each over every number of turns), more than the limit %2: "
+                                                     "narrow the lists or raise --limit")
+                                          .arg(combinations)
+                                          .arg(limit)};
+    // The files to write are checked before the search, which may be long.
+    if (args.has("--create")) {
+        const QString output = args.value("--output");
+        if (auto failure = batchOutputRefusal(args.value("--template"), output, args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
+    }
+    cSearchProgress progress(designErr, QStringLiteral("design"));
+    options.request.progress = [&progress](int done, int total) { progress.show(done, total); };
     cEstimateFormat format = estimateText;
     if (auto failure = readElectricalOptions(args, &format, &options.frequency))
         return failure;
@@ -737,6 +839,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     printDesign(out, format, outcome, t.project->dimensions.lng, options.frequency);
     if (!args.has("--create"))
         return std::nullopt;
+    out.flush();
 
     const cSpiralParameters& best = outcome.rows.first().parameters;
     QStringList line = {QStringLiteral("create")};
@@ -751,9 +854,16 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     line << "--output" << args.value("--output");
     QString errors;
+    QString written;
     QTextStream err(&errors);
-    const int status = volutorBatch(line, out, err);
+    // Standard output holds the candidates only (JSON or CSV a program
+    // reads); the files written are said on standard error.
+    QTextStream createOut(&written);
+    const int status = volutorBatch(line, createOut, err);
     err.flush();
+    createOut.flush();
+    for (const QString& file : written.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        designErr << "volutor-batch design: wrote " << file << Qt::endl;
     if (status != statusOk) {
         QStringList messages = batchCreateMessages(errors);
         const QString reason = messages.isEmpty() ? QString() : messages.takeLast();
@@ -784,11 +894,22 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
     const QString problem = sweepPatternProblem(setup.pattern, setup.axes);
     if (!problem.isEmpty())
         return cFailure {statusUsage, problem};
+    if (!sonnetIsProjectName(setup.pattern))
+        return cFailure {statusUsage, QStringLiteral("the output pattern %1 does not end in .son: a project's name is "
+                                                     "its file name less .son")
+                                          .arg(setup.pattern)};
+    // What is wrong for every combination is said once, before anything
+    // is written: the shape, an option the shape does not take.
+    cArguments first = args;
+    for (const cSweepAxis& axis : setup.axes)
+        first.set(sweepOption(axis.key), sweepNumberText(axis.values.value(0)));
+    cSpiralParameters probe;
+    if (auto failure = readGeometry(first, &probe))
+        return failure;
     setup.shape = args.value("--shape");
     setup.createOptions = args.passOn(passedValued, passedFlags);
-    setup.estimateOptions = args.passOn({"--template", "--shape", "--metals", "--functions", "--length-unit",
-                                         "--inductance-unit", "--frequency"},
-                                        geometryFlags);
+    setup.estimateOptions =
+        args.passOn(QStringList {"--template", "--frequency", "--shape"} + levelOptions + unitOptions, geometryFlags);
     setup.gds = args.has("--gds");
     setup.spice = args.has("--spice");
     setup.strict = args.has("--strict");
@@ -798,6 +919,8 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
         return cFailure {statusFailed, *failure};
     setup.jobs = QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
+        return failure;
+    if (auto failure = readInRange(args, "--limit", 1, 100000000, &setup.limit))
         return failure;
     batchSweepCatchSignals();
     const int status = batchSweep(setup, out, err);
@@ -825,33 +948,29 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     QStringList flags = {"--help"};
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--spice" << "--frequency";
-        valued << cBatchGds::valuedOptions();
+        valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
-        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit" << "--frequency" << "--format";
+        valued << spiralOptions() << "--frequency" << "--format";
         flags << geometryFlags;
         run = estimate;
     } else if (command == QLatin1String("layers")) {
-        valued << "--metals" << "--functions";
+        valued << levelOptions;
         flags << "--overwrite";
         run = layers;
     } else if (command == QLatin1String("picture")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--size";
+        valued << spiralOptions() << "--size";
         flags << geometryFlags;
         run = picture;
     } else if (command == QLatin1String("design")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--target" << "--tolerance" << "--max-extent" << "--frequency" << "--sort" << "--top" << "--format";
+        valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
+               << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
         flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite";
         run = design;
     } else if (command == QLatin1String("sweep")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--frequency" << "--summary" << "--jobs";
+        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
         run = sweep;
     } else {
@@ -859,13 +978,19 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return statusUsage;
     }
 
-    // -j N and -jN are the usual spellings of --jobs.
+    // -j N and -jN are the usual spellings of --jobs, where an option's name
+    // stands: the value of another option ("--output -jx.son") is left alone.
     QStringList rest = arguments.mid(1);
-    for (QString& a : rest) {
-        if (a == QLatin1String("-j"))
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        QString& a = rest[i];
+        if (valued.contains(a)) {
+            ++i; // its value follows
+        } else if (a == QLatin1String("-j")) {
             a = QStringLiteral("--jobs");
-        else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--")))
+            ++i;
+        } else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--"))) {
             a = QLatin1String("--jobs=") + a.mid(2);
+        }
     }
     cArguments args;
     std::optional<cFailure> failure = args.parse(rest, valued, flags);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 const QRegularExpression& placeholder()
@@ -59,6 +60,13 @@ QString sweepPatternProblem(const QString& pattern, const QVector<cSweepAxis>& a
     rest.remove(placeholder());
     if (rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char('}')))
         return QStringLiteral("the output pattern '%1' has a brace that does not close a placeholder").arg(pattern);
+    for (const QString& key : used) {
+        const bool given = key == QLatin1String("shape")
+            || std::any_of(axes.begin(), axes.end(), [&key](const cSweepAxis& axis) { return axis.key == key; });
+        if (!given)
+            return QStringLiteral("the output pattern uses {%1}, but %2 is not given: give it, or leave {%1} out")
+                .arg(key, QLatin1String("--") + QString(key).replace(QLatin1Char('_'), QLatin1Char('-')));
+    }
     for (const cSweepAxis& axis : axes) {
         if (axis.values.size() > 1 && !used.contains(axis.key))
             return QStringLiteral("the output pattern does not contain {%1}, which takes %2 values, so file names "

@@ -341,8 +341,8 @@ void TestBatch::refusals_data()
                                          << "error: The template's box has fewer than two cells in y" << false;
     QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
                                          << "cannot read template /no/such.son: No such file or directory\n" << false;
-    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
-                                       << "cannot write /no/such/dir/x.son: No such file or directory\n" << false;
+    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/proc/no/such/dir/x.son", "--shape", "round"}
+                                       << "cannot write /proc/no/such/dir/x.son: No such file or directory\n" << false;
     QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"}
                                      << "error: Width 0 um is outside 0.001 to 1e+06 um.\n" << false;
     QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"}
@@ -364,8 +364,8 @@ void TestBatch::refusals_data()
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
                                    << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
-    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "/dev/null", "--shape", "round"}
-                                     << "cannot write /dev/null: Not a regular file but a device\n" << false;
+    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "DEVICE", "--shape", "round"}
+                                     << "device.son: Not a regular file but a device\n" << false;
     QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
                                        << "cannot read template /: Is a directory" << false;
     QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}
@@ -389,6 +389,11 @@ void TestBatch::refusals()
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
     arguments.replaceInStrings(QRegularExpression("^ONECELL$"), oneCellTemplate());
     arguments.replaceInStrings(QRegularExpression("^COPY$"), copy);
+    // A project name that is a device.
+    const QString device = out.filePath("device.son");
+    if (!QFileInfo(device).isSymLink())
+        QVERIFY(QFile::link("/dev/null", device));
+    arguments.replaceInStrings(QRegularExpression("^DEVICE$"), device);
     Run run = batch(arguments);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -246,13 +246,14 @@ void tst_BatchSweep::writeFailures_data()
         << QStringList {"cannot write DIR/.son: The file name \".son\" leaves no name"} << "0 written, 0 skipped, 1 failed";
     QTest::newRow("design --create: a device")
         << QStringList {"design"} + round
-               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "/dev/null", "--overwrite"}
-        << QStringList {"volutor-batch design: cannot write /dev/null: Not a regular file but a device"} << "";
-    QTest::newRow("design --create: a missing folder, after a note")
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/dev.son", "--overwrite"}
+        << QStringList {"volutor-batch design: cannot write DIR/dev.son: Not a regular file but a device"} << "";
+    // A missing folder is made; one under a file cannot be.
+    QTest::newRow("design --create: a folder that cannot be made, after a note")
         << QStringList {"design"} + round
-               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/missing/best.son"}
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/plain/missing/best.son"}
         << QStringList {"volutor-batch design: note: ",
-                        "volutor-batch design: cannot write DIR/missing/best.son: No such file or directory"}
+                        "volutor-batch design: cannot write DIR/plain/missing/best.son: Not a directory"}
         << "";
 }
 
@@ -264,6 +265,8 @@ void tst_BatchSweep::writeFailures()
     QTemporaryDir dir;
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("p1.son")).constData(), 0644), 0);
     QVERIFY(QDir().mkdir(dir.filePath("p2.son")));
+    QVERIFY(QFile::link("/dev/null", dir.filePath("dev.son")));
+    QVERIFY(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
     const QString summary = dir.filePath("summary.csv");
     if (arguments.first() == QLatin1String("sweep"))
         arguments << "--summary" << summary;
@@ -298,7 +301,7 @@ void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
     ::kill(process.processId(), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), 130); // as a shell reports a command Ctrl-C ended
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));
     const QStringList files = projectFiles(dir.path());
     int projects = 0;
@@ -354,7 +357,8 @@ void tst_BatchSweep::designCreatesBest()
                            output});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3); // header, the best row, the written path
+    QCOMPARE(lines.size(), 2); // header and the best row: data only, the written path on standard error
+    QVERIFY2(run.err.contains("volutor-batch design: wrote " + output), qPrintable(run.err));
     const QStringList best = lines.at(1).split(',');
     const Run create = batch({"create", "--template", exampleTemplate, "--shape", "round", "--turns", best.at(0),
                               "--radius", best.at(1), "--width", "10", "--spacing", "5", "--output",
