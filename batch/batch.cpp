@@ -809,7 +809,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
         return cFailure {statusUsage, QStringLiteral("the search covers %1 widths, spacings and numbers of sides "
                                                      "(each over every number of turns), more than the limit %2: "
                                                      "narrow the lists or raise --limit")
-                                          .arg(combinations)
+                                          .arg(QString::number(combinations, 'f', 0))
                                           .arg(limit)};
     // The files to write are checked before the search, which may be long.
     if (args.has("--create")) {

@@ -175,7 +175,8 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     for (const cSweepAxis& axis : setup.axes)
         count *= double(axis.values.size());
     if (count > setup.limit) {
-        err << "volutor-batch sweep: " << count << " combinations, more than the limit " << setup.limit
+        err << "volutor-batch sweep: " << QString::number(count, 'f', 0) << " combinations, more than the limit "
+            << setup.limit
             << ": narrow the ranges or raise --limit" << Qt::endl;
         return 2;
     }

@@ -37,7 +37,10 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
            "* planes left out); R of the metals at "
         << value(frequency) << " Hz, so the model holds near that frequency.\n";
     out << "* Q at " << value(frequency) << " Hz: " << value(model.qualityFactor(frequency))
-        << "; self-resonance: " << value(model.selfResonance()) << " Hz\n";
+        << "; self-resonance: "
+        << (std::isfinite(model.selfResonance()) ? value(model.selfResonance()) + QLatin1String(" Hz")
+                                                  : QStringLiteral("none found below 10 THz"))
+        << "\n";
     out << "* Ports: p1 and p2 (the outer ports)" << (tap ? ", ct (the centre tap)" : "")
         << "; gnd: the ground under the substrate.\n";
     for (const QString& note : model.notes)
