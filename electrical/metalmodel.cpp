@@ -102,8 +102,9 @@ cSheetMetal sheetMetal(const QList<cSonMetal>& metals, const QString& name, doub
             return fail(QStringLiteral("conductivity %1 is not positive").arg(p.at(0)));
         if (!(m.thickness > 0))
             return fail(QStringLiteral("a normal metal without thickness has no resistance this model can give"));
-        // A metre of metal on a chip is a number that cannot be right.
-        m.impossible = !(m.thickness <= 1);
+        // A kilometre of metal is a number that cannot be right (a metre
+        // is still what a template renamed to metres says).
+        m.impossible = !(m.thickness <= 1e3);
         if (m.impossible)
             return fail(QStringLiteral("thickness %1 (%2 m)").arg(p.at(2)).arg(m.thickness));
         return m;

@@ -244,8 +244,8 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     for (const cSonLayer& layer : layers) {
         const double t = layer.thickness * lf;
         QString wrong;
-        if (!(t == 0 || (t >= 1e-12 && t <= 10)))
-            wrong = QStringLiteral("thickness %1 (%2 m; 1 pm to 10 m or 0)").arg(layer.thickness).arg(t);
+        if (!(t == 0 || (t >= 1e-12 && t <= 1e4)))
+            wrong = QStringLiteral("thickness %1 (%2 m; 1 pm to 10 km or 0)").arg(layer.thickness).arg(t);
         else if (!(layer.erel >= 0 && layer.erel <= 1e6))
             wrong = QStringLiteral("relative permittivity %1").arg(layer.erel);
         else if (!(layer.dielCond >= 0 && layer.dielCond <= 1e9))
