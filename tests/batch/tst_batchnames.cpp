@@ -57,6 +57,8 @@ private Q_SLOTS:
     void estimateLikeCreate();
     void layersWriteATemplate();
     void rerunSaysWhy();
+    void hostileTemplates_data();
+    void hostileTemplates();
 };
 
 // Each row: files that exist first, a create call, its exit status, the
@@ -218,6 +220,45 @@ void TestBatchNames::rerunSaysWhy()
              qPrintable(again.out));
     QVERIFY2(again.err.contains("left alone " + QStringLiteral("N2.son: --output N2.son exists")), qPrintable(again.err));
     QCOMPARE(contents(dir.filePath("N2.son")), first);
+}
+
+// A template whose values cannot be right gives no number to any output:
+// the command fails and names the layer or metal.
+void TestBatchNames::hostileTemplates_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("metal thickness 1e300") << "NOR 5.8e7 0 3" << "NOR 5.8e7 0 1e300"
+                                           << "metal \"Top Copper\": thickness 1e+300";
+    QTest::newRow("metal thickness NaN") << "NOR 5.8e7 0 3" << "NOR 5.8e7 0 nan"
+                                         << "metal \"Top Copper\": its values 5.8e7 0 nan are not all finite";
+    QTest::newRow("oxide 1e-300 thick") << "      5 4.1 1 0.001 0 0 0 \"Inter-metal oxide\""
+                                        << "      1e-300 4.1 1 0.001 0 0 0 \"Inter-metal oxide\""
+                                        << "layer \"Inter-metal oxide\" has a thickness 1e-300";
+}
+
+void TestBatchNames::hostileTemplates()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString text = QString::fromUtf8(contents(exampleTemplate));
+    QVERIFY(text.contains(from));
+    QVERIFY(touch(dir.filePath("t.son"), text.replace(from, to).toUtf8()));
+
+    const Run create = batch({"create", "--template", "t.son", "--shape", "round", "--output", "x.son", "--spice",
+                              "x.cir"},
+                             {}, dir.path());
+    QCOMPARE(create.status, 1);
+    QVERIFY2(create.err.contains("no SPICE model: the template's " + reason), qPrintable(create.err));
+    QVERIFY(!QFileInfo::exists(dir.filePath("x.cir")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("x.son")));
+
+    const Run design = batch({"design", "--template", "t.son", "--shape", "round", "--target", "2n"}, {}, dir.path());
+    QCOMPARE(design.status, 1);
+    QVERIFY2(design.err.contains(reason), qPrintable(design.err));
 }
 
 QTEST_GUILESS_MAIN(TestBatchNames)

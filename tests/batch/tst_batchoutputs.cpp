@@ -186,6 +186,9 @@ void TestBatchOutputs::failures()
         QCOMPARE(contents(out), QByteArray("old\n"));
     if (fault == QLatin1String("read-only"))
         QCOMPARE(QDir(dir.filePath("locked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {name});
+    // A summary that cannot be written is found before any spiral is.
+    if (option == QLatin1String("--summary") && fault != QLatin1String("full") && fault != QLatin1String("size limit"))
+        QVERIFY(!QFileInfo::exists(dir.filePath("s2.son")));
 }
 
 QTEST_APPLESS_MAIN(TestBatchOutputs)

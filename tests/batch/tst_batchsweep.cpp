@@ -44,6 +44,7 @@ private slots:
     void summaryRefused();
     void writeFailures_data();
     void writeFailures();
+    void interruptedSweepLeavesCompleteFiles_data();
     void interruptedSweepLeavesCompleteFiles();
     void designFindsForwardGeometry();
     void designNoCandidate();
@@ -286,27 +287,42 @@ void tst_BatchSweep::writeFailures()
 
 // SIGINT during a sweep: the process stops after the spirals in progress,
 // says so, and every project on disk is whole (no temporary files left).
+void tst_BatchSweep::interruptedSweepLeavesCompleteFiles_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("the terminal closed") << int(SIGHUP);
+}
+
 void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
 {
+    QFETCH(int, signal);
     QTemporaryDir dir;
     QProcess process;
     process.start(QStringLiteral(VOLUTOR_BATCH),
                   {"sweep", "--template", exampleTemplate, "--shape", "diff", "--turns", "10:40:1", "--radius",
-                   "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2"});
+                   "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2", "--summary",
+                   dir.filePath("summary.csv")});
     QVERIFY(process.waitForStarted());
     QElapsedTimer waited;
     waited.start();
     while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3 && waited.elapsed() < 60000)
         QTest::qWait(20);
-    ::kill(process.processId(), SIGINT);
+    ::kill(process.processId(), signal);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130); // as a shell reports a command Ctrl-C ended
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));
+    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(" not run (interrupted)"));
+    // The summary is written, the rows never run said to be so.
+    const QString summary = QString::fromUtf8(contents(dir.filePath("summary.csv")));
+    QVERIFY(summary.contains(QRegularExpression(",written,")));
+    QVERIFY(summary.contains(QRegularExpression(",not run,interrupted")));
+    QVERIFY(!summary.contains(",skipped,"));
     const QStringList files = projectFiles(dir.path());
     int projects = 0;
     for (const QString& file : files) {
-        if (file.startsWith(QLatin1String("sondata/")))
+        if (file.startsWith(QLatin1String("sondata/")) || file == QLatin1String("summary.csv"))
             continue;
         QVERIFY2(file.endsWith(QLatin1String(".son")), qPrintable(file)); // no temporary file left
         QVERIFY2(contents(dir.filePath(file)).trimmed().endsWith("END QSG"), qPrintable(file));
