@@ -891,13 +891,7 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
             setup.axes << cSweepAxis {key, values};
     }
     setup.pattern = args.value("--output");
-    const QString problem = sweepPatternProblem(setup.pattern, setup.axes);
-    if (!problem.isEmpty())
-        return cFailure {statusUsage, problem};
-    if (!sonnetIsProjectName(setup.pattern))
-        return cFailure {statusUsage, QStringLiteral("the output pattern %1 does not end in .son: a project's name is "
-                                                     "its file name less .son")
-                                          .arg(setup.pattern)};
+    // The pattern itself is checked with the files it names (sweepFiles).
     // What is wrong for every combination is said once, before anything
     // is written: the shape, an option the shape does not take.
     cArguments first = args;

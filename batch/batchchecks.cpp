@@ -87,40 +87,12 @@ std::optional<QString> batchSharedOutputRefusal(const QList<QPair<QString, QStri
         for (qsizetype j = i + 1; j < outputs.size(); ++j) {
             const QString& a = outputs.at(i).second;
             const QString& b = outputs.at(j).second;
-            if (batchOutputKey(a) == batchOutputKey(b) || sonnetSameFile(a, b))
+            if (sonnetOutputKey(a) == sonnetOutputKey(b) || sonnetSameFile(a, b))
                 return QStringLiteral("%1 and %2 name the same file %3")
                     .arg(outputs.at(i).first, outputs.at(j).first, b);
         }
     }
     return std::nullopt;
-}
-
-QString batchOutputKey(const QString& fileName)
-{
-    const QStringList parts = QFileInfo(fileName).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    // The part that exists, with every link resolved ...
-    QString resolved = QStringLiteral("/");
-    qsizetype i = 0;
-    for (; i < parts.size(); ++i) {
-        const QFileInfo next(QDir(resolved).filePath(parts.at(i)));
-        if (!next.exists())
-            break;
-        resolved = next.canonicalFilePath();
-    }
-    // ... then the folders still to be made, real folders, so that ".."
-    // among them goes back the way it came.
-    QStringList rest;
-    for (; i < parts.size(); ++i) {
-        if (parts.at(i) == QLatin1String("."))
-            continue;
-        if (parts.at(i) != QLatin1String(".."))
-            rest << parts.at(i);
-        else if (!rest.isEmpty())
-            rest.removeLast();
-        else
-            resolved = QFileInfo(resolved).absolutePath();
-    }
-    return rest.isEmpty() ? resolved : QDir(resolved).filePath(rest.join(QLatin1Char('/')));
 }
 
 std::optional<QString> batchKindRefusal(const QString& option, const QString& fileName, cBatchOutputKind kind,

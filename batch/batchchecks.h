@@ -43,12 +43,6 @@ std::optional<QString> batchProjectNameRefusal(const QString& option, const QStr
 // the one written last would replace the other.
 std::optional<QString> batchSharedOutputRefusal(const QList<QPair<QString, QString>>& outputs);
 
-// The file an output will be once its missing folders are made: the part
-// of the path that exists with every link resolved, then the rest with "."
-// and ".." taken as the folders to be made take them. Two outputs with one
-// key are one file, whatever their texts.
-QString batchOutputKey(const QString& fileName);
-
 enum cBatchOutputKind { batchGdsOutput, batchSpiceOutput };
 
 // Why an existing file must not be replaced by a --gds or --spice output

@@ -43,20 +43,6 @@ struct cSweepJob
     QString estimate; // the summary's CSV fields
 };
 
-// A text field of the summary: control characters escaped, a text a
-// spreadsheet would take for a formula (=, +, -, @ first) led by a quote,
-// quoted when it holds a comma, a quote or a space at either end.
-QString csvField(const QString& text)
-{
-    QString field = sonnetPrintable(text);
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.at(0)))
-        field.prepend(QLatin1Char('\''));
-    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && field.trimmed() == field)
-        return field;
-    field.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
-}
-
 QString withSuffix(const QString& file, const char* suffix)
 {
     const QString base = file.endsWith(QLatin1String(".son"), Qt::CaseInsensitive) ? file.left(file.size() - 4) : file;
@@ -108,7 +94,7 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
         for (const cSweepAxis& axis : axes)
             row << sweepNumberText(job.point.value(axis.key));
         const char* status = job.written ? "written" : job.failed ? "failed" : job.ran ? "skipped" : "not run";
-        row << csvField(job.file) << QLatin1String(status) << csvField(job.ran ? job.problem : QStringLiteral("interrupted"));
+        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(job.ran ? job.problem : QStringLiteral("interrupted"));
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
             text += QLatin1Char(',') + job.estimate;
@@ -169,53 +155,32 @@ void batchSweepCatchSignals()
 
 int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
 {
-    // Counted before anything is made: a product of long ranges would
-    // otherwise take all the memory there is.
-    double count = 1;
-    for (const cSweepAxis& axis : setup.axes)
-        count *= double(axis.values.size());
-    if (count > setup.limit) {
-        err << "volutor-batch sweep: " << QString::number(count, 'f', 0) << " combinations, more than the limit "
-            << setup.limit
-            << ": narrow the ranges or raise --limit" << Qt::endl;
+    QStringList suffixes;
+    if (setup.gds)
+        suffixes << QStringLiteral(".gds");
+    if (setup.spice)
+        suffixes << QStringLiteral(".cir");
+    const cSweepFiles files = sweepFiles(setup.pattern, setup.axes, setup.shape, suffixes, setup.limit);
+    if (!files.problem.isEmpty()) {
+        err << "volutor-batch sweep: " << files.problem << Qt::endl;
         return 2;
     }
+    const QVector<cSweepPoint> points = sweepPoints(setup.axes);
     QVector<cSweepJob> jobs;
-    for (const cSweepPoint& point : sweepPoints(setup.axes)) {
+    for (int i = 0; i < points.size(); ++i) {
         cSweepJob job;
-        job.point = point;
-        job.file = sweepFileName(setup.pattern, point, setup.shape);
+        job.point = points.at(i);
+        job.file = files.files.at(i).first();
         job.arguments << QStringLiteral("create") << setup.createOptions;
-        for (auto it = point.cbegin(); it != point.cend(); ++it)
+        for (auto it = job.point.cbegin(); it != job.point.cend(); ++it)
             job.arguments << sweepOption(it.key()) << sweepNumberText(it.value());
         job.arguments << QStringLiteral("--output") << job.file;
-        if (setup.gds)
-            job.arguments << QStringLiteral("--gds") << withSuffix(job.file, ".gds");
-        if (setup.spice)
-            job.arguments << QStringLiteral("--spice") << withSuffix(job.file, ".cir");
+        for (int k = 0; k < suffixes.size(); ++k)
+            job.arguments << QLatin1String(suffixes.at(k) == QLatin1String(".gds") ? "--gds" : "--spice")
+                          << files.files.at(i).at(k + 1);
         jobs << job;
     }
 
-    // Two combinations must never name one file: the pattern check catches
-    // a missing placeholder; this catches values that print alike and paths
-    // that meet through a link or "..".
-    QHash<QString, QString> files;
-    for (const cSweepJob& job : jobs) {
-        QStringList outputs = {job.file};
-        if (setup.gds)
-            outputs << withSuffix(job.file, ".gds");
-        if (setup.spice)
-            outputs << withSuffix(job.file, ".cir");
-        for (const QString& file : outputs) {
-            const QString key = batchOutputKey(file);
-            if (files.contains(key)) {
-                err << "volutor-batch sweep: " << files.value(key) << " and " << file
-                    << " are one file: two combinations would both write it" << Qt::endl;
-                return 2;
-            }
-            files.insert(key, file);
-        }
-    }
     // The summary can be written: found before any spiral is.
     std::unique_ptr<cSonSaveFile> summaryProbe;
     cBatchFolders summaryFolders;

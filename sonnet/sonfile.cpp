@@ -1,9 +1,11 @@
 #include "sonfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -349,6 +351,34 @@ bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* e
 {
     cSonSaveFile file(fileName);
     return file.stage(bytes, error) && file.commit(error);
+}
+
+QString sonnetOutputKey(const QString& fileName)
+{
+    const QStringList parts = QFileInfo(fileName).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The part that exists, with every link resolved ...
+    QString resolved = QStringLiteral("/");
+    qsizetype i = 0;
+    for (; i < parts.size(); ++i) {
+        const QFileInfo next(QDir(resolved).filePath(parts.at(i)));
+        if (!next.exists())
+            break;
+        resolved = next.canonicalFilePath();
+    }
+    // ... then the folders still to be made, real folders, so that ".."
+    // among them goes back the way it came.
+    QStringList rest;
+    for (; i < parts.size(); ++i) {
+        if (parts.at(i) == QLatin1String("."))
+            continue;
+        if (parts.at(i) != QLatin1String(".."))
+            rest << parts.at(i);
+        else if (!rest.isEmpty())
+            rest.removeLast();
+        else
+            resolved = QFileInfo(resolved).absolutePath();
+    }
+    return rest.isEmpty() ? resolved : QDir(resolved).filePath(rest.join(QLatin1Char('/')));
 }
 
 QString sonnetPrintable(const QString& text)

@@ -74,6 +74,12 @@ private:
 // Stages and commits bytes as fileName; false with the reason in *error.
 bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
+// The file an output will be once its missing folders are made: the part
+// of the path that exists with every link resolved, then the rest with "."
+// and ".." taken as the folders to be made take them. Two outputs with one
+// key are one file, whatever their texts.
+QString sonnetOutputKey(const QString& fileName);
+
 // The text with every control character (line breaks, escape, delete,
 // the Unicode line and paragraph separators) written as a C escape ("\n",
 // "\x1b", "\u2028"): a name copied into a text file stays on its line and
