@@ -33,17 +33,19 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
     "[--force] [--overwrite]";
-const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
+const char* const estimateUsage =
+    "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
     "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
     "[units]";
 const char* const designUsage =
     "volutor-batch design   --target L --template FILE --shape SHAPE [geometry lists] [--tolerance T] [--max-extent X] "
-    "[--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--create --output FILE]";
+    "[--min-radius R] [--max-fill F] [--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--limit N] "
+    "[--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
-    "[--spice] [--summary FILE.csv] [-j N] [--strict]";
+    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -56,7 +58,7 @@ const char* const geometryHelp =
     "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
     "  --feed-auto        the feed gap equals the spacing (default)\n"
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
-    "  lengths from 0.001 to 1000000, in the project's length unit\n";
+    "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
     "  --metals A,B,...      metal type of every level (\"Lossless\" or a metal of the template)\n"
@@ -70,10 +72,18 @@ QString mainHelp()
 {
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
-                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
-                          "A project --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
-                          "a file to write (--output, --gds, --spice, --summary) that is the --template is always "
-                          "refused.\n"
+                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
+                          "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
+                          "A project's name is its file name less .son: every project --output ends in .son, and its\n"
+                          "results are in sondata/<name> beside it. A project --output that exists, or whose sondata/<name>\n"
+                          "holds results, is replaced only with --overwrite (the results are deleted); so is a --gds or\n"
+                          "--spice file that is not a layout or model volutor-batch wrote. A file to write (--output, --gds,\n"
+                          "--spice, --summary) that is the --template is always refused, and so are two that are one file\n"
+                          "(by path, \"..\" or a link). Missing folders of a file to write are made.\n"
+                          "Numbers: frequencies in Hz with k, M or MEG, G, T and Hz in either case (2.4GHz, 900K; m is\n"
+                          "refused as ambiguous); inductances with f, p, n, u, m and H (2.5n, 2.5nH); lengths with mil, in,\n"
+                          "um, mm, cm or m. Standard output holds data only (files written, estimates); messages go to\n"
+                          "standard error.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
              QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
@@ -83,16 +93,17 @@ QString commandHelp(const QString& command)
 {
     if (command == QLatin1String("create"))
         return QStringLiteral("%1\n\nWrites the spiral into a copy of the template and prepares sondata/<name> beside "
-                              "the output; prints the written path.\nThe checks the window makes come first, one line "
+                              "the output; prints the written paths.\nThe checks the window makes come first, one line "
                               "each on standard error: an error (a value out\nof range, a spiral that does not fit the "
                               "box, ...) is always refused; a warning (no spiral or bridge level,\na width below one "
                               "cell, a length unit other than the template's, ...) is refused unless --force; a note\n"
                               "never refuses.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
-                              "sondata/ folder\n  --spice FILE  also write the pi model as a SPICE "
-                              "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz with k, M or G "
-                              "(default 1G)\n\n%2\n%3\n%4\n%5")
+                              "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
+                              "not write\n  --spice FILE  also write the pi model as a SPICE "
+                              "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz "
+                              "(2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))
@@ -101,15 +112,21 @@ QString commandHelp(const QString& command)
                    "which the\nelectrical model's inductance meets the target, for every width, spacing and number of "
                    "sides given,\nkeeps the geometries the checks accept and prints the best by footprint or by Q.\n"
                    "  --target L        the inductance: a number in the template's inductance unit, or with a unit "
-                   "(2nH, 500pH)\n"
+                   "(2nH, 2.5n, 500pH)\n"
                    "  --width, --spacing, --sides   a value, a list a,b,c or a range start:stop:step\n"
                    "  --tolerance T     relative (0.02) or in per cent (2%); default 2%\n"
                    "  --max-extent X    largest drawn x or y, in the length unit; default the box\n"
-                   "  --frequency F     for R and Q, in Hz with k, M or G (default 1G)\n"
+                   "  --min-radius R    smallest inner radius; default the shape's own\n"
+                   "  --max-fill F      largest fill (d_out - d_in) / (d_out + d_in), 0 to 1; default 0.8, so that no\n"
+                   "                    spiral filled to its centre is offered\n"
+                   "  --frequency F     for R and Q, in Hz (2.4G, 2.4GHz; default 1G)\n"
                    "  --sort area|q     smallest footprint first (default) or highest Q first\n"
                    "  --top K           how many to print (default 10)\n"
                    "  --format F        text (default), csv or json\n"
-                   "  --create --output FILE   write the best one as create would\n"
+                   "  --limit N         the most widths x spacings x sides searched (default 10000)\n"
+                   "  --create --output FILE   write the best one as create would (checked before the search; the\n"
+                   "                    written path is said on standard error, standard output keeps the candidates)\n"
+                   "A long search shows its progress and the time left on standard error.\n"
                    "No candidate: exit status 1, with the nearest geometry and what limits it.\n\n%2\n%3")
             .arg(QLatin1String(designUsage), QLatin1String(levelsHelp), QLatin1String(unitsHelp));
     if (command == QLatin1String("sweep"))
@@ -117,8 +134,9 @@ QString commandHelp(const QString& command)
                    "%1\n\nWrites one project per combination of the geometry values, in one process. Every "
                    "geometry option\ntakes a value, a list a,b,c or a range start:stop:step (both ends included, "
                    "exact decimal steps).\nPATTERN names each file from its values: {turns} {sides} {width} "
-                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; every option with more than one value "
-                   "must appear in it.\n"
+                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; it ends in .son, every option with more "
+                   "than one value must appear in it,\nand only options that are given may; no two combinations may "
+                   "reach one file.\n"
                    "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"
                    "  --summary FILE.csv    one row per combination: values, file, status, problem and the estimate "
                    "fields;\n                        an existing one is replaced only with --overwrite, and it may "
@@ -126,11 +144,16 @@ QString commandHelp(const QString& command)
                    "  --overwrite           replace existing projects and an existing --summary\n"
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
+                   "  --limit N             the most combinations (default 10000), counted before anything is made\n"
                    "  --force, --staircase, --frequency as for create\n"
-                   "Progress goes to standard error. Ctrl-C stops after the files in progress; every file is complete "
-                   "or absent.\nA file that cannot be written is listed as failed with the system's reason.\n"
-                   "Exit status 1 when a file cannot be written, when stopped, or with --strict an "
-                   "invalid combination.\n\n%2\n%3\n%4")
+                   "Progress goes to standard error. Ctrl-C (or SIGTERM, or the terminal closing) stops after the files in\n"
+                   "progress; every file is complete or absent, the summary is written with the rows never run as\n"
+                   "\"not run\", and the exit status is 130. A file that cannot be written is listed as failed with the\n"
+                   "system's reason; a project that exists without --overwrite is left alone and said so.\n"
+                   "In the summary, control characters in names are escaped and a field that begins with =, +, - or @\n"
+                   "is led by a quote, so that no spreadsheet takes it for a formula.\n"
+                   "Exit status 1 when a file cannot be written or was left alone, when an estimate of the summary "
+                   "fails,\nor with --strict an invalid combination; 2 for a usage error in every combination.\n\n%2\n%3\n%4")
             .arg(QLatin1String(sweepUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
     if (command == QLatin1String("estimate"))
@@ -139,19 +162,21 @@ QString commandHelp(const QString& command)
                               "shows them,\nthen the electrical model of the drawn spiral (with --template): inductance from the "
                               "geometry, DC resistance,\nresistance, Q at the frequency, self-resonance, extent, "
                               "problems and what the model leaves out.\n"
-                              "  --frequency F   in Hz, with k, M or G (default 1G)\n"
-                              "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3")
-            .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
+                              "  --frequency F   in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n"
+                              "  --format FMT    text (default), csv (header and one line) or json (one object)\n\n%2\n%3\n%4")
+            .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
+                 QLatin1String(unitsHelp));
     if (command == QLatin1String("picture"))
         return QStringLiteral("%1\n\nDraws the spiral as the window's layout view shows it, fitted into the picture: "
                               "box, cell grid, polygons by level,\nvias, ports, reference planes and legend. Without "
                               "a template the box and the levels are assumed.\n  --size WxH   picture size in "
-                              "pixels (default 800x800)\n\n%2\n%3\n%4")
+                              "pixels (default 800x800, at most 8000 each way)\n\n%2\n%3\n%4")
             .arg(QLatin1String(pictureUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
     return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
-                          "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
-                          "\"Save Template As\" does;\nan existing --output only with --overwrite.\n\n%2")
+                          "tabs.\nWith --output (a name ending in .son), writes the template with that level setup (and no "
+                          "circuit), as \"Save Template As\" does;\na template is no project: no sondata/ is made "
+                          "beside it. An existing --output only with --overwrite.\n\n%2")
         .arg(QLatin1String(layersUsage), QLatin1String(levelsHelp));
 }
 

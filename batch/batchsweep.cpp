@@ -36,6 +36,7 @@ struct cSweepJob
     QStringList arguments; // the create call
     bool ran = false;     // the job ran (an interrupted sweep leaves some that never did)
     bool written = false;
+    QString writtenFiles; // what create said it wrote, a line each
     bool failed = false; // a file could not be written (not a combination the checks refuse)
     bool exists = false; // left alone: it exists and --overwrite was not given
     QString problem;  // why it was skipped or failed, as create says it
@@ -213,7 +214,10 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
         // create makes the pattern's folders once the checks have passed.
         const int status = volutorBatch(job.arguments, jobOut, jobErr);
         jobErr.flush();
+        jobOut.flush();
         job.written = status == 0;
+        if (job.written)
+            job.writtenFiles = outText;
         if (!job.written) {
             // create ends with its reason; a combination the checks refuse
             // is named by its first problem (notes come last).
@@ -291,18 +295,24 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             return 1;
         }
     }
-    out << written << " written, " << skipped << " skipped";
+    // Standard output: the files written, one a line; the count on standard error.
+    for (const cSweepJob& job : jobs) {
+        if (job.written)
+            out << job.writtenFiles;
+    }
+    out.flush();
+    err << "volutor-batch sweep: " << written << " written, " << skipped << " skipped";
     if (skipped > 0)
-        out << " (refused by the checks)";
+        err << " (refused by the checks)";
     if (existing > 0)
-        out << ", " << existing << " left alone (they exist: add --overwrite to replace them)";
+        err << ", " << existing << " left alone (they exist: add --overwrite to replace them)";
     if (failures > 0)
-        out << ", " << failures << " failed";
+        err << ", " << failures << " failed";
     if (notRun > 0)
-        out << ", " << notRun << " not run (interrupted)";
+        err << ", " << notRun << " not run (interrupted)";
     if (noEstimate > 0)
-        out << ", " << noEstimate << " without an estimate";
-    out << Qt::endl;
+        err << ", " << noEstimate << " without an estimate";
+    err << Qt::endl;
     if (usageError.load())
         return 2;
     if (interrupted) {

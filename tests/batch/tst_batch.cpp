@@ -265,7 +265,7 @@ void TestBatch::help()
     QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
                              "[units] [--staircase] [--force] [--overwrite]\n"));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
-    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
+    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units]\n"));
     QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
     for (const char* command : {"create", "estimate", "layers"}) {
         run = batch({command, "--help"});

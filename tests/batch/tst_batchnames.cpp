@@ -216,8 +216,9 @@ void TestBatchNames::rerunSaysWhy()
     const QByteArray first = contents(dir.filePath("N2.son"));
     const Run again = batch(sweep.mid(0, sweep.size() - 1), {}, dir.path());
     QCOMPARE(again.status, 1);
-    QVERIFY2(again.out.contains("0 written, 0 skipped, 2 left alone (they exist: add --overwrite to replace them)"),
-             qPrintable(again.out));
+    QVERIFY2(again.err.contains("0 written, 0 skipped, 2 left alone (they exist: add --overwrite to replace them)"),
+             qPrintable(again.err));
+    QCOMPARE(again.out, QString()); // nothing written
     QVERIFY2(again.err.contains("left alone " + QStringLiteral("N2.son: --output N2.son exists")), qPrintable(again.err));
     QCOMPARE(contents(dir.filePath("N2.son")), first);
 }

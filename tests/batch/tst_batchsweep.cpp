@@ -118,7 +118,10 @@ void tst_BatchSweep::sameFilesAsCreate()
         }
     }
     QVERIFY(lines.size() > 4);
-    QVERIFY2(run.out.contains(QStringLiteral("%1 written, 0 skipped").arg(lines.size() - 1)), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("%1 written, 0 skipped").arg(lines.size() - 1)), qPrintable(run.err));
+    // Standard output: the files written, a line each, as create says them.
+    QCOMPARE(run.out.count(QLatin1Char('\n')), run.out.count(".son\n") + run.out.count(".gds\n") + run.out.count(".cir\n"));
+    QVERIFY(run.out.count(".son\n") == lines.size() - 1);
 }
 
 void tst_BatchSweep::summaryRows()
@@ -130,7 +133,7 @@ void tst_BatchSweep::summaryRows()
                            summary, "-j1"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains("skipped " + dir.filePath("lib/N2.3_r40.son") + ": "), qPrintable(run.err));
-    QVERIFY(run.out.contains("4 written, 2 skipped"));
+    QVERIFY(run.err.contains("4 written, 2 skipped"));
     const QStringList lines = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     QVERIFY(lines.first().startsWith("turns,radius,file,status,problem,inductance_low,inductance_high,inductance,"));
@@ -276,8 +279,8 @@ void tst_BatchSweep::writeFailures()
     QCOMPARE(run.status, 1);
     for (QString error : errors)
         QVERIFY2(run.err.contains(error.replace("DIR/", dir.path() + "/")), qPrintable(run.err));
-    QVERIFY2(!run.err.contains("skipped"), qPrintable(run.err));
-    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+    QVERIFY2(!run.err.contains("sweep: skipped "), qPrintable(run.err));
+    QVERIFY2(run.err.contains(out), qPrintable(run.err));
     if (arguments.first() == QLatin1String("sweep")) {
         const QString rows = QString::fromUtf8(contents(summary));
         QVERIFY2(rows.contains(QRegularExpression(",failed,\"?cannot write " + QRegularExpression::escape(dir.path()))),
@@ -312,8 +315,9 @@ void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130); // as a shell reports a command Ctrl-C ended
-    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));
-    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(" not run (interrupted)"));
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY(said.contains("every file written is complete"));
+    QVERIFY(said.contains(" not run (interrupted)"));
     // The summary is written, the rows never run said to be so.
     const QString summary = QString::fromUtf8(contents(dir.filePath("summary.csv")));
     QVERIFY(summary.contains(QRegularExpression(",written,")));
