@@ -705,8 +705,10 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
 }
 
 // A number or whole number option that must lie in [low, high].
+// A length (lengthUnit given) may carry a unit of its own.
 template <typename T>
-std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value)
+std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value,
+                                    const QString& lengthUnit = QString())
 {
     if (!args.has(name))
         return std::nullopt;
@@ -715,7 +717,7 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
     if constexpr (std::is_same_v<T, int>)
         failure = readWhole(args, name, &v);
     else
-        failure = readNumber(args, name, &v);
+        failure = readNumber(args, name, &v, lengthUnit.isEmpty() ? batchPlain : batchLength, lengthUnit);
     if (failure)
         return failure;
     if (v < low || v > high)
@@ -742,11 +744,40 @@ std::optional<cFailure> readTarget(const QString& text, double unitFactor, doubl
     return std::nullopt;
 }
 
-std::optional<cFailure> readList(const cArguments& args, const char* option, QVector<double>* values)
+// Whether a list of a length option carries a unit anywhere ("8um,10um").
+bool listHasUnit(const cArguments& args, const QString& option)
+{
+    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides"))
+        return false;
+    static const QRegularExpression unit(QStringLiteral("[a-zA-Z\u00b5]\\s*(?:[,:]|$)"));
+    return args.value(option).contains(unit);
+}
+
+// A list or range; for a length option, numbers with a unit are converted
+// to lengthUnit first ("8um:10um:1um" in a template in um is 8:10:1).
+std::optional<cFailure> readList(const cArguments& args, const char* option, QVector<double>* values,
+                                 const QString& lengthUnit = QStringLiteral("um"))
 {
     if (!args.has(option))
         return std::nullopt;
-    const cDesignRange range = designParseRange(args.value(option));
+    QString text = args.value(option);
+    if (listHasUnit(args, QLatin1String(option))) {
+        QStringList items = text.split(QLatin1Char(','));
+        for (QString& item : items) {
+            QStringList parts = item.split(QLatin1Char(':'));
+            for (QString& part : parts) {
+                if (batchReadNumber(part, batchPlain).error.isEmpty())
+                    continue;
+                const cBatchNumber n = batchReadNumber(part, batchLength, lengthUnit);
+                if (!n.error.isEmpty())
+                    return cFailure {statusUsage, QStringLiteral("%1: %2").arg(QLatin1String(option), n.error)};
+                part = sweepNumberText(n.value);
+            }
+            item = parts.join(QLatin1Char(':'));
+        }
+        text = items.join(QLatin1Char(','));
+    }
+    const cDesignRange range = designParseRange(text);
     if (!range.error.isEmpty())
         return cFailure {statusUsage, QStringLiteral("%1: %2").arg(option, range.error)};
     *values = range.values;
@@ -807,6 +838,14 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
         return failure;
     if (!spiralHasSpiralLevel(t.layerFunctions))
         return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with --functions)")};
+    // Lengths with a unit, now that the project's is known.
+    const QString unit = t.project->dimensions.lng;
+    if (auto failure = readGeometry(args.without(lists), &options.request.base, unit))
+        return failure;
+    if (auto failure = readList(args, "--width", &options.request.widths, unit))
+        return failure;
+    if (auto failure = readList(args, "--spacing", &options.request.spacings, unit))
+        return failure;
 
     if (auto failure = readTarget(args.value("--target"), t.project->dimensions.inductanceFactor(),
                                   &options.request.target))
@@ -820,9 +859,9 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
             return cFailure {statusUsage, QStringLiteral("--tolerance: '%1' is not between 0 and 100%").arg(text)};
         options.request.tolerance = tolerance;
     }
-    if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent))
+    if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent, unit))
         return failure;
-    if (auto failure = readInRange(args, "--min-radius", 0.001, 1000000.0, &options.request.minRadius))
+    if (auto failure = readInRange(args, "--min-radius", 0.001, 1000000.0, &options.request.minRadius, unit))
         return failure;
     if (auto failure = readInRange(args, "--max-fill", 0.0, 1.0, &options.request.maxFill))
         return failure;
@@ -906,11 +945,23 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
             return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
     }
     cSweepSetup setup;
+    // Lengths with a unit are converted to the project's: read from the
+    // template (renamed by --length-unit), only when one is given.
+    QString unit = QStringLiteral("um");
+    if (std::any_of(geometryOptions.begin(), geometryOptions.end(),
+                    [&args](const QString& option) { return listHasUnit(args, option); })) {
+        cTemplate t;
+        if (auto failure = readTemplate(args.value("--template"), &t))
+            return failure;
+        if (auto failure = applyUnits(args, &t.project->dimensions))
+            return failure;
+        unit = t.project->dimensions.lng;
+    }
     for (const QString& key : sweepKeys()) {
         if (key == QLatin1String("shape"))
             continue;
         QVector<double> values;
-        if (auto failure = readList(args, qPrintable(sweepOption(key)), &values))
+        if (auto failure = readList(args, qPrintable(sweepOption(key)), &values, unit))
             return failure;
         if (!values.isEmpty())
             setup.axes << cSweepAxis {key, values};

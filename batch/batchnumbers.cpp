@@ -107,7 +107,9 @@ cBatchNumber batchReadNumber(const QString& text, cBatchQuantity quantity, const
         break;
     }
     }
-    n.value = number * factor;
+    // A converted value as the decimal it is meant to be: 0.01 mm is 10 um,
+    // not 10.000000000000002.
+    n.value = factor == 1 ? number : QString::number(number * factor, 'g', 12).toDouble();
     if (!std::isfinite(n.value))
         return refused(QStringLiteral("'%1' is out of range").arg(text));
     return n;

@@ -46,6 +46,7 @@ void TestBatchNumbers::accepted_data()
     QTest::newRow("length, um in um") << "8um" << x << 8.0 << true;
     QTest::newRow("length, mm in um") << "0.5mm" << x << 500.0 << true;
     QTest::newRow("length, UM") << "8UM" << x << 8.0 << true;
+    QTest::newRow("length, converted to its decimal") << "0.01mm" << x << 10.0 << true;
     QTest::newRow("plain, exponent") << "1.5e3" << int(batchPlain) << 1500.0 << false;
 }
 

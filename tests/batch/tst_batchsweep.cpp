@@ -61,6 +61,9 @@ void tst_BatchSweep::sameFilesAsCreate_data()
     QTest::newRow("differential, gds and spice")
         << QStringList {"--shape", "diff", "--turns", "1:3:1", "--spacing", "3,4.5", "--gds", "--spice"}
         << "{shape}_N{turns}_s{spacing}.son";
+    QTest::newRow("lengths with units") << QStringList {"--shape", "round", "--turns", "2,3,4", "--width",
+                                                        "8um,0.01mm", "--radius", "0.03mm"}
+                                        << "units_N{turns}_w{width}.son";
     QTest::newRow("round, tenths of a micron")
         << QStringList {"--shape", "round", "--turns", "2", "--width", "9.7:10:0.1", "--radius", "30"}
         << "round_w{width}.son";
