@@ -330,10 +330,16 @@ void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome&
 {
     const QStringList fields = {"turns", "radius", "width", "spacing", "sides", "inductance", "resistance",
                                 "quality_factor", "extent_x", "extent_y"};
-    auto values = [](const cDesignRow& r) {
-        return QVector<double> {r.parameters.turns, r.parameters.radius, r.parameters.spiralWidth,
-                                r.parameters.spacing, double(r.parameters.sides), r.inductance, r.resistance,
-                                r.quality, r.extentX, r.extentY};
+    // As precise as the project is: lengths to the 0.001 of the unit that
+    // the search steps (an extent summed from the path is 259.804, not
+    // 259.8040000000009), the model's numbers to ten digits.
+    auto length = [](double v) { return std::round(v * 1000) / 1000; };
+    auto digits = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 10).toDouble() : v; };
+    auto values = [&](const cDesignRow& r) {
+        return QVector<double> {r.parameters.turns,       length(r.parameters.radius), length(r.parameters.spiralWidth),
+                                length(r.parameters.spacing), double(r.parameters.sides), digits(r.inductance),
+                                digits(r.resistance),     digits(r.quality),           length(r.extentX),
+                                length(r.extentY)};
     };
     if (format == estimateJson) {
         QJsonArray rows;

@@ -49,6 +49,8 @@ private slots:
     void designFindsForwardGeometry();
     void designNoCandidate();
     void designCreatesBest();
+    void designLeavesFilledSpiralsOut_data();
+    void designLeavesFilledSpiralsOut();
 };
 
 void tst_BatchSweep::sameFilesAsCreate_data()
@@ -388,6 +390,45 @@ void tst_BatchSweep::designCreatesBest()
                               dir.filePath("single.son")});
     QCOMPARE(create.status, 0);
     QCOMPARE(contents(output), contents(dir.filePath("single.son")));
+}
+
+// Spirals filled to the centre (inner radius 0.012 um for 10 nH round,
+// 0.8 um for 1 nH octagon) are no candidates, and every number prints as
+// the decimal it is (4.012, not 4.0120000000000005).
+void tst_BatchSweep::designLeavesFilledSpiralsOut_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("maxFill");
+    QTest::addColumn<double>("minRadius");
+    QTest::newRow("10 nH round") << QStringList {"--shape", "round", "--target", "10nH"} << 0.8 << 0.0;
+    QTest::newRow("1 nH octagon") << QStringList {"--shape", "nsided", "--sides", "8", "--target", "1n"} << 0.8 << 0.0;
+    QTest::newRow("--max-fill 0.5") << QStringList {"--shape", "round", "--target", "2.5n", "--max-fill", "0.5"} << 0.5
+                                    << 0.0;
+    QTest::newRow("--min-radius 40um") << QStringList {"--shape", "round", "--target", "2.5n", "--min-radius", "40um"}
+                                       << 0.8 << 40.0;
+}
+
+void tst_BatchSweep::designLeavesFilledSpiralsOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(double, maxFill);
+    QFETCH(double, minRadius);
+    const Run run = batch(QStringList {"design", "--template", exampleTemplate, "--width", "8", "--spacing", "4",
+                                       "--top", "100", "--format", "csv"}
+                          + options);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 1);
+    const QStringList header = lines.first().split(',');
+    for (const QString& line : lines.mid(1)) {
+        const QStringList row = line.split(',');
+        const double radius = row.at(header.indexOf("radius")).toDouble();
+        const double outer = qMax(row.at(header.indexOf("extent_x")).toDouble(), row.at(header.indexOf("extent_y")).toDouble());
+        QVERIFY2((outer - 2 * radius) / (outer + 2 * radius) <= maxFill, qPrintable(line));
+        QVERIFY2(radius >= minRadius, qPrintable(line));
+        for (const QString& field : row)
+            QVERIFY2(!field.contains(QRegularExpression("\\.\\d*(0000|9999)\\d$")), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BatchSweep)
