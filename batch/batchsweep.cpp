@@ -82,8 +82,9 @@ int summaryRefusal(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, QTe
     return 0;
 }
 
+// notRun: why the rows never run were not ("interrupted", ...).
 bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const QVector<cSweepAxis>& axes,
-                  QString* error)
+                  const QString& notRun, QString* error)
 {
     QStringList header;
     for (const cSweepAxis& axis : axes)
@@ -94,8 +95,15 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
         QStringList row;
         for (const cSweepAxis& axis : axes)
             row << sweepNumberText(job.point.value(axis.key));
-        const char* status = job.written ? "written" : job.failed ? "failed" : job.ran ? "skipped" : "not run";
-        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(job.ran ? job.problem : QStringLiteral("interrupted"));
+        const char* status = job.written  ? "written"
+                             : job.failed ? "failed"
+                             : job.exists ? "left alone"
+                             : job.ran    ? "skipped"
+                                          : "not run";
+        const QString problem = !job.ran                        ? notRun
+                                : !job.estimateProblem.isEmpty() ? QLatin1String("no estimate: ") + job.estimateProblem
+                                                                 : job.problem;
+        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(problem);
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
             text += QLatin1Char(',') + job.estimate;
@@ -290,7 +298,10 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     }
     if (!setup.summary.isEmpty()) {
         QString error;
-        if (!writeSummary(setup.summary, jobs, setup.axes, &error)) {
+        const QString notRun = interrupted           ? QStringLiteral("interrupted")
+                               : usageError.load() ? QStringLiteral("stopped by a usage error")
+                                                   : QStringLiteral("stopped by --strict");
+        if (!writeSummary(setup.summary, jobs, setup.axes, notRun, &error)) {
             err << "volutor-batch sweep: cannot write " << setup.summary << ": " << error << Qt::endl;
             return 1;
         }
@@ -309,7 +320,7 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     if (failures > 0)
         err << ", " << failures << " failed";
     if (notRun > 0)
-        err << ", " << notRun << " not run (interrupted)";
+        err << ", " << notRun << (interrupted ? " not run (interrupted)" : " not run");
     if (noEstimate > 0)
         err << ", " << noEstimate << " without an estimate";
     err << Qt::endl;
