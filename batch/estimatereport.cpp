@@ -39,13 +39,17 @@ struct cEstimateRecord
 
 // The problems the checking function finds in the drawn spiral, each as
 // "error: ...", "warning: ..." or "note: ...".
+// The units are the renamed one and the template's own, so that renaming
+// warns here as create warns.
 QStringList spiralProblems(const cSonProject& project, const cSpiralParameters& parameters,
-                           const QStringList& metalNames, const QStringList& layerFunctions)
+                           const QStringList& metalNames, const QStringList& layerFunctions,
+                           const QString& templateLengthUnit)
 {
     static const char* const severities[] = {"error: ", "warning: ", "note: "};
     QStringList texts;
     const QString unit = project.dimensions.lng;
-    for (const cSpiralProblem& problem : spiralCheck(&project, parameters, metalNames, layerFunctions, unit, unit))
+    for (const cSpiralProblem& problem :
+         spiralCheck(&project, parameters, metalNames, layerFunctions, unit, templateLengthUnit))
         texts << QLatin1String(severities[problem.severity]) + problem.text;
     return texts;
 }
@@ -63,8 +67,9 @@ void classicRange(const QString& text, double factor, double* low, double* high)
     *high = parts.size() > 1 ? parts.at(1).toDouble() * factor : *low;
 }
 
-cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const cSpiralParameters& p,
-                           const QStringList& metalNames, const QStringList& layerFunctions, double frequency)
+cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const QString& templateLengthUnit,
+                           const cSpiralParameters& p, const QStringList& metalNames,
+                           const QStringList& layerFunctions, double frequency)
 {
     cEstimateRecord r;
     r.frequency = frequency;
@@ -102,7 +107,7 @@ cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const
     r.extentY *= r.lengthFactor;
 
     const cElectricalModel model = spiralElectricalModel(*project, p, metalNames, layerFunctions);
-    r.problems = spiralProblems(*project, p, metalNames, layerFunctions);
+    r.problems = spiralProblems(*project, p, metalNames, layerFunctions, templateLengthUnit);
     if (!model.valid) {
         r.notes << model.invalidReason;
         return r;
@@ -189,25 +194,6 @@ bool parseEstimateFormat(const QString& text, cEstimateFormat* format)
     return true;
 }
 
-bool parseFrequency(const QString& text, double* hertz)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([-+0-9.eE]+)([kMG]?)")));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return false;
-    bool ok = false;
-    double value = match.captured(1).toDouble(&ok);
-    if (!ok)
-        return false;
-    const QString prefix = match.captured(2);
-    value *= prefix == QLatin1String("k") ? 1e3 : prefix == QLatin1String("M") ? 1e6 : prefix == QLatin1String("G") ? 1e9 : 1;
-    if (!std::isfinite(value) || value <= 0)
-        return false;
-    *hertz = value;
-    return true;
-}
-
 const QStringList& estimateFieldNames()
 {
     static const QStringList names = {"inductance_low", "inductance_high", "inductance",   "resistance_dc",
@@ -218,10 +204,11 @@ const QStringList& estimateFieldNames()
 }
 
 void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* project, cSonDimensions dimensions,
+                   const QString& templateLengthUnit,
                    const cSpiralParameters& parameters, const QStringList& metalNames,
                    const QStringList& layerFunctions, double frequency)
 {
-    const cEstimateRecord r = makeRecord(project, dimensions, parameters, metalNames, layerFunctions, frequency);
+    const cEstimateRecord r = makeRecord(project, dimensions, templateLengthUnit, parameters, metalNames, layerFunctions, frequency);
     const double numbers[] = {r.inductanceLow, r.inductanceHigh, r.inductance, r.resistanceDc,
                               r.resistanceAc,  r.qualityFactor,  r.selfResonance, r.frequency,
                               r.sizeX,         r.sizeY,          r.extentX,     r.extentY};

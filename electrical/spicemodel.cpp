@@ -31,16 +31,20 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
 
     QString text;
     QTextStream out(&text);
-    out << "* Volutor pi model: " << title << "\n";
+    // A name is data: no line break of it may start a SPICE line.
+    out << "* Volutor pi model: " << sonnetPrintable(title) << "\n";
     out << "* L from the partial-inductance sum over the drawn conductor path (feeds beyond the reference\n"
            "* planes left out); R of the metals at "
         << value(frequency) << " Hz, so the model holds near that frequency.\n";
     out << "* Q at " << value(frequency) << " Hz: " << value(model.qualityFactor(frequency))
-        << "; self-resonance: " << value(model.selfResonance()) << " Hz\n";
+        << "; self-resonance: "
+        << (std::isfinite(model.selfResonance()) ? value(model.selfResonance()) + QLatin1String(" Hz")
+                                                  : QStringLiteral("none found below 10 THz"))
+        << "\n";
     out << "* Ports: p1 and p2 (the outer ports)" << (tap ? ", ct (the centre tap)" : "")
         << "; gnd: the ground under the substrate.\n";
     for (const QString& note : model.notes)
-        out << "* " << note << "\n";
+        out << "* " << sonnetPrintable(note) << "\n";
     out << ".subckt volutor_spiral p1 p2" << (tap ? " ct" : "") << " gnd\n";
     if (tap) {
         const double k = model.inductanceMutual / std::sqrt(model.inductanceFirst * model.inductanceSecond);

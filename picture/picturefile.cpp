@@ -35,7 +35,7 @@ QSize pictureParseSize(const QString& text)
         return QSize();
     const int width = match.captured(1).toInt();
     const int height = match.captured(2).toInt();
-    if (width < 1 || height < 1 || width > 20000 || height > 20000)
+    if (width < 1 || height < 1 || width > pictureSizeLimit || height > pictureSizeLimit)
         return QSize();
     return QSize(width, height);
 }

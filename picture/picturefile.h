@@ -17,8 +17,12 @@ enum cPictureFormat { pictureUnknown = 0, pictureSvg = 1, picturePng = 2 };
 // By the suffix, ignoring case: .svg, .png; anything else is unknown.
 cPictureFormat pictureFormat(const QString& fileName);
 
-// "800x600" (or "800X600") as a size of 1 to 20000 pixels each way; an
-// invalid size for anything else.
+// The largest picture each way: 8000 x 8000 pixels (256 MB) render in a
+// few seconds; 20000 took 15 s and 1.6 GB.
+constexpr int pictureSizeLimit = 8000;
+
+// "800x600" (or "800X600") as a size of 1 to pictureSizeLimit pixels each
+// way; an invalid size for anything else.
 QSize pictureParseSize(const QString& text);
 
 // The font of the pictures' texts: the default family at 12 pixels.

@@ -29,12 +29,15 @@ struct Run
 };
 
 // inChild runs in the started process before the program does (a lower
-// limit, another user).
-inline Run batch(const QStringList& arguments, const std::function<void()>& inChild = {})
+// limit, another user); folder, when given, is its working folder.
+inline Run batch(const QStringList& arguments, const std::function<void()>& inChild = {},
+                 const QString& folder = QString())
 {
     QProcess process;
     if (inChild)
         process.setChildProcessModifier(inChild);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
     Run run;
     if (!process.waitForFinished(hungAfterMs))

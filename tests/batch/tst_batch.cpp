@@ -265,7 +265,7 @@ void TestBatch::help()
     QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
                              "[units] [--staircase] [--force] [--overwrite]\n"));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
-    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
+    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units]\n"));
     QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
     for (const char* command : {"create", "estimate", "layers"}) {
         run = batch({command, "--help"});
@@ -305,6 +305,44 @@ void TestBatch::usageErrors_data()
     QTest::newRow("frequency zero") << QStringList{"estimate", "--shape", "round", "--frequency", "0"} << "--frequency: '0'";
     QTest::newRow("spice frequency") << create + QStringList{"--shape", "round", "--spice", "x.cir", "--frequency", "-1G"} << "--frequency: '-1G'";
     QTest::newRow("stray argument") << QStringList{"layers", "--template", exampleTemplate, "extra"} << "unexpected argument 'extra'";
+    // A project's name is its file name less .son: N1.5 would otherwise be
+    // taken for N1 and empty N1's results.
+    QTest::newRow("output without .son") << QStringList{"create", "--template", exampleTemplate, "--shape", "round", "--output", "OUTDIR/N1.5"}
+                                         << "--output OUTDIR/N1.5 does not end in .son";
+    QTest::newRow("layers output without .son") << QStringList{"layers", "--template", exampleTemplate, "--output", "OUTDIR/lib/noext"}
+                                                << "--output OUTDIR/lib/noext does not end in .son";
+    QTest::newRow("sweep pattern without .son") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2",
+                                                               "--output", "OUTDIR/N{turns}.5"}
+                                                << "the output pattern OUTDIR/N{turns}.5 does not end in .son";
+    QTest::newRow("design output without .son") << QStringList{"design", "--template", exampleTemplate, "--shape", "round", "--target", "1",
+                                                               "--create", "--output", "OUTDIR/best"}
+                                                << "--output OUTDIR/best does not end in .son";
+    QTest::newRow("frequency m") << QStringList{"estimate", "--shape", "round", "--frequency", "2.4m"} << "--frequency: '2.4m' is ambiguous";
+    QTest::newRow("target M") << QStringList{"design", "--template", exampleTemplate, "--shape", "round", "--target", "2M"}
+                              << "--target: '2M' is ambiguous";
+    QTest::newRow("width u") << create + QStringList{"--shape", "round", "--width", "8u"} << "--width: '8u' is not a number";
+    QTest::newRow("estimate levels without template") << QStringList{"estimate", "--shape", "round", "--functions", "spiral,bridge,none"}
+                                                      << "--metals and --functions need --template";
+    // Two outputs of one command that are one file, through "..".
+    QTest::newRow("outputs meet through ..") << create + QStringList{"--shape", "round", "--spice", "OUTDIR/new/../usage.son"}
+                                             << "--spice and --output name the same file";
+    QTest::newRow("sweep outputs meet through ..")
+        << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2", "--output", "OUTDIR/{turns}x/../a.son"}
+        << "are one file: two combinations would both write it";
+    // What is wrong for every combination stops the sweep before it starts.
+    QTest::newRow("sweep: sides for round") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--sides", "4,6",
+                                                           "--output", "OUTDIR/new/s{sides}.son"}
+                                            << "--sides applies to nsided";
+    QTest::newRow("sweep: placeholder not given") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2",
+                                                                 "--output", "OUTDIR/N{turns}_s{spacing}.son"}
+                                                  << "the output pattern uses {spacing}, but --spacing is not given";
+    QTest::newRow("sweep: over the limit") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--width", "1:1000:1",
+                                                          "--radius", "1:1000:1", "--spacing", "1:100:1", "--output",
+                                                          "OUTDIR/{width}_{radius}_{spacing}.son"}
+                                           << "100000000 combinations, more than the limit 10000";
+    QTest::newRow("design: over the limit") << QStringList{"design", "--template", exampleTemplate, "--shape", "nsided", "--target", "1",
+                                                           "--width", "1:100:1", "--spacing", "1:100:1", "--sides", "4:16:1"}
+                                            << "more than the limit 10000";
 }
 
 void TestBatch::usageErrors()
@@ -314,9 +352,12 @@ void TestBatch::usageErrors()
 
     const QString output = out.filePath("usage.son");
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
+    arguments.replaceInStrings(QRegularExpression("^OUTDIR/"), out.path() + "/");
     const Run run = batch(arguments);
     QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QString(message).replace("OUTDIR/", out.path() + "/")), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("new")));
+    QVERIFY(!QFileInfo::exists(out.filePath("lib")));
     QCOMPARE(run.err.count('\n'), arguments.isEmpty() ? run.err.count('\n') : 1);
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!QFileInfo::exists(out.filePath("sondata/usage")));
@@ -341,8 +382,8 @@ void TestBatch::refusals_data()
                                          << "error: The template's box has fewer than two cells in y" << false;
     QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
                                          << "cannot read template /no/such.son: No such file or directory\n" << false;
-    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
-                                       << "cannot write /no/such/dir/x.son: No such file or directory\n" << false;
+    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/proc/no/such/dir/x.son", "--shape", "round"}
+                                       << "cannot write /proc/no/such/dir/x.son: No such file or directory\n" << false;
     QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"}
                                      << "error: Width 0 um is outside 0.001 to 1e+06 um.\n" << false;
     QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"}
@@ -364,8 +405,8 @@ void TestBatch::refusals_data()
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
                                    << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
-    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "/dev/null", "--shape", "round"}
-                                     << "cannot write /dev/null: Not a regular file but a device\n" << false;
+    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "DEVICE", "--shape", "round"}
+                                     << "device.son: Not a regular file but a device\n" << false;
     QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
                                        << "cannot read template /: Is a directory" << false;
     QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}
@@ -389,6 +430,11 @@ void TestBatch::refusals()
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
     arguments.replaceInStrings(QRegularExpression("^ONECELL$"), oneCellTemplate());
     arguments.replaceInStrings(QRegularExpression("^COPY$"), copy);
+    // A project name that is a device.
+    const QString device = out.filePath("device.son");
+    if (!QFileInfo(device).isSymLink())
+        QVERIFY(QFile::link("/dev/null", device));
+    arguments.replaceInStrings(QRegularExpression("^DEVICE$"), device);
     Run run = batch(arguments);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -14,7 +14,7 @@ set -eu
 build=$1
 seconds=$2
 shift 2
-targets=${*:-fuzz_project fuzz_template fuzz_spiral}
+targets=${*:-fuzz_project fuzz_template fuzz_spiral fuzz_ranges fuzz_sweep}
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/fuzz-artifacts"
@@ -22,6 +22,8 @@ failed=""
 for target in $targets; do
     case $target in
         fuzz_spiral) seeds="$here/corpus/spiral" dict="" maxlen=128 smoke=6000 ;;
+        fuzz_ranges) seeds="$here/corpus/ranges" dict="" maxlen=256 smoke=100000 ;;
+        fuzz_sweep) seeds="$here/corpus/sweep" dict="" maxlen=512 smoke=20000 ;;
         fuzz_template) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=50000 ;;
         *) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=250000 ;;
     esac
