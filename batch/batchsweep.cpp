@@ -3,10 +3,12 @@
 #include "batch.h"
 #include "batchchecks.h"
 #include "sonfile.h"
+#include "spicemodel.h"
 #include "sweeprunner.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -184,6 +186,21 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             return 2;
         }
         names.insert(job.file);
+    }
+    // Their SPICE models go into one netlist: no two may share a subcircuit
+    // name (SPICE ignores case).
+    QHash<QString, QString> subcircuits;
+    for (const cSweepJob& job : jobs) {
+        if (!setup.spice)
+            break;
+        const QString cir = withSuffix(job.file, ".cir");
+        const QString name = spiceSubcircuitName(cir).toLower();
+        if (subcircuits.contains(name)) {
+            err << "volutor-batch sweep: " << subcircuits.value(name) << " and " << cir
+                << " would both name their SPICE subcircuit " << spiceSubcircuitName(cir) << Qt::endl;
+            return 2;
+        }
+        subcircuits.insert(name, cir);
     }
     if (!setup.summary.isEmpty()) {
         if (const int refused = summaryRefusal(setup, jobs, err))
