@@ -72,7 +72,7 @@ private:
     QList<cSettingsGroup> shapeSettings();
 
     void connectPages();
-    void insertProblemsPanel();
+    void arrangeColumns();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
     // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
@@ -83,6 +83,11 @@ private:
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
     QString templateOutputProblem(const QString& fileName) const;
+    enum class cLayerSave { saved, cancelled, failed };
+    cLayerSave saveLayerSetup();
+    QString proposedTemplateName() const;
+    QString proposedOutput(const QString& fileName) const;
+    QString besideLastSpiral(const char* suffix) const;
     void addElectricalPanel();
 
     // The layout view: the scene of the current tab's spiral, built as
@@ -125,6 +130,10 @@ private:
     bool xgeomStart = true;
     bool xgeomStaircase = false;
     QString lastPictureFile;
+    // The folder of the last project written, kept between runs.
+    QString outputFolder;
+    // The layer setup was changed and not saved as a template.
+    bool layersUnsaved = false;
     bool viewReady = false; // set once the constructor has restored the form
     QLabel* pointerLabel = nullptr;
 
