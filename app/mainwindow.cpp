@@ -163,8 +163,8 @@ void MainWindow::ExportSpiceModel()
         dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
         return;
     }
-    const QString fileName = dialogs->getSaveFileName(this, tr("Export SPICE Model"), besideLastSpiral(".cir"),
-                                                      tr("SPICE Files (*.cir);;All Files (*.*)"));
+    const QString fileName =
+        askOutputFile(tr("Export SPICE Model"), besideLastSpiral(".cir"), tr("SPICE Files (*.cir);;All Files (*.*)"));
     if (fileName.isEmpty())
         return;
     const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
@@ -804,8 +804,8 @@ void MainWindow::CreateSpiral(int shape)
         return;
 
     const QString start = lastSpiralFile.isEmpty() ? proposedOutput(QStringLiteral("spiral.son")) : lastSpiralFile;
-    lastSpiralFile = dialogs->getSaveFileName(this, tr("Create Simulation File"), start,
-                                              tr("Sonnet Files (*.son);;All Files (*.*)"));
+    lastSpiralFile = askOutputFile(tr("Create Simulation File"), start, tr("Sonnet Files (*.son);;All Files (*.*)"),
+                                   tr("\nIts simulation results in sondata/ are deleted."));
     if (lastSpiralFile.isEmpty() || !sonProject)
         return;
     outputFolder = QFileInfo(lastSpiralFile).absolutePath();
@@ -938,18 +938,13 @@ void MainWindow::ViewTechButtonClicked()
 // template itself is refused before anything is asked about replacing it.
 MainWindow::cLayerSave MainWindow::saveLayerSetup()
 {
-    const QString name = dialogs->getNewFileName(this, tr("Save Template As"), proposedTemplateName(),
-                                                 tr("Sonnet Files (*.son);;All Files (*.*)"));
+    const QString name = askOutputFile(tr("Save Template As"), proposedTemplateName(),
+                                       tr("Sonnet Files (*.son);;All Files (*.*)"));
     if (name.isEmpty() || !sonProject)
         return cLayerSave::cancelled;
     // Saved over the template itself, the template's own circuit and
     // simulation results would be lost.
     QString reason = templateOutputProblem(name);
-    if (reason.isEmpty() && QFileInfo::exists(name)
-        && dialogs->question(this, windowTitle(), tr("%1 exists.\nReplace it?").arg(name),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-        return cLayerSave::cancelled;
     if (reason.isEmpty()) {
         sonProject->clearGeo();
         SaveProject(name, &reason);
@@ -963,6 +958,24 @@ MainWindow::cLayerSave MainWindow::saveLayerSetup()
     TechTemplateFileEdit->setText(name);
     layersUnsaved = false;
     return cLayerSave::saved;
+}
+
+// A file to write, from a save dialog that asks nothing itself: the
+// template is left to the caller, which refuses it without a question; any
+// other existing file is asked about here (what is lost in detail). Empty
+// when cancelled or not to be replaced.
+QString MainWindow::askOutputFile(const QString& caption, const QString& start, const QString& filter,
+                                  const QString& detail)
+{
+    const QString name = dialogs->getNewFileName(this, caption, start, filter);
+    // Folders, devices and the like are refused by the writer with its reason.
+    if (name.isEmpty() || !templateOutputProblem(name).isEmpty() || !QFileInfo(name).isFile())
+        return name;
+    if (dialogs->question(this, windowTitle(), tr("%1 exists.\nReplace it?").arg(name) + detail,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return QString();
+    return name;
 }
 
 // The template's name with "-layers" (and a number once that is taken),
@@ -1054,8 +1067,8 @@ void MainWindow::ExportLayout()
     }
 
     const QString start = lastLayoutFile.isEmpty() ? besideLastSpiral(".gds") : lastLayoutFile;
-    const QString fileName = dialogs->getSaveFileName(this, tr("Export Layout (GDSII)"), start,
-                                                      tr("GDSII Files (*.gds);;All Files (*.*)"));
+    const QString fileName =
+        askOutputFile(tr("Export Layout (GDSII)"), start, tr("GDSII Files (*.gds);;All Files (*.*)"));
     if (fileName.isEmpty() || !sonProject)
         return;
     lastLayoutFile = fileName;
@@ -1186,9 +1199,9 @@ QSize MainWindow::firstStartSize(QPoint* position) const
 // The view as it is (zoom, pan, size) into an SVG or PNG file.
 void MainWindow::ExportPicture()
 {
-    QString fileName = dialogs->getSaveFileName(this, tr("Export Picture"),
-                                                lastPictureFile.isEmpty() ? besideLastSpiral(".svg") : lastPictureFile,
-                                                tr("SVG Pictures (*.svg);;PNG Pictures (*.png)"));
+    QString fileName = askOutputFile(tr("Export Picture"),
+                                     lastPictureFile.isEmpty() ? besideLastSpiral(".svg") : lastPictureFile,
+                                     tr("SVG Pictures (*.svg);;PNG Pictures (*.png)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

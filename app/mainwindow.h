@@ -86,6 +86,8 @@ private:
     enum class cLayerSave { saved, cancelled, failed };
     cLayerSave saveLayerSetup();
     QString proposedTemplateName() const;
+    QString askOutputFile(const QString& caption, const QString& start, const QString& filter,
+                          const QString& detail = QString());
     QString proposedOutput(const QString& fileName) const;
     QString besideLastSpiral(const char* suffix) const;
     void addElectricalPanel();

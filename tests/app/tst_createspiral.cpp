@@ -320,7 +320,12 @@ void TestCreateSpiral::firstUseNo()
 #endif
     QCOMPARE(asked.at(2), created(file));
     QVERIFY(!w.xgeomStart);
-    QCOMPARE(create(0, file), (QStringList{saveDialog(file), created(file)}));
+    // Written again over itself: asked once, by the program, with what is lost.
+    fake.questionAnswers = {QMessageBox::Yes};
+    QCOMPARE(create(0, file), (QStringList {saveDialog(file),
+                                            "question|Volutor|" + file + " exists.\nReplace it?\nIts simulation "
+                                                                         "results in sondata/ are deleted.",
+                                            created(file)}));
 }
 
 // Yes: the picked executable is started with the spiral file as its only argument.
@@ -388,7 +393,7 @@ void TestCreateSpiral::xgeomNotExecutable()
         QVERIFY(QDir().mkpath(path));
     }
     w.xgeomPath = path;
-    const QString file = out.filePath("not-started.son");
+    const QString file = out.filePath(QLatin1String("not-started-") + QTest::currentDataTag() + ".son");
     QCOMPARE(create(0, file),
              (QStringList {saveDialog(), "critical|Volutor|Spiral created at\n" + file + "\n\nxGeom was not started: "
                                              + path + " is not an executable file.\nChoose the xGeom program under "
