@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -185,29 +186,53 @@ void MainWindow::ExportSpiceModel()
 
 // Two columns that fit a 1280 x 800 screen: on the left the template, the
 // shape tabs, the estimate and Create, in one scroll area that scrolls as one
-// where the screen is short (a small one at twice the scale); on the right
-// the view with the electrical model and the problems list under it, where
-// long texts have the width to read.
+// where the window is short; on the right the view with the electrical model
+// and the problems list under it, where long texts have the width to read.
+// In a window too low for that (a small screen at twice the scale) the two
+// panels join the end of the column and the view takes the whole right side.
 void MainWindow::arrangeColumns()
 {
     problemsPanel = new cProblemsPanel(centralWidget());
-    auto* column = qobject_cast<QBoxLayout*>(inputWidget->layout());
+    inputColumn = qobject_cast<QBoxLayout*>(inputWidget->layout());
     for (QWidget* box : {groupBox_4, groupBox_5})
-        column->addWidget(box);
-    column->addStretch(1);
+        inputColumn->addWidget(box);
+    inputColumn->addStretch(1);
 
     auto* right = new QWidget(centralWidget());
     right->setObjectName(QStringLiteral("viewColumn"));
     right->setSizePolicy(layoutView->sizePolicy());
     delete centralWidget()->layout()->replaceWidget(layoutView, right);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(layoutView, 1);
-    rightLayout->addWidget(electricalPanel);
-    rightLayout->addWidget(problemsPanel);
+    viewColumn = new QVBoxLayout(right);
+    viewColumn->setContentsMargins(0, 0, 0, 0);
+    viewColumn->addWidget(layoutView, 1);
+    // Where the window is narrower than the panel it scrolls sideways
+    // rather than being cut off.
+    electricalArea = new QScrollArea(right);
+    electricalArea->setObjectName(QStringLiteral("electricalArea"));
+    electricalArea->setFrameShape(QFrame::NoFrame);
+    electricalArea->setWidgetResizable(true);
+    electricalArea->setWidget(electricalPanel);
+    electricalArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewColumn->addWidget(electricalArea);
+    viewColumn->addWidget(problemsPanel);
     // A few rows of problems; the list scrolls beyond them, the view keeps the rest.
     problemsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     problemsPanel->setMaximumHeight(7 * fontMetrics().lineSpacing());
+}
+
+// The panels under the view, or at the end of the input column in a low window.
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const bool low = height() < lowWindowHeight;
+    if (low == panelsInColumn)
+        return;
+    panelsInColumn = low;
+    QBoxLayout* target = low ? inputColumn : viewColumn;
+    // In the column before its closing stretch, under the view after it.
+    int at = low ? inputColumn->count() - 1 : viewColumn->count();
+    for (QWidget* panel : {static_cast<QWidget*>(electricalArea), static_cast<QWidget*>(problemsPanel)})
+        target->insertWidget(at++, panel);
 }
 
 void MainWindow::setDialogs(cUserDialogs* userDialogs)

@@ -17,7 +17,9 @@ class cTemplateLoad;
 class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
+class QBoxLayout;
 class QCloseEvent;
+class QScrollArea;
 
 // Title bar and borders a window manager adds around the window, allowed
 // for when the first-start geometry is fitted to the screen.
@@ -42,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void readSettings();
@@ -134,6 +137,14 @@ private:
     QString lastPictureFile;
     // The folder of the last project written, kept between runs.
     QString outputFolder;
+    // The two columns (arrangeColumns) and where the electrical model and the
+    // problems list are: under the view, or in a window lower than
+    // lowWindowHeight at the end of the input column.
+    static constexpr int lowWindowHeight = 480;
+    QBoxLayout* inputColumn = nullptr;
+    QBoxLayout* viewColumn = nullptr;
+    QScrollArea* electricalArea = nullptr;
+    bool panelsInColumn = false;
     // The layer setup was changed and not saved as a template.
     bool layersUnsaved = false;
     bool viewReady = false; // set once the constructor has restored the form

@@ -756,7 +756,7 @@ void TestMainWindow::problemsUnderTheView()
     auto* outer = qobject_cast<QBoxLayout*>(panel->parentWidget()->layout());
     QVERIFY(outer);
     QCOMPARE(outer->indexOf(w.layoutView), 0);
-    QCOMPARE(outer->indexOf(w.electricalPanel), 1);
+    QVERIFY(outer->itemAt(1)->widget()->isAncestorOf(w.electricalPanel));
     QCOMPARE(outer->indexOf(panel), 2);
 
     w.tabWidget->setCurrentIndex(2);
@@ -871,7 +871,8 @@ void TestMainWindow::everyFieldShown()
 }
 
 // On a short screen (a small one at twice the scale) the inputs, the
-// estimate and Create are one column that scrolls as one.
+// estimate, Create, the electrical model and the problems are one column
+// that scrolls as one; the view has the right side to itself.
 void TestMainWindow::shortScreenScrollsAsOne()
 {
     MainWindow& w = open();
@@ -879,13 +880,20 @@ void TestMainWindow::shortScreenScrollsAsOne()
     w.resize(640, 400);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* problems = w.findChild<cProblemsPanel*>();
     for (QWidget* part : {static_cast<QWidget*>(w.tabWidget), static_cast<QWidget*>(w.groupBox_4),
-                          static_cast<QWidget*>(w.CreateSpiralButton)})
+                          static_cast<QWidget*>(w.CreateSpiralButton), static_cast<QWidget*>(w.electricalPanel),
+                          static_cast<QWidget*>(problems)})
         QVERIFY(w.inputWidget->isAncestorOf(part));
     QScrollBar* bar = w.inputScrollArea->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     w.inputScrollArea->ensureWidgetVisible(w.CreateSpiralButton);
     QVERIFY(bar->value() > 0);
+
+    // Taller again: the panels go back under the view.
+    w.resize(1000, 760);
+    QVERIFY(!w.inputWidget->isAncestorOf(w.electricalPanel) && !w.inputWidget->isAncestorOf(problems));
+    QCOMPARE(problems->parentWidget(), w.layoutView->parentWidget());
 }
 
 void TestMainWindow::unsavedLayersAskedAtClose_data()
