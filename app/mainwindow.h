@@ -17,7 +17,9 @@ class cTemplateLoad;
 class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
+class QBoxLayout;
 class QCloseEvent;
+class QScrollArea;
 
 // Title bar and borders a window manager adds around the window, allowed
 // for when the first-start geometry is fitted to the screen.
@@ -42,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void readSettings();
@@ -72,7 +75,7 @@ private:
     QList<cSettingsGroup> shapeSettings();
 
     void connectPages();
-    void insertProblemsPanel();
+    void arrangeColumns();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
     // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
@@ -83,6 +86,13 @@ private:
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
     QString templateOutputProblem(const QString& fileName) const;
+    enum class cLayerSave { saved, cancelled, failed };
+    cLayerSave saveLayerSetup();
+    QString proposedTemplateName() const;
+    QString askOutputFile(const QString& caption, const QString& start, const QString& filter,
+                          const QString& detail = QString());
+    QString proposedOutput(const QString& fileName) const;
+    QString besideLastSpiral(const char* suffix) const;
     void addElectricalPanel();
 
     // The layout view: the scene of the current tab's spiral, built as
@@ -125,6 +135,18 @@ private:
     bool xgeomStart = true;
     bool xgeomStaircase = false;
     QString lastPictureFile;
+    // The folder of the last project written, kept between runs.
+    QString outputFolder;
+    // The two columns (arrangeColumns) and where the electrical model and the
+    // problems list are: under the view, or in a window lower than
+    // lowWindowHeight at the end of the input column.
+    static constexpr int lowWindowHeight = 480;
+    QBoxLayout* inputColumn = nullptr;
+    QBoxLayout* viewColumn = nullptr;
+    QScrollArea* electricalArea = nullptr;
+    bool panelsInColumn = false;
+    // The layer setup was changed and not saved as a template.
+    bool layersUnsaved = false;
     bool viewReady = false; // set once the constructor has restored the form
     QLabel* pointerLabel = nullptr;
 

@@ -95,15 +95,15 @@ QString commandHelp(const QString& command)
         return QStringLiteral("%1\n\nWrites the spiral into a copy of the template and prepares sondata/<name> beside "
                               "the output; prints the written paths.\nThe checks the window makes come first, one line "
                               "each on standard error: an error (a value out\nof range, a spiral that does not fit the "
-                              "box, ...) is always refused; a warning (no spiral or bridge level,\na width below one "
-                              "cell, a length unit other than the template's, ...) is refused unless --force; a note\n"
-                              "never refuses.\n"
+                              "box, no spiral level, ...) is always refused; a warning\n(no bridge level, a width below "
+                              "one cell, a length unit other than the template's, ...) is refused\nunless --force; a "
+                              "note (the template's own polygons, which are not kept, ...) never refuses.\n"
                               "  --staircase   enforce staircase fill on every polygon\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
                               "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
-                              "not write\n  --spice FILE  also write the pi model as a SPICE "
-                              "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz "
-                              "(2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
+                              "not write\n  --spice FILE  also write the pi model as a SPICE subcircuit named after "
+                              "FILE\n                (ngspice reads it)\n  --frequency F  the frequency of its resistance, "
+                              "in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))
@@ -528,7 +528,8 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     QString reason;
     if (args.has("--spice")) {
         const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
-        const QString text = spiceSubcircuit(model, frequency, args.value("--output"), &reason);
+        const QString text =
+            spiceSubcircuit(model, frequency, spiceSubcircuitName(spiceName), args.value("--output"), &reason);
         if (text.isEmpty())
             return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(reason)};
         if (!spice.stage(text.toUtf8(), &reason))

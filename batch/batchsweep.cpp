@@ -3,14 +3,15 @@
 #include "batch.h"
 #include "batchchecks.h"
 #include "sonfile.h"
+#include "spicemodel.h"
 #include "sweeprunner.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QSet>
 #include <atomic>
 #include <csignal>
@@ -188,6 +189,22 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             job.arguments << QLatin1String(suffixes.at(k) == QLatin1String(".gds") ? "--gds" : "--spice")
                           << files.files.at(i).at(k + 1);
         jobs << job;
+    }
+
+    // Their SPICE models go into one netlist: no two may share a subcircuit
+    // name (SPICE ignores case).
+    QHash<QString, QString> subcircuits;
+    for (const cSweepJob& job : jobs) {
+        if (!setup.spice)
+            break;
+        const QString cir = withSuffix(job.file, ".cir");
+        const QString name = spiceSubcircuitName(cir).toLower();
+        if (subcircuits.contains(name)) {
+            err << "volutor-batch sweep: " << subcircuits.value(name) << " and " << cir
+                << " would both name their SPICE subcircuit " << spiceSubcircuitName(cir) << Qt::endl;
+            return 2;
+        }
+        subcircuits.insert(name, cir);
     }
 
     // The summary can be written: found before any spiral is.

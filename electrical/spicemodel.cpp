@@ -2,6 +2,7 @@
 
 #include "sonfile.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 #include <cmath>
 
@@ -14,7 +15,22 @@ QString value(double v)
 
 } // namespace
 
-QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& title, QString* problem)
+QString spiceSubcircuitName(const QString& fileName)
+{
+    QString name = QFileInfo(fileName).completeBaseName();
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+        if (!kept)
+            c = u == '.' ? QLatin1Char('p') : u == '-' ? QLatin1Char('m') : QLatin1Char('_');
+    }
+    if (name.isEmpty() || !name.at(0).isLetter())
+        name.prepend(QLatin1Char('x'));
+    return name;
+}
+
+QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& name, const QString& title,
+                        QString* problem)
 {
     if (!model.valid) {
         *problem = model.invalidReason;
@@ -45,7 +61,7 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
         << "; gnd: the ground under the substrate.\n";
     for (const QString& note : model.notes)
         out << "* " << sonnetPrintable(note) << "\n";
-    out << ".subckt volutor_spiral p1 p2" << (tap ? " ct" : "") << " gnd\n";
+    out << ".subckt " << name << " p1 p2" << (tap ? " ct" : "") << " gnd\n";
     if (tap) {
         const double k = model.inductanceMutual / std::sqrt(model.inductanceFirst * model.inductanceSecond);
         out << "L1 p1 n1 " << value(model.inductanceFirst) << "\n";
@@ -75,7 +91,7 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
             out << "Rsub" << port << ' ' << node << " gnd " << value(2 / model.substrateConductance) << "\n";
         }
     }
-    out << ".ends volutor_spiral\n";
+    out << ".ends " << name << "\n";
     out.flush();
     return text;
 }
@@ -83,7 +99,7 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
 QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, double frequency, const QString& title)
 {
     QString problem;
-    const QString text = spiceSubcircuit(model, frequency, title, &problem);
+    const QString text = spiceSubcircuit(model, frequency, spiceSubcircuitName(fileName), title, &problem);
     if (text.isEmpty())
         return problem;
     QString reason;

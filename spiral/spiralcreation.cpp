@@ -1,5 +1,6 @@
 #include "spiralcreation.h"
 
+#include "conductorpath.h"
 #include "nsideddifferentialspiral.h"
 #include "nsidedspiral.h"
 #include "sontemplate.h"
@@ -94,6 +95,15 @@ double spiralFeedSpacingLimit(const cSpiralParameters& p)
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& p)
 {
     return spiralIsDifferential(p.shape) && p.feedSpacing > spiralFeedSpacingLimit(p);
+}
+
+bool spiralFootprint(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                     const QStringList& layerFunctions, double* x, double* y)
+{
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    cSonProject scratch = built;
+    return conductorPathExtent(spiralGenerator(parameters, &metals, &functions)->conductorPath(&scratch), x, y);
 }
 
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,

@@ -60,6 +60,12 @@ bool spiralRadiusTooSmall(const cSpiralParameters& parameters, const cSonProject
 double spiralFeedSpacingLimit(const cSpiralParameters& parameters);
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
 
+// The spiral's footprint on a project it was built into (spiralBuildProject):
+// the bounding box of the conductor path without the feeds to the walls,
+// widened by half a track; false when nothing is drawn.
+bool spiralFootprint(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                     const QStringList& layerFunctions, double* x, double* y);
+
 // A copy of the template whose circuit is replaced by the spiral, as Create
 // writes it before staircase fill: what the checks, the layout view, layout
 // export and the electrical model all work on. The template is not changed.

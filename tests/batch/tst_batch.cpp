@@ -230,16 +230,16 @@ void TestBatch::spiceModel()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(run.out, son + "\n" + cir + "\n");
     const QString text = readFile(cir);
-    QVERIFY(text.contains(".subckt volutor_spiral p1 p2 ct gnd\n"));
+    QVERIFY(text.contains(".subckt spice p1 p2 ct gnd\n"));
     QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
-    QVERIFY(text.endsWith(".ends volutor_spiral\n"));
+    QVERIFY(text.endsWith(".ends spice\n"));
 
     QFile::remove(son);
     QFile::remove(cir);
     run = batch({"create", "--template", exampleTemplate, "--shape", "round", "--output", son, "--spice", cir,
                  "--functions", "none,bridge,none", "--force"});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("no SPICE model: no metal level has the function spiral"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("error: No layer for spiral selected"), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(son) && !QFileInfo::exists(cir));
 }
 
@@ -371,7 +371,7 @@ void TestBatch::refusals_data()
 
     const QStringList create = {"create", "--template", exampleTemplate, "--output", "OUT"};
     QTest::newRow("no spiral level") << create + QStringList{"--shape", "round", "--functions", "none,bridge,none"}
-                                     << "warning: No layer for spiral selected!\n" << true;
+                                     << "error: No layer for spiral selected: give one level the function spiral (Edit Layers).\n" << false;
     QTest::newRow("feed spacing") << create + QStringList{"--shape", "diff", "--width", "10", "--spacing", "5", "--feed-spacing", "22.1"}
                                   << "warning: Feed spacing to large! 22.1 um is more than the 22.0711 um" << true;
     QTest::newRow("n-sided differential feed spacing") << create + QStringList{"--shape", "nsided-diff", "--feed-spacing", "40"}

@@ -203,7 +203,7 @@ void TestBatchGds::errors_data()
     QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m", "--force"} << 1
                                          << "Cannot export layout: The spiral is too large for GDSII";
     QTest::newRow("refused check") << both + QStringList {"--functions", "none,bridge,none"} << 1
-                                   << "warning: No layer for spiral selected!\n";
+                                   << "error: No layer for spiral selected: give one level the function spiral (Edit Layers).\n";
     QTest::newRow("unwritable project") << create + QStringList {"--output", "/proc/no/such/dir/x.son", "--gds", "GDS"} << 1
                                         << "cannot write /proc/no/such/dir/x.son";
 }
@@ -220,9 +220,9 @@ void TestBatchGds::errors()
     const Run run = batch(arguments);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    // One line says why; the checks' warnings and notes may come before it.
+    // One line says why; the checks' problems may come before it.
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.filter(QRegularExpression("^volutor-batch create: (warning|note): ")).size(), lines.size() - 1);
+    QCOMPARE(lines.filter(QRegularExpression("^volutor-batch create: (error|warning|note): ")).size(), lines.size() - 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

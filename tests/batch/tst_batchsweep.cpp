@@ -164,6 +164,9 @@ void tst_BatchSweep::badInput_data()
                                << "--turns: '1:2' is not a range start:stop:step";
     QTest::newRow("values that print alike") << QStringList {"--width", "8,8.0000000000000001", "--output", "w.son"}
                                              << 0 << "";
+    QTest::newRow("SPICE models that would share a name")
+        << QStringList {"--turns", "2,2.5", "--width", "3,5.3", "--spice", "--output", "{turns}p{width}.son"} << 2
+        << "would both name their SPICE subcircuit x2p5p3";
     QTest::newRow("strict stops at an invalid combination")
         << QStringList {"--turns", "2.3", "--output", "N{turns}.son", "--strict"} << 1
         << "skipped";
