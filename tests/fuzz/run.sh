@@ -11,7 +11,7 @@ set -eu
 build=$1
 seconds=$2
 shift 2
-targets=${*:-fuzz_project fuzz_template fuzz_spiral}
+targets=${*:-fuzz_project fuzz_template fuzz_spiral fuzz_touchstone}
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/fuzz-artifacts"
@@ -19,6 +19,7 @@ failed=""
 for target in $targets; do
     case $target in
         fuzz_spiral) seeds="$here/corpus/spiral" dict="" maxlen=128 ;;
+        fuzz_touchstone) seeds="$here/corpus/touchstone" dict="-dict=$here/touchstone.dict" maxlen=4096 ;;
         *) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 ;;
     esac
     corpus="$build/fuzz-corpus/$target"
