@@ -1,0 +1,141 @@
+#include "inductorextraction.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Between ports 1 and 2 of a 2-port admittance matrix: with Z = Y^-1,
+// Z11 + Z22 - Z12 - Z21 = (Y11 + Y22 + Y12 + Y21) / det Y.
+bool differential(const cNetworkMatrix& y, cComplex* z)
+{
+    const cComplex det = y.at(0, 0) * y.at(1, 1) - y.at(0, 1) * y.at(1, 0);
+    if (std::abs(det) == 0)
+        return false;
+    *z = (y.at(0, 0) + y.at(1, 1) + y.at(0, 1) + y.at(1, 0)) / det;
+    return true;
+}
+
+} // namespace
+
+bool extractionParseMode(const QString& text, cExtractionMode* mode)
+{
+    for (cExtractionMode m : {extractSingle, extractDifferential, extractTapGrounded}) {
+        if (text == extractionModeName(m)) {
+            *mode = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString extractionModeName(cExtractionMode mode)
+{
+    switch (mode) {
+    case extractSingle:
+        return QStringLiteral("single");
+    case extractDifferential:
+        return QStringLiteral("differential");
+    case extractTapGrounded:
+        break;
+    }
+    return QStringLiteral("tap-grounded");
+}
+
+bool extractionImpedance(const cNetworkMatrix& admittance, cExtractionMode mode, cComplex* impedance,
+                         QString* problem)
+{
+    const int n = admittance.ports;
+    if (n < 1 || n > 3) {
+        *problem = QStringLiteral("%1-port data: the inductor is read from 1-, 2- or 3-port data").arg(n);
+        return false;
+    }
+    if (n == 1 && mode != extractSingle) {
+        *problem = QStringLiteral("1-port data has only the single-ended impedance");
+        return false;
+    }
+    if (mode == extractTapGrounded && n != 3) {
+        *problem = QStringLiteral("tap-grounded needs 3-port data (port 3 the centre tap)");
+        return false;
+    }
+    cNetworkMatrix y = admittance;
+    if (n == 3) {
+        // Port 3 is the centre tap: grounded, its voltage is zero and its row
+        // and column go; open, it carries no current.
+        if (mode == extractTapGrounded)
+            y = admittance.without(2);
+        else if (!admittance.withPortOpen(2, &y)) {
+            *problem = QStringLiteral("the centre tap (port 3) has no admittance of its own");
+            return false;
+        }
+    }
+    bool ok = false;
+    if (mode == extractSingle) {
+        ok = std::abs(y.at(0, 0)) > 0;
+        if (ok)
+            *impedance = 1.0 / y.at(0, 0);
+    } else {
+        ok = differential(y, impedance);
+    }
+    if (!ok || !std::isfinite(impedance->real()) || !std::isfinite(impedance->imag())) {
+        *problem = QStringLiteral("the network has no finite impedance between the terminals");
+        return false;
+    }
+    return true;
+}
+
+bool extractInductor(const cTouchstoneData& data, cExtractionMode mode, cExtraction* result, QString* problem)
+{
+    cExtraction e;
+    e.mode = mode;
+    for (int i = 0; i < data.frequencies.size(); ++i) {
+        const double f = data.frequencies.at(i);
+        cNetworkMatrix y;
+        cExtractedPoint p;
+        p.frequency = f;
+        QString why;
+        if (!data.matrix(i, networkY, &y))
+            why = QStringLiteral("the admittance matrix does not exist");
+        else if (!(f > 0))
+            why = QStringLiteral("L and Q need a frequency above zero");
+        else
+            extractionImpedance(y, mode, &p.impedance, &why);
+        if (!why.isEmpty()) {
+            *problem = QStringLiteral("at %1 Hz: %2").arg(f).arg(why);
+            return false;
+        }
+        p.resistance = p.impedance.real();
+        p.inductance = p.impedance.imag() / (2 * pi * f);
+        p.quality = p.impedance.real() != 0 ? p.impedance.imag() / p.impedance.real() : notANumber;
+        e.points << p;
+    }
+    if (e.points.isEmpty()) {
+        *problem = QStringLiteral("no frequencies");
+        return false;
+    }
+    e.inductance = e.points.first().inductance;
+    e.selfResonance = notANumber;
+    for (int i = 1; i < e.points.size(); ++i) {
+        const double a = e.points.at(i - 1).impedance.imag();
+        const double b = e.points.at(i).impedance.imag();
+        if (a > 0 && b <= 0) {
+            const double fa = e.points.at(i - 1).frequency;
+            const double fb = e.points.at(i).frequency;
+            e.selfResonance = fa + (fb - fa) * a / (a - b);
+            break;
+        }
+    }
+    e.qualityPeak = notANumber;
+    e.qualityPeakFrequency = notANumber;
+    for (const cExtractedPoint& p : e.points) {
+        if (std::isfinite(p.quality) && !(p.quality <= e.qualityPeak)) {
+            e.qualityPeak = p.quality;
+            e.qualityPeakFrequency = p.frequency;
+        }
+    }
+    *result = e;
+    return true;
+}
