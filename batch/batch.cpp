@@ -8,6 +8,7 @@
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
+#include "batchresults.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -66,7 +67,7 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
                           "A project --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
@@ -74,7 +75,8 @@ QString mainHelp()
                           "refused.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
-             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
+             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage),
+             QLatin1String(resultsUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -821,6 +823,9 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return statusOk;
     }
 
+    if (command == QLatin1String("results"))
+        return batchResults(arguments.mid(1), out, err);
+
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
@@ -855,7 +860,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
         run = sweep;
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
         return statusUsage;
     }
 
@@ -892,4 +897,45 @@ int volutorBatchMain(const QStringList& arguments)
     out.flush();
     err.flush();
     return status;
+}
+
+void batchSpiralOptionNames(QStringList* valued, QStringList* flags)
+{
+    *valued = QStringList {"--shape", "--metals", "--functions", "--length-unit", "--inductance-unit"} + geometryOptions;
+    *flags = geometryFlags;
+}
+
+int batchReadSpiral(const QStringList& options, const QString& projectFile, cBatchSpiral* spiral, QString* message,
+                    QTextStream& err)
+{
+    QStringList valued, flags;
+    batchSpiralOptionNames(&valued, &flags);
+    cArguments args;
+    cTemplate t;
+    std::optional<cFailure> failure = args.parse(options, valued, flags);
+    if (!failure)
+        failure = readGeometry(args, &spiral->parameters);
+    if (!failure)
+        failure = readTemplate(projectFile, &t);
+    if (!failure)
+        failure = readLevels(args, &t);
+    if (!failure)
+        failure = applyUnits(args, &t.project->dimensions);
+    if (!failure) {
+        QVector<cSpiralProblem> problems =
+            spiralCheck(nullptr, spiral->parameters, {}, {}, t.project->dimensions.lng, QString());
+        problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                      [](const cSpiralProblem& p) { return !p.id.startsWith("value-"); }),
+                       problems.end());
+        if (auto refusal = batchReportProblems(problems, false, QStringLiteral("results"), err))
+            failure = cFailure {statusFailed, *refusal};
+    }
+    if (failure) {
+        *message = failure->message;
+        return failure->status;
+    }
+    spiral->project = std::move(t.project);
+    spiral->metalNames = t.metalNames;
+    spiral->layerFunctions = t.layerFunctions;
+    return statusOk;
 }

@@ -45,22 +45,24 @@ QString extractionModeName(cExtractionMode mode)
     return QStringLiteral("tap-grounded");
 }
 
+QString extractionModeProblem(int ports, cExtractionMode mode)
+{
+    if (ports < 1 || ports > 3)
+        return QStringLiteral("%1-port data: the inductor is read from 1-, 2- or 3-port data").arg(ports);
+    if (ports == 1 && mode != extractSingle)
+        return QStringLiteral("1-port data has only the single-ended impedance");
+    if (mode == extractTapGrounded && ports != 3)
+        return QStringLiteral("tap-grounded needs 3-port data (port 3 the centre tap)");
+    return QString();
+}
+
 bool extractionImpedance(const cNetworkMatrix& admittance, cExtractionMode mode, cComplex* impedance,
                          QString* problem)
 {
     const int n = admittance.ports;
-    if (n < 1 || n > 3) {
-        *problem = QStringLiteral("%1-port data: the inductor is read from 1-, 2- or 3-port data").arg(n);
+    *problem = extractionModeProblem(n, mode);
+    if (!problem->isEmpty())
         return false;
-    }
-    if (n == 1 && mode != extractSingle) {
-        *problem = QStringLiteral("1-port data has only the single-ended impedance");
-        return false;
-    }
-    if (mode == extractTapGrounded && n != 3) {
-        *problem = QStringLiteral("tap-grounded needs 3-port data (port 3 the centre tap)");
-        return false;
-    }
     cNetworkMatrix y = admittance;
     if (n == 3) {
         // Port 3 is the centre tap: grounded, its voltage is zero and its row
@@ -89,6 +91,9 @@ bool extractionImpedance(const cNetworkMatrix& admittance, cExtractionMode mode,
 
 bool extractInductor(const cTouchstoneData& data, cExtractionMode mode, cExtraction* result, QString* problem)
 {
+    *problem = extractionModeProblem(data.ports, mode);
+    if (!problem->isEmpty())
+        return false;
     cExtraction e;
     e.mode = mode;
     for (int i = 0; i < data.frequencies.size(); ++i) {

@@ -40,6 +40,9 @@ struct cExtraction
     double qualityPeakFrequency = 0;
 };
 
+// Why the mode cannot be read from data of that many ports; empty when it can.
+QString extractionModeProblem(int ports, cExtractionMode mode);
+
 // The terminal impedance of the mode from the admittance matrix (1 to 3
 // ports; a 3-port's third port is the centre tap, open unless the mode
 // grounds it). False with *problem when the mode does not fit the ports or

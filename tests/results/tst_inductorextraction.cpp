@@ -138,9 +138,9 @@ void TestInductorExtraction::wrongModes_data()
     QTest::addColumn<int>("ports");
     QTest::addColumn<cExtractionMode>("mode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("1-port differential") << 1 << extractDifferential << "at 1e+09 Hz: 1-port data has only the single";
-    QTest::newRow("2-port tap grounded") << 2 << extractTapGrounded << "at 1e+09 Hz: tap-grounded needs 3-port data";
-    QTest::newRow("4-port") << 4 << extractSingle << "at 1e+09 Hz: 4-port data: the inductor is read from 1-, 2-";
+    QTest::newRow("1-port differential") << 1 << extractDifferential << "1-port data has only the single";
+    QTest::newRow("2-port tap grounded") << 2 << extractTapGrounded << "tap-grounded needs 3-port data";
+    QTest::newRow("4-port") << 4 << extractSingle << "4-port data: the inductor is read from 1-, 2-";
 }
 
 void TestInductorExtraction::wrongModes()

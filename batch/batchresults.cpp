@@ -1,0 +1,367 @@
+#include "batchresults.h"
+
+#include "batchchecks.h"
+#include "estimatereport.h"
+#include "inductorextraction.h"
+#include "pinetwork.h"
+#include "sonnetstream.h"
+#include "spiralelectrical.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+const char* const resultsUsage =
+    "volutor-batch results  FILE.sNp [--project FILE.son] [--mode single|differential|tap-grounded] "
+    "[--format text|csv|json] [--plot FILE.svg|png] [--shape SHAPE geometry levels units]";
+
+namespace {
+
+cBatchPlotWriter plotWriter = nullptr;
+
+enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
+
+struct cOptions
+{
+    QString data;
+    QMap<QString, QString> values;
+    QStringList spiral; // create's geometry, level and unit options as given
+};
+
+// FILE.sNp and the options; the first problem, if any.
+QString parseOptions(const QStringList& arguments, cOptions* o)
+{
+    const QStringList own = {"--project", "--mode", "--format", "--plot"};
+    QStringList spiralValued, spiralFlags;
+    batchSpiralOptionNames(&spiralValued, &spiralFlags);
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString name = arguments.at(i);
+        if (!name.startsWith(QLatin1String("--"))) {
+            if (!o->data.isEmpty())
+                return QStringLiteral("unexpected argument '%1' (one Touchstone file is read)").arg(name);
+            o->data = name;
+            continue;
+        }
+        QString value;
+        const int equals = name.indexOf(QLatin1Char('='));
+        const bool inline_ = equals > 0;
+        if (inline_) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+        }
+        if (name == QLatin1String("--help") && !inline_) {
+            o->values.insert(name, QString());
+            continue;
+        }
+        if (spiralFlags.contains(name) && !inline_) {
+            o->spiral << name;
+            continue;
+        }
+        if (!own.contains(name) && !spiralValued.contains(name))
+            return QStringLiteral("unknown option %1").arg(arguments.at(i));
+        if (!inline_) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--")))
+                return QStringLiteral("%1 needs a value").arg(name);
+            value = arguments.at(++i);
+        }
+        if (own.contains(name))
+            o->values.insert(name, value);
+        else
+            o->spiral << name << value;
+    }
+    return QString();
+}
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 10);
+}
+
+QJsonValue jsonNumber(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
+}
+
+// A value for the text table: scaled, four significant digits.
+QString shown(double v, double factor, const char* unit)
+{
+    if (!std::isfinite(v))
+        return QStringLiteral("n/a");
+    const QString text = QString::number(v / factor, 'g', 4);
+    return *unit ? text + QLatin1Char(' ') + QLatin1String(unit) : text;
+}
+
+QString modeText(cExtractionMode mode, int ports)
+{
+    switch (mode) {
+    case extractSingle:
+        return ports == 3 ? QStringLiteral("single (port 1; port 2 grounded, centre tap open)")
+                          : ports == 2 ? QStringLiteral("single (port 1; port 2 grounded)")
+                                       : QStringLiteral("single (port 1)");
+    case extractDifferential:
+        return ports == 3 ? QStringLiteral("differential (port 1 to port 2, centre tap open)")
+                          : QStringLiteral("differential (port 1 to port 2)");
+    case extractTapGrounded:
+        break;
+    }
+    return QStringLiteral("tap-grounded (port 1 to port 2, centre tap grounded)");
+}
+
+struct cReport
+{
+    QString dataFile;
+    int ports = 0;
+    cExtraction data;
+    bool compared = false;
+    QString projectFile;
+    cExtraction estimate;
+    QList<cComparisonRow> comparison;
+    QString noComparison; // why there is none
+    double fitResidual = std::nan("");
+};
+
+QString rowName(const cComparisonRow& row)
+{
+    return row.frequency > 0 ? QStringLiteral("%1 at %2").arg(row.quantity, shown(row.frequency, 1e9, "GHz"))
+                             : row.quantity;
+}
+
+QString rowValue(const cComparisonRow& row, double v)
+{
+    if (row.unit == QLatin1String("H"))
+        return shown(v, 1e-9, "nH");
+    if (row.unit == QLatin1String("Hz"))
+        return std::isnan(v) ? QStringLiteral("none in the band") : shown(v, 1e9, "GHz");
+    return shown(v, 1, row.unit == QLatin1String("ohm") ? "ohm" : "");
+}
+
+void printText(QTextStream& out, const cReport& r)
+{
+    const cExtraction& e = r.data;
+    out << "data: " << r.dataFile << ", " << r.ports << (r.ports == 1 ? " port, " : " ports, ") << e.points.size()
+        << " frequencies from " << shown(e.points.first().frequency, 1e9, "GHz") << " to "
+        << shown(e.points.last().frequency, 1e9, "GHz") << Qt::endl;
+    out << "mode: " << modeText(e.mode, r.ports) << Qt::endl;
+    out << "inductance (at the lowest frequency): " << shown(e.inductance, 1e-9, "nH") << Qt::endl;
+    out << "self-resonance: "
+        << (std::isnan(e.selfResonance) ? QStringLiteral("none in the band") : shown(e.selfResonance, 1e9, "GHz"))
+        << Qt::endl;
+    out << "Q peak: " << shown(e.qualityPeak, 1, "") << " at " << shown(e.qualityPeakFrequency, 1e9, "GHz")
+        << Qt::endl;
+    if (std::isfinite(r.fitResidual))
+        out << "fit residual: " << QString::number(r.fitResidual * 100, 'g', 3)
+            << " % (rms of |Y - Y_fit| over rms of |Y|)" << Qt::endl;
+    out << Qt::endl << "frequency (GHz)\tL_eff (nH)\tR (ohm)\tQ" << Qt::endl;
+    for (const cExtractedPoint& p : e.points)
+        out << shown(p.frequency, 1e9, "") << '\t' << shown(p.inductance, 1e-9, "") << '\t'
+            << shown(p.resistance, 1, "") << '\t' << shown(p.quality, 1, "") << Qt::endl;
+    out << Qt::endl;
+    if (!r.compared) {
+        out << "estimate: " << r.noComparison << Qt::endl;
+        return;
+    }
+    out << "estimate (" << r.projectFile << ") against the data:" << Qt::endl;
+    out << "quantity\tdata\testimate\tdifference" << Qt::endl;
+    for (const cComparisonRow& row : r.comparison)
+        out << rowName(row) << '\t' << rowValue(row, row.data) << '\t' << rowValue(row, row.estimate) << '\t'
+            << (std::isfinite(row.difference) ? QString::asprintf("%+.1f %%", row.difference) : QStringLiteral("n/a"))
+            << Qt::endl;
+}
+
+void printCsv(QTextStream& out, const cReport& r)
+{
+    out << "frequency,inductance_effective,resistance,quality_factor";
+    if (r.compared)
+        out << ",inductance_effective_estimate,resistance_estimate,quality_factor_estimate";
+    out << Qt::endl;
+    auto field = [](double v) { return std::isfinite(v) ? number(v) : QString(); };
+    for (int i = 0; i < r.data.points.size(); ++i) {
+        const cExtractedPoint& p = r.data.points.at(i);
+        out << number(p.frequency) << ',' << field(p.inductance) << ',' << field(p.resistance) << ','
+            << field(p.quality);
+        if (r.compared) {
+            const cExtractedPoint& q = r.estimate.points.at(i);
+            out << ',' << field(q.inductance) << ',' << field(q.resistance) << ',' << field(q.quality);
+        }
+        out << Qt::endl;
+    }
+}
+
+QJsonArray jsonPoints(const cExtraction& e)
+{
+    QJsonArray points;
+    for (const cExtractedPoint& p : e.points) {
+        points.append(QJsonObject {{"frequency", jsonNumber(p.frequency)},
+                                   {"inductance_effective", jsonNumber(p.inductance)},
+                                   {"resistance", jsonNumber(p.resistance)},
+                                   {"quality_factor", jsonNumber(p.quality)}});
+    }
+    return points;
+}
+
+void printJson(QTextStream& out, const cReport& r)
+{
+    const cExtraction& e = r.data;
+    QJsonObject o {{"mode", extractionModeName(e.mode)},
+                   {"inductance", jsonNumber(e.inductance)},
+                   {"self_resonance", jsonNumber(e.selfResonance)},
+                   {"quality_peak", jsonNumber(e.qualityPeak)},
+                   {"quality_peak_frequency", jsonNumber(e.qualityPeakFrequency)},
+                   {"fit_residual", jsonNumber(r.fitResidual)},
+                   {"points", jsonPoints(e)}};
+    if (r.compared) {
+        QJsonArray rows;
+        for (const cComparisonRow& row : r.comparison)
+            rows.append(QJsonObject {{"quantity", row.quantity},
+                                     {"frequency", row.frequency > 0 ? QJsonValue(row.frequency) : QJsonValue()},
+                                     {"data", jsonNumber(row.data)},
+                                     {"estimate", jsonNumber(row.estimate)},
+                                     {"difference_percent", jsonNumber(row.difference)}});
+        o.insert(QStringLiteral("comparison"), rows);
+        o.insert(QStringLiteral("estimate_points"), jsonPoints(r.estimate));
+    }
+    out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+QString batchResultsHelp()
+{
+    return QStringLiteral(
+               "%1\n\nReads a Touchstone file (versions 1.0 and 2.0, 1 to 3 ports) and prints the inductor it holds: "
+               "L_eff = Im Z / omega,\nR = Re Z and Q = Im Z / Re Z at every frequency, L at the lowest frequency, "
+               "the self-resonance (where Im Z\nfirst falls through zero, interpolated) and the Q peak.\n"
+               "  --mode M       single: port 1 with port 2 grounded (Z = 1 / Y11); differential: between ports 1 "
+               "and 2\n                 (Z11 + Z22 - Z12 - Z21); tap-grounded: differential with port 3, the centre "
+               "tap, grounded.\n                 A 3-port's centre tap is open in the other two. Default: differential "
+               "for diff and\n                 nsided-diff shapes and for 3-port data, else single.\n"
+               "  --format F     text (default), csv (one row per frequency) or json (one object; SI units)\n"
+               "  --project FILE the project the data belongs to (default: the .son of the same name beside the "
+               "data); with\n                 --shape and the geometry it was created with, the electrical model's "
+               "estimate is compared\n                 with the data at the same frequencies: L, R, Q, "
+               "self-resonance and Q peak, with the difference\n                 in per cent (a project does not "
+               "record its geometry)\n"
+               "  --plot FILE    L_eff, R and Q over frequency, the data with the estimate, as .svg or .png\n"
+               "Exit status 1 when a file cannot be read or written; the error names the line of the Touchstone "
+               "file.\n")
+        .arg(QLatin1String(resultsUsage));
+}
+
+void batchSetPlotWriter(cBatchPlotWriter writer)
+{
+    plotWriter = writer;
+}
+
+bool batchResultsNeedsPlot(const QStringList& arguments)
+{
+    if (arguments.value(0) != QLatin1String("results"))
+        return false;
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--plot") || a.startsWith(QLatin1String("--plot=")))
+            return true;
+    }
+    return false;
+}
+
+int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    auto fail = [&](int status, const QString& message) {
+        err << "volutor-batch results: " << message << Qt::endl;
+        return status;
+    };
+    cOptions o;
+    const QString usage = parseOptions(arguments, &o);
+    if (!usage.isEmpty())
+        return fail(statusUsage, usage);
+    if (o.values.contains(QStringLiteral("--help"))) {
+        out << batchResultsHelp();
+        return statusOk;
+    }
+    if (o.data.isEmpty())
+        return fail(statusUsage, QStringLiteral("the Touchstone file (FILE.sNp) is missing"));
+    cEstimateFormat format = estimateText;
+    if (o.values.contains("--format") && !parseEstimateFormat(o.values.value("--format"), &format))
+        return fail(statusUsage,
+                    QStringLiteral("--format: '%1' is not one of text, csv, json").arg(o.values.value("--format")));
+    cExtractionMode mode = extractSingle;
+    if (o.values.contains("--mode") && !extractionParseMode(o.values.value("--mode"), &mode))
+        return fail(statusUsage, QStringLiteral("--mode: '%1' is not one of single, differential, tap-grounded")
+                                     .arg(o.values.value("--mode")));
+    const bool geometry = !o.spiral.isEmpty();
+    if (geometry && !o.spiral.contains(QStringLiteral("--shape")))
+        return fail(statusUsage, QStringLiteral("the geometry options need --shape"));
+    QList<QPair<QString, QString>> outputs = {{QStringLiteral("FILE.sNp"), o.data}};
+    for (const char* option : {"--project", "--plot"}) {
+        if (o.values.contains(option))
+            outputs.append({QLatin1String(option), o.values.value(option)});
+    }
+    if (auto refusal = batchSharedOutputRefusal(outputs))
+        return fail(statusUsage, *refusal);
+    if (o.values.contains("--plot") && !plotWriter)
+        return fail(statusFailed, QStringLiteral("plots are drawn by volutor-batch-picture, not found beside "
+                                                 "volutor-batch or where it is installed"));
+
+    cReport r;
+    r.dataFile = o.data;
+    cTouchstoneData data;
+    QString problem;
+    if (!touchstoneReadFile(o.data, &data, &problem))
+        return fail(statusFailed, problem);
+    r.ports = data.ports;
+
+    // The project: named, or the .son of the same name beside the data.
+    QString project = o.values.value("--project");
+    if (project.isEmpty()) {
+        const QFileInfo info(o.data);
+        const QString beside = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".son");
+        if (QFileInfo(beside).isFile())
+            project = beside;
+    }
+    cBatchSpiral spiral;
+    if (geometry) {
+        if (project.isEmpty())
+            return fail(statusUsage, QStringLiteral("the geometry needs --project (no .son beside %1)").arg(o.data));
+        if (const int status = batchReadSpiral(o.spiral, project, &spiral, &problem, err))
+            return fail(status, problem);
+    }
+    if (!o.values.contains("--mode"))
+        mode = (geometry && spiralIsDifferential(spiral.parameters.shape)) || data.ports == 3 ? extractDifferential
+                                                                                               : extractSingle;
+    if (!extractInductor(data, mode, &r.data, &problem))
+        return fail(statusFailed, QStringLiteral("%1: %2").arg(o.data, problem));
+
+    if (!geometry) {
+        r.noComparison = project.isEmpty()
+            ? QStringLiteral("not compared (give --project and the --shape and geometry the project was created with)")
+            : QStringLiteral("not compared (give the --shape and geometry %1 was created with)").arg(project);
+    } else {
+        r.projectFile = project;
+        const cElectricalModel model = spiralElectricalModel(*spiral.project, spiral.parameters, spiral.metalNames,
+                                                             spiral.layerFunctions);
+        QString why;
+        if (extractModel(model, data.frequencies, mode, &r.estimate, &why)) {
+            r.compared = true;
+            r.comparison = compareExtractions(r.data, r.estimate);
+        } else {
+            r.noComparison = QStringLiteral("not compared: %1").arg(why);
+        }
+    }
+
+    if (format == estimateText)
+        printText(out, r);
+    else if (format == estimateCsv)
+        printCsv(out, r);
+    else
+        printJson(out, r);
+
+    if (o.values.contains("--plot")) {
+        const QString title = QFileInfo(o.data).fileName() + QLatin1String(", ") + extractionModeName(mode);
+        const cResultsPlot plot = resultsPlot(title, r.data, r.compared ? &r.estimate : nullptr, nullptr);
+        const QString written = plotWriter(plot, o.values.value("--plot"));
+        if (!written.isEmpty())
+            return fail(statusFailed, written);
+    }
+    return statusOk;
+}
