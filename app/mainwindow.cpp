@@ -445,6 +445,7 @@ void MainWindow::readSettings()
     xgeomPath = settings.value("xgeomPath", "").toString();
     xgeomStart = settings.value("xgeomStart", true).toBool();
     xgeomStaircase = settings.value("xgeomStaircase", false).toBool();
+    touchstoneRequest = settings.value("touchstoneRequest", true).toBool();
     metalNames.clear();
 
     // The template first, then the stored units, which win over its own:
@@ -483,6 +484,7 @@ void MainWindow::writeSettings()
     settings.setValue("xgeomPath", xgeomPath);
     settings.setValue("xgeomStart", xgeomStart);
     settings.setValue("xgeomStaircase", xgeomStaircase);
+    settings.setValue("touchstoneRequest", touchstoneRequest);
 
     settings.beginGroup("Base");
     settings.setValue("SonTemplate", TechTemplateFileEdit->text());
@@ -829,7 +831,7 @@ void MainWindow::CreateSpiral(int shape)
     QString reason = templateOutputProblem(lastSpiralFile);
     if (reason.isEmpty()
         && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
-                               &reason)
+                               &reason, touchstoneRequest)
             == spiralCreated) {
         reportOrLaunch();
         return;
@@ -1027,8 +1029,10 @@ void MainWindow::optionsSetup()
 {
     SetupDialog dialog(xgeomPath, xgeomStart, xgeomStaircase, this);
     dialog.setDialogs(dialogs);
+    dialog.TouchstoneCheckBox->setChecked(touchstoneRequest);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    touchstoneRequest = dialog.TouchstoneCheckBox->isChecked();
     xgeomPath = dialog.xgeomPathEdit->text();
     xgeomStart = dialog.xgeomStartCheckBox->checkState() == Qt::Checked;
     xgeomStaircase = dialog.StaircaseCheckBox->checkState() == Qt::Checked;

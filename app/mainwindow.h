@@ -124,6 +124,7 @@ private:
     QString xgeomPath;
     bool xgeomStart = true;
     bool xgeomStaircase = false;
+    bool touchstoneRequest = true; // created projects ask the simulator for a Touchstone file
     QString lastPictureFile;
     bool viewReady = false; // set once the constructor has restored the form
     QLabel* pointerLabel = nullptr;

@@ -31,7 +31,7 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force] [--overwrite]";
+    "[--force] [--overwrite] [--no-touchstone-request]";
 const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
@@ -88,7 +88,10 @@ QString commandHelp(const QString& command)
                               "box, ...) is always refused; a warning (no spiral or bridge level,\na width below one "
                               "cell, a length unit other than the template's, ...) is refused unless --force; a note\n"
                               "never refuses.\n"
-                              "  --staircase   enforce staircase fill on every polygon\n  --force       create "
+                              "  --staircase   enforce staircase fill on every polygon\n"
+                              "  --no-touchstone-request   no FILEOUT block: by default a template without one gets a "
+                              "request for\n                a Touchstone file beside the project ($BASENAME.s2p; .s3p "
+                              "with a centre tap)\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
                               "sondata/ folder\n  --spice FILE  also write the pi model as a SPICE "
                               "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz with k, M or G "
@@ -479,9 +482,10 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     // The spiral the checks built is the one written.
     const cSpiralCreateResult result =
         built ? spiralCreateBuiltProject(t.project.get(), std::move(*built), p, t.metalNames, t.layerFunctions,
-                                         args.has("--staircase"), output, &problem)
+                                         args.has("--staircase"), output, &problem,
+                                         !args.has("--no-touchstone-request"))
               : spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"),
-                                    output, &problem);
+                                    output, &problem, !args.has("--no-touchstone-request"));
     switch (result) {
     case spiralCreated:
         out << output << Qt::endl;
@@ -833,7 +837,8 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
                << "--spice" << "--frequency";
         valued << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << cBatchGds::flags();
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
+              << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");

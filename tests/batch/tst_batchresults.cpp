@@ -45,6 +45,7 @@ private slots:
     void comparisonAndPlot();
     void refusals_data();
     void refusals();
+    void touchstoneRequest();
 
 private:
     QTemporaryDir dir;
@@ -168,6 +169,19 @@ void TestBatchResults::refusals()
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith("volutor-batch results: " + message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// create asks the simulator for the data results reads, unless told not to.
+void TestBatchResults::touchstoneRequest()
+{
+    const QString requested = dir.filePath("requested.son");
+    const QString plain = dir.filePath("plain.son");
+    QCOMPARE(batch({"create", "--template", exampleTemplate, "--shape", "diff", "--output", requested}).status, 0);
+    QCOMPARE(batch({"create", "--template", exampleTemplate, "--shape", "diff", "--output", plain,
+                    "--no-touchstone-request"}).status, 0);
+    const QByteArray block = "FILEOUT\nTS D Y $BASENAME.s3p IC 8 S MA R 50\nEND FILEOUT\n";
+    QVERIFY(contents(requested).contains("END VARSWP\n" + block));
+    QCOMPARE(QByteArray(contents(requested)).replace(block, ""), contents(plain));
 }
 
 QTEST_GUILESS_MAIN(TestBatchResults)
