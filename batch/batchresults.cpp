@@ -3,7 +3,10 @@
 #include "batchchecks.h"
 #include "estimatereport.h"
 #include "inductorextraction.h"
+#include "pifit.h"
 #include "pinetwork.h"
+#include "sonfile.h"
+#include "spicemodel.h"
 #include "sonnetstream.h"
 #include "spiralelectrical.h"
 
@@ -15,7 +18,7 @@
 
 const char* const resultsUsage =
     "volutor-batch results  FILE.sNp [--project FILE.son] [--mode single|differential|tap-grounded] "
-    "[--format text|csv|json] [--plot FILE.svg|png] [--shape SHAPE geometry levels units]";
+    "[--format text|csv|json] [--plot FILE.svg|png] [--spice FILE.cir] [--shape SHAPE geometry levels units]";
 
 namespace {
 
@@ -33,7 +36,7 @@ struct cOptions
 // FILE.sNp and the options; the first problem, if any.
 QString parseOptions(const QStringList& arguments, cOptions* o)
 {
-    const QStringList own = {"--project", "--mode", "--format", "--plot"};
+    const QStringList own = {"--project", "--mode", "--format", "--plot", "--spice"};
     QStringList spiralValued, spiralFlags;
     batchSpiralOptionNames(&spiralValued, &spiralFlags);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -119,6 +122,10 @@ struct cReport
     cExtraction estimate;
     QList<cComparisonRow> comparison;
     QString noComparison; // why there is none
+    cPiFit fit;
+    bool fitted = false;
+    cExtraction fitExtraction;
+    QString noFit;        // why there is none
     double fitResidual = std::nan("");
 };
 
@@ -150,9 +157,17 @@ void printText(QTextStream& out, const cReport& r)
         << Qt::endl;
     out << "Q peak: " << shown(e.qualityPeak, 1, "") << " at " << shown(e.qualityPeakFrequency, 1e9, "GHz")
         << Qt::endl;
-    if (std::isfinite(r.fitResidual))
+    if (r.fitted) {
+        const cPiNetwork& n = r.fit.network;
+        out << "fitted pi model: L " << shown(n.inductance, 1e-9, "nH") << ", R " << shown(n.resistance, 1, "ohm")
+            << ", Cs " << shown(n.seriesCapacitance, 1e-15, "fF") << ", Cox " << shown(n.oxideCapacitance, 1e-15, "fF")
+            << ", Csub " << shown(n.substrateCapacitance, 1e-15, "fF") << ", Rsub per port "
+            << shown(2 / n.substrateConductance, 1, "ohm") << Qt::endl;
         out << "fit residual: " << QString::number(r.fitResidual * 100, 'g', 3)
-            << " % (rms of |Y - Y_fit| over rms of |Y|)" << Qt::endl;
+            << " % (rms over the frequencies of |Y - Y_fit| / |Y|)" << Qt::endl;
+    } else {
+        out << "fit: " << r.noFit << Qt::endl;
+    }
     out << Qt::endl << "frequency (GHz)\tL_eff (nH)\tR (ohm)\tQ" << Qt::endl;
     for (const cExtractedPoint& p : e.points)
         out << shown(p.frequency, 1e9, "") << '\t' << shown(p.inductance, 1e-9, "") << '\t'
@@ -243,7 +258,11 @@ QString batchResultsHelp()
                "estimate is compared\n                 with the data at the same frequencies: L, R, Q, "
                "self-resonance and Q peak, with the difference\n                 in per cent (a project does not "
                "record its geometry)\n"
-               "  --plot FILE    L_eff, R and Q over frequency, the data with the estimate, as .svg or .png\n"
+               "  --plot FILE    L_eff, R and Q over frequency: the data, the estimate and the fit, as .svg or .png\n"
+               "  --spice FILE   the pi network of the electrical model (series L and R, overlap capacitance, "
+               "oxide and\n                 substrate at each port) fitted to the data by least squares, "
+               "starting from the estimate,\n                 as the SPICE subcircuit create --spice writes; the "
+               "fit's residual is printed\n"
                "Exit status 1 when a file cannot be read or written; the error names the line of the Touchstone "
                "file.\n")
         .arg(QLatin1String(resultsUsage));
@@ -293,7 +312,7 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
     if (geometry && !o.spiral.contains(QStringLiteral("--shape")))
         return fail(statusUsage, QStringLiteral("the geometry options need --shape"));
     QList<QPair<QString, QString>> outputs = {{QStringLiteral("FILE.sNp"), o.data}};
-    for (const char* option : {"--project", "--plot"}) {
+    for (const char* option : {"--project", "--plot", "--spice"}) {
         if (o.values.contains(option))
             outputs.append({QLatin1String(option), o.values.value(option)});
     }
@@ -332,15 +351,29 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
     if (!extractInductor(data, mode, &r.data, &problem))
         return fail(statusFailed, QStringLiteral("%1: %2").arg(o.data, problem));
 
+    // The fit starts from the estimate when there is one.
+    cElectricalModel model;
+    if (geometry)
+        model = spiralElectricalModel(*spiral.project, spiral.parameters, spiral.metalNames, spiral.layerFunctions);
+    const double middle = std::sqrt(data.frequencies.first() * data.frequencies.last());
+    const cPiNetwork start = model.valid && std::isfinite(model.resistance(middle)) ? piNetworkFromModel(model, middle)
+                                                                                   : piFitStartFromData(data);
+    QString why;
+    r.fitted = piFitNetwork(data, start, &r.fit, &why)
+        && extractNetwork([&](double) { return r.fit.network; }, data.frequencies, mode, &r.fitExtraction, &why);
+    if (r.fitted)
+        r.fitResidual = r.fit.residual;
+    else
+        r.noFit = QStringLiteral("none: %1").arg(why);
+    if (o.values.contains("--spice") && !r.fitted)
+        return fail(statusFailed, QStringLiteral("no subcircuit: the pi model cannot be fitted: %1").arg(why));
+
     if (!geometry) {
         r.noComparison = project.isEmpty()
             ? QStringLiteral("not compared (give --project and the --shape and geometry the project was created with)")
             : QStringLiteral("not compared (give the --shape and geometry %1 was created with)").arg(project);
     } else {
         r.projectFile = project;
-        const cElectricalModel model = spiralElectricalModel(*spiral.project, spiral.parameters, spiral.metalNames,
-                                                             spiral.layerFunctions);
-        QString why;
         if (extractModel(model, data.frequencies, mode, &r.estimate, &why)) {
             r.compared = true;
             r.comparison = compareExtractions(r.data, r.estimate);
@@ -358,10 +391,28 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     if (o.values.contains("--plot")) {
         const QString title = QFileInfo(o.data).fileName() + QLatin1String(", ") + extractionModeName(mode);
-        const cResultsPlot plot = resultsPlot(title, r.data, r.compared ? &r.estimate : nullptr, nullptr);
+        const cResultsPlot plot =
+            resultsPlot(title, r.data, r.compared ? &r.estimate : nullptr, r.fitted ? &r.fitExtraction : nullptr);
         const QString written = plotWriter(plot, o.values.value("--plot"));
         if (!written.isEmpty())
             return fail(statusFailed, written);
+    }
+    if (o.values.contains("--spice")) {
+        const QString file = o.values.value("--spice");
+        const cPiNetwork& n = r.fit.network;
+        const QStringList comments = {
+            QStringLiteral("Volutor pi model fitted to %1").arg(QFileInfo(o.data).fileName()),
+            QStringLiteral("by least squares over %1 frequencies from %2 to %3 Hz; residual %4 % (rms over the")
+                .arg(data.frequencies.size()).arg(number(data.frequencies.first()), number(data.frequencies.last()))
+                .arg(QString::number(r.fitResidual * 100, 'g', 3)),
+            QStringLiteral("frequencies of |Y - Y_fit| / |Y|); R is one value for the whole band."),
+            QStringLiteral("Ports: p1 and p2; gnd: the ground under the substrate.")};
+        const QString text = spicePiSubcircuit(n.inductance, n.resistance, n.seriesCapacitance, n.substrate,
+                                               n.oxideCapacitance, n.substrateCapacitance, n.substrateConductance,
+                                               comments);
+        QString reason;
+        if (!sonnetSaveFile(file, text.toUtf8(), &reason))
+            return fail(statusFailed, QStringLiteral("cannot write %1: %2").arg(file, reason));
     }
     return statusOk;
 }

@@ -40,6 +40,22 @@ cPiNetwork piNetworkFromModel(const cElectricalModel& model, double frequency)
     return n;
 }
 
+bool extractNetwork(const std::function<cPiNetwork(double)>& network, const QList<double>& frequencies,
+                    cExtractionMode mode, cExtraction* result, QString* problem)
+{
+    cTouchstoneData data;
+    data.ports = 2;
+    data.parameter = networkY;
+    data.reference = {50, 50};
+    for (double f : frequencies) {
+        data.frequencies << f;
+        data.matrices << network(f).admittance(f);
+    }
+    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
+    result->mode = mode;
+    return ok;
+}
+
 bool extractModel(const cElectricalModel& model, const QList<double>& frequencies, cExtractionMode mode,
                   cExtraction* result, QString* problem)
 {
@@ -47,15 +63,5 @@ bool extractModel(const cElectricalModel& model, const QList<double>& frequencie
         *problem = model.invalidReason;
         return false;
     }
-    cTouchstoneData data;
-    data.ports = 2;
-    data.parameter = networkY;
-    data.reference = {50, 50};
-    for (double f : frequencies) {
-        data.frequencies << f;
-        data.matrices << piNetworkFromModel(model, f).admittance(f);
-    }
-    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
-    result->mode = mode;
-    return ok;
+    return extractNetwork([&](double f) { return piNetworkFromModel(model, f); }, frequencies, mode, result, problem);
 }

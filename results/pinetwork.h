@@ -10,6 +10,8 @@
 #include "inductorextraction.h"
 #include "spiralelectrical.h"
 
+#include <functional>
+
 struct cPiNetwork
 {
     double inductance = 0;
@@ -26,6 +28,12 @@ struct cPiNetwork
 
 // The model's elements, with its resistance at f (skin effect included).
 cPiNetwork piNetworkFromModel(const cElectricalModel& model, double frequency);
+
+// What a pi network (its elements at each frequency) gives at the data's
+// frequencies, read as the data is read; tap-grounded is read as
+// differential (see below).
+bool extractNetwork(const std::function<cPiNetwork(double)>& network, const QList<double>& frequencies,
+                    cExtractionMode mode, cExtraction* result, QString* problem);
 
 // What the model gives at the data's frequencies, read as the data is read
 // (R taken at each frequency); false with *problem when the mode cannot be

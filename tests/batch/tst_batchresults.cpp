@@ -6,6 +6,9 @@
 #include "circuittestutil.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -46,6 +49,7 @@ private slots:
     void refusals_data();
     void refusals();
     void touchstoneRequest();
+    void fittedSubcircuitInNgspice();
 
 private:
     QTemporaryDir dir;
@@ -182,6 +186,51 @@ void TestBatchResults::touchstoneRequest()
     const QByteArray block = "FILEOUT\nTS D Y $BASENAME.s3p IC 8 S MA R 50\nEND FILEOUT\n";
     QVERIFY(contents(requested).contains("END VARSWP\n" + block));
     QCOMPARE(QByteArray(contents(requested)).replace(block, ""), contents(plain));
+}
+
+// The subcircuit fitted to data from a pi network with oxide and substrate
+// gives, in ngspice, the data's impedance with port 2 grounded.
+void TestBatchResults::fittedSubcircuitInNgspice()
+{
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    // Nodes: 1 and 2 the ports, 3 and 4 under the oxide.
+    const QList<cBranch> circuit = {resistorInductor(1, 2, 3, 2e-9), capacitor(1, 2, 10e-15),
+                                    capacitor(1, 3, 100e-15),       capacitor(2, 4, 100e-15),
+                                    capacitor(3, 0, 25e-15),        capacitor(4, 0, 25e-15),
+                                    resistor(3, 0, 1000),           resistor(4, 0, 1000)};
+    QList<double> f;
+    for (int k = 1; k <= 80; ++k)
+        f << 0.25e9 * k;
+    const QString file = dir.filePath("substrate.s2p");
+    QVERIFY(write(file, touchstoneText(circuitData(circuit, 4, 2, f), 2, touchstoneRealImaginary)));
+    const QString model = dir.filePath("substrate.cir");
+    const Run run = batch({"results", file, "--spice", model, "--format", "json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(QJsonDocument::fromJson(run.out.toUtf8()).object().value("fit_residual").toDouble() < 1e-6);
+
+    for (double frequency : {1e9, 7.5e9}) {
+        const QString deck = QStringLiteral("fitted model\n.include %1\nV1 a 0 dc 0 ac 1\nX1 a 0 0 volutor_spiral\n"
+                                            ".control\nset numdgt=12\nac lin 1 %2 %2\nlet z = v(a) / (-i(V1))\n"
+                                            "let zr = real(z)\nlet zi = imag(z)\nprint zr zi\n.endc\n.end\n")
+                                 .arg(model)
+                                 .arg(frequency);
+        const QString deckFile = dir.filePath("deck.cir");
+        QVERIFY(write(deckFile, deck.toUtf8()));
+        QProcess spice;
+        spice.start(ngspice, {"-b", deckFile});
+        QVERIFY(spice.waitForFinished(60000));
+        const QString output = QString::fromUtf8(spice.readAllStandardOutput());
+        const QRegularExpressionMatch re = QRegularExpression("\\bzr = ([-+0-9.eE]+)").match(output);
+        const QRegularExpressionMatch im = QRegularExpression("\\bzi = ([-+0-9.eE]+)").match(output);
+        QVERIFY2(re.hasMatch() && im.hasMatch(), qPrintable(output));
+        const cComplex z = terminalImpedance(circuit, 4, 2 * 3.14159265358979323846 * frequency, 1, 0, {2});
+        const cComplex spiceZ(re.captured(1).toDouble(), im.captured(1).toDouble());
+        QVERIFY2(std::abs(spiceZ - z) < 1e-5 * std::abs(z),
+                 qPrintable(QStringLiteral("ngspice %1%2j, circuit %3%4j")
+                                .arg(spiceZ.real()).arg(spiceZ.imag()).arg(z.real()).arg(z.imag())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchResults)
