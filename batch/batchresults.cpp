@@ -3,8 +3,7 @@
 #include "batchchecks.h"
 #include "estimatereport.h"
 #include "inductorextraction.h"
-#include "pifit.h"
-#include "pinetwork.h"
+#include "resultsanalysis.h"
 #include "sonfile.h"
 #include "spicemodel.h"
 #include "sonnetstream.h"
@@ -115,18 +114,9 @@ QString modeText(cExtractionMode mode, int ports)
 struct cReport
 {
     QString dataFile;
-    int ports = 0;
-    cExtraction data;
-    bool compared = false;
     QString projectFile;
-    cExtraction estimate;
-    QList<cComparisonRow> comparison;
+    cResultsAnalysis a;
     QString noComparison; // why there is none
-    cPiFit fit;
-    bool fitted = false;
-    cExtraction fitExtraction;
-    QString noFit;        // why there is none
-    double fitResidual = std::nan("");
 };
 
 QString rowName(const cComparisonRow& row)
@@ -146,62 +136,44 @@ QString rowValue(const cComparisonRow& row, double v)
 
 void printText(QTextStream& out, const cReport& r)
 {
-    const cExtraction& e = r.data;
-    out << "data: " << r.dataFile << ", " << r.ports << (r.ports == 1 ? " port, " : " ports, ") << e.points.size()
+    const cExtraction& e = r.a.data;
+    out << "data: " << r.dataFile << ", " << r.a.ports << (r.a.ports == 1 ? " port, " : " ports, ")
+        << e.points.size()
         << " frequencies from " << shown(e.points.first().frequency, 1e9, "GHz") << " to "
         << shown(e.points.last().frequency, 1e9, "GHz") << Qt::endl;
-    out << "mode: " << modeText(e.mode, r.ports) << Qt::endl;
+    out << "mode: " << modeText(e.mode, r.a.ports) << Qt::endl;
     out << "inductance (at the lowest frequency): " << shown(e.inductance, 1e-9, "nH") << Qt::endl;
     out << "self-resonance: "
         << (std::isnan(e.selfResonance) ? QStringLiteral("none in the band") : shown(e.selfResonance, 1e9, "GHz"))
         << Qt::endl;
     out << "Q peak: " << shown(e.qualityPeak, 1, "") << " at " << shown(e.qualityPeakFrequency, 1e9, "GHz")
         << Qt::endl;
-    if (r.fitted) {
-        const cPiNetwork& n = r.fit.network;
+    if (r.a.fitted) {
+        const cPiNetwork& n = r.a.fit.network;
         out << "fitted pi model: L " << shown(n.inductance, 1e-9, "nH") << ", R " << shown(n.resistance, 1, "ohm")
             << ", Cs " << shown(n.seriesCapacitance, 1e-15, "fF") << ", Cox " << shown(n.oxideCapacitance, 1e-15, "fF")
             << ", Csub " << shown(n.substrateCapacitance, 1e-15, "fF") << ", Rsub per port "
             << shown(2 / n.substrateConductance, 1, "ohm") << Qt::endl;
-        out << "fit residual: " << QString::number(r.fitResidual * 100, 'g', 3)
+        out << "fit residual: " << QString::number(r.a.fit.residual * 100, 'g', 3)
             << " % (rms over the frequencies of |Y - Y_fit| / |Y|)" << Qt::endl;
     } else {
-        out << "fit: " << r.noFit << Qt::endl;
+        out << "fit: none: " << r.a.noFit << Qt::endl;
     }
     out << Qt::endl << "frequency (GHz)\tL_eff (nH)\tR (ohm)\tQ" << Qt::endl;
     for (const cExtractedPoint& p : e.points)
         out << shown(p.frequency, 1e9, "") << '\t' << shown(p.inductance, 1e-9, "") << '\t'
             << shown(p.resistance, 1, "") << '\t' << shown(p.quality, 1, "") << Qt::endl;
     out << Qt::endl;
-    if (!r.compared) {
+    if (!r.a.compared) {
         out << "estimate: " << r.noComparison << Qt::endl;
         return;
     }
     out << "estimate (" << r.projectFile << ") against the data:" << Qt::endl;
     out << "quantity\tdata\testimate\tdifference" << Qt::endl;
-    for (const cComparisonRow& row : r.comparison)
+    for (const cComparisonRow& row : r.a.comparison)
         out << rowName(row) << '\t' << rowValue(row, row.data) << '\t' << rowValue(row, row.estimate) << '\t'
             << (std::isfinite(row.difference) ? QString::asprintf("%+.1f %%", row.difference) : QStringLiteral("n/a"))
             << Qt::endl;
-}
-
-void printCsv(QTextStream& out, const cReport& r)
-{
-    out << "frequency,inductance_effective,resistance,quality_factor";
-    if (r.compared)
-        out << ",inductance_effective_estimate,resistance_estimate,quality_factor_estimate";
-    out << Qt::endl;
-    auto field = [](double v) { return std::isfinite(v) ? number(v) : QString(); };
-    for (int i = 0; i < r.data.points.size(); ++i) {
-        const cExtractedPoint& p = r.data.points.at(i);
-        out << number(p.frequency) << ',' << field(p.inductance) << ',' << field(p.resistance) << ','
-            << field(p.quality);
-        if (r.compared) {
-            const cExtractedPoint& q = r.estimate.points.at(i);
-            out << ',' << field(q.inductance) << ',' << field(q.resistance) << ',' << field(q.quality);
-        }
-        out << Qt::endl;
-    }
 }
 
 QJsonArray jsonPoints(const cExtraction& e)
@@ -218,24 +190,24 @@ QJsonArray jsonPoints(const cExtraction& e)
 
 void printJson(QTextStream& out, const cReport& r)
 {
-    const cExtraction& e = r.data;
+    const cExtraction& e = r.a.data;
     QJsonObject o {{"mode", extractionModeName(e.mode)},
                    {"inductance", jsonNumber(e.inductance)},
                    {"self_resonance", jsonNumber(e.selfResonance)},
                    {"quality_peak", jsonNumber(e.qualityPeak)},
                    {"quality_peak_frequency", jsonNumber(e.qualityPeakFrequency)},
-                   {"fit_residual", jsonNumber(r.fitResidual)},
+                   {"fit_residual", r.a.fitted ? jsonNumber(r.a.fit.residual) : QJsonValue()},
                    {"points", jsonPoints(e)}};
-    if (r.compared) {
+    if (r.a.compared) {
         QJsonArray rows;
-        for (const cComparisonRow& row : r.comparison)
+        for (const cComparisonRow& row : r.a.comparison)
             rows.append(QJsonObject {{"quantity", row.quantity},
                                      {"frequency", row.frequency > 0 ? QJsonValue(row.frequency) : QJsonValue()},
                                      {"data", jsonNumber(row.data)},
                                      {"estimate", jsonNumber(row.estimate)},
                                      {"difference_percent", jsonNumber(row.difference)}});
         o.insert(QStringLiteral("comparison"), rows);
-        o.insert(QStringLiteral("estimate_points"), jsonPoints(r.estimate));
+        o.insert(QStringLiteral("estimate_points"), jsonPoints(r.a.estimate));
     }
     out << QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -328,7 +300,6 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
     QString problem;
     if (!touchstoneReadFile(o.data, &data, &problem))
         return fail(statusFailed, problem);
-    r.ports = data.ports;
 
     // The project: named, or the .son of the same name beside the data.
     QString project = o.values.value("--project");
@@ -346,65 +317,45 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
             return fail(status, problem);
     }
     if (!o.values.contains("--mode"))
-        mode = (geometry && spiralIsDifferential(spiral.parameters.shape)) || data.ports == 3 ? extractDifferential
-                                                                                               : extractSingle;
-    if (!extractInductor(data, mode, &r.data, &problem))
-        return fail(statusFailed, QStringLiteral("%1: %2").arg(o.data, problem));
-
-    // The fit starts from the estimate when there is one.
+        mode = resultsDefaultMode(data.ports, geometry && spiralIsDifferential(spiral.parameters.shape));
     cElectricalModel model;
     if (geometry)
         model = spiralElectricalModel(*spiral.project, spiral.parameters, spiral.metalNames, spiral.layerFunctions);
-    const double middle = std::sqrt(data.frequencies.first() * data.frequencies.last());
-    const cPiNetwork start = model.valid && std::isfinite(model.resistance(middle)) ? piNetworkFromModel(model, middle)
-                                                                                   : piFitStartFromData(data);
-    QString why;
-    r.fitted = piFitNetwork(data, start, &r.fit, &why)
-        && extractNetwork([&](double) { return r.fit.network; }, data.frequencies, mode, &r.fitExtraction, &why);
-    if (r.fitted)
-        r.fitResidual = r.fit.residual;
-    else
-        r.noFit = QStringLiteral("none: %1").arg(why);
-    if (o.values.contains("--spice") && !r.fitted)
-        return fail(statusFailed, QStringLiteral("no subcircuit: the pi model cannot be fitted: %1").arg(why));
-
-    if (!geometry) {
+    if (!analyseResults(data, mode, geometry ? &model : nullptr, &r.a, &problem))
+        return fail(statusFailed, QStringLiteral("%1: %2").arg(o.data, problem));
+    if (o.values.contains("--spice") && !r.a.fitted)
+        return fail(statusFailed, QStringLiteral("no subcircuit: the pi model cannot be fitted: %1").arg(r.a.noFit));
+    r.projectFile = project;
+    if (!geometry)
         r.noComparison = project.isEmpty()
             ? QStringLiteral("not compared (give --project and the --shape and geometry the project was created with)")
             : QStringLiteral("not compared (give the --shape and geometry %1 was created with)").arg(project);
-    } else {
-        r.projectFile = project;
-        if (extractModel(model, data.frequencies, mode, &r.estimate, &why)) {
-            r.compared = true;
-            r.comparison = compareExtractions(r.data, r.estimate);
-        } else {
-            r.noComparison = QStringLiteral("not compared: %1").arg(why);
-        }
-    }
+    else if (!r.a.compared)
+        r.noComparison = QStringLiteral("not compared: %1").arg(r.a.noComparison);
 
     if (format == estimateText)
         printText(out, r);
     else if (format == estimateCsv)
-        printCsv(out, r);
+        out << resultsCsv(r.a);
     else
         printJson(out, r);
 
     if (o.values.contains("--plot")) {
         const QString title = QFileInfo(o.data).fileName() + QLatin1String(", ") + extractionModeName(mode);
         const cResultsPlot plot =
-            resultsPlot(title, r.data, r.compared ? &r.estimate : nullptr, r.fitted ? &r.fitExtraction : nullptr);
+            resultsPlot(title, r.a.data, r.a.compared ? &r.a.estimate : nullptr, r.a.fitted ? &r.a.fitExtraction : nullptr);
         const QString written = plotWriter(plot, o.values.value("--plot"));
         if (!written.isEmpty())
             return fail(statusFailed, written);
     }
     if (o.values.contains("--spice")) {
         const QString file = o.values.value("--spice");
-        const cPiNetwork& n = r.fit.network;
+        const cPiNetwork& n = r.a.fit.network;
         const QStringList comments = {
             QStringLiteral("Volutor pi model fitted to %1").arg(QFileInfo(o.data).fileName()),
             QStringLiteral("by least squares over %1 frequencies from %2 to %3 Hz; residual %4 % (rms over the")
                 .arg(data.frequencies.size()).arg(number(data.frequencies.first()), number(data.frequencies.last()))
-                .arg(QString::number(r.fitResidual * 100, 'g', 3)),
+                .arg(QString::number(r.a.fit.residual * 100, 'g', 3)),
             QStringLiteral("frequencies of |Y - Y_fit| / |Y|); R is one value for the whole band."),
             QStringLiteral("Ports: p1 and p2; gnd: the ground under the substrate.")};
         const QString text = spicePiSubcircuit(n.inductance, n.resistance, n.seriesCapacitance, n.substrate,
