@@ -186,6 +186,10 @@ void MainWindow::addElectricalPanel()
     actionExportSpice->setObjectName(QStringLiteral("actionExportSpice"));
     menu_File->insertAction(actionClose, actionExportSpice);
     connect(actionExportSpice, &QAction::triggered, this, &MainWindow::ExportSpiceModel);
+    actionOpenResults = new QAction(tr("Open Results..."), this);
+    actionOpenResults->setObjectName(QStringLiteral("actionOpenResults"));
+    menu_File->insertAction(actionExportSpice, actionOpenResults);
+    connect(actionOpenResults, &QAction::triggered, this, &MainWindow::openResults);
 
     auto* tools = new QMenu(tr("&Tools"), menubar);
     menubar->insertMenu(menuOptions->menuAction(), tools);

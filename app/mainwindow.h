@@ -17,6 +17,7 @@ class cTemplateLoad;
 class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
+class cResultsDialog;
 class QCloseEvent;
 
 // Title bar and borders a window manager adds around the window, allowed
@@ -115,8 +116,11 @@ private Q_SLOTS:
     void ExportSpiceModel();
     void ExportPicture();
     void designForInductance();
+    void openResults();
 
 private:
+    QString defaultResultsFile() const;
+
     QString lastSpiralFile;
     QString lastLayoutFile;
     QStringList metalNames;
@@ -135,6 +139,8 @@ private:
     ElectricalPanel* electricalPanel = nullptr;
     QAction* actionExportSpice = nullptr;
     QAction* actionDesign = nullptr;
+    QAction* actionOpenResults = nullptr;
+    cResultsDialog* resultsDialog = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;
@@ -151,6 +157,7 @@ private:
     friend class TestDialogs;
     friend class TestLayoutView;
     friend class TestDesignDialog;
+    friend class TestResultsDialog;
 };
 
 #endif

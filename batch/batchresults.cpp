@@ -89,10 +89,7 @@ QJsonValue jsonNumber(double v)
 // A value for the text table: scaled, four significant digits.
 QString shown(double v, double factor, const char* unit)
 {
-    if (!std::isfinite(v))
-        return QStringLiteral("n/a");
-    const QString text = QString::number(v / factor, 'g', 4);
-    return *unit ? text + QLatin1Char(' ') + QLatin1String(unit) : text;
+    return resultsValueText(v, factor, QLatin1String(unit));
 }
 
 QString modeText(cExtractionMode mode, int ports)
@@ -118,21 +115,6 @@ struct cReport
     cResultsAnalysis a;
     QString noComparison; // why there is none
 };
-
-QString rowName(const cComparisonRow& row)
-{
-    return row.frequency > 0 ? QStringLiteral("%1 at %2").arg(row.quantity, shown(row.frequency, 1e9, "GHz"))
-                             : row.quantity;
-}
-
-QString rowValue(const cComparisonRow& row, double v)
-{
-    if (row.unit == QLatin1String("H"))
-        return shown(v, 1e-9, "nH");
-    if (row.unit == QLatin1String("Hz"))
-        return std::isnan(v) ? QStringLiteral("none in the band") : shown(v, 1e9, "GHz");
-    return shown(v, 1, row.unit == QLatin1String("ohm") ? "ohm" : "");
-}
 
 void printText(QTextStream& out, const cReport& r)
 {
@@ -171,9 +153,8 @@ void printText(QTextStream& out, const cReport& r)
     out << "estimate (" << r.projectFile << ") against the data:" << Qt::endl;
     out << "quantity\tdata\testimate\tdifference" << Qt::endl;
     for (const cComparisonRow& row : r.a.comparison)
-        out << rowName(row) << '\t' << rowValue(row, row.data) << '\t' << rowValue(row, row.estimate) << '\t'
-            << (std::isfinite(row.difference) ? QString::asprintf("%+.1f %%", row.difference) : QStringLiteral("n/a"))
-            << Qt::endl;
+        out << comparisonRowName(row) << '\t' << comparisonRowValue(row, row.data) << '\t'
+            << comparisonRowValue(row, row.estimate) << '\t' << comparisonRowDifference(row) << Qt::endl;
 }
 
 QJsonArray jsonPoints(const cExtraction& e)

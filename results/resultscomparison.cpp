@@ -44,6 +44,36 @@ QList<cComparisonRow> compareExtractions(const cExtraction& data, const cExtract
     return rows;
 }
 
+QString resultsValueText(double value, double factor, const QString& unit)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("n/a");
+    const QString text = QString::number(value / factor, 'g', 4);
+    return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
+}
+
+QString comparisonRowName(const cComparisonRow& row)
+{
+    return row.frequency > 0
+        ? QStringLiteral("%1 at %2").arg(row.quantity, resultsValueText(row.frequency, 1e9, QStringLiteral("GHz")))
+        : row.quantity;
+}
+
+QString comparisonRowValue(const cComparisonRow& row, double value)
+{
+    if (row.unit == QLatin1String("H"))
+        return resultsValueText(value, 1e-9, QStringLiteral("nH"));
+    if (row.unit == QLatin1String("Hz"))
+        return std::isnan(value) ? QStringLiteral("none in the band")
+                                 : resultsValueText(value, 1e9, QStringLiteral("GHz"));
+    return resultsValueText(value, 1, row.unit);
+}
+
+QString comparisonRowDifference(const cComparisonRow& row)
+{
+    return std::isfinite(row.difference) ? QString::asprintf("%+.1f %%", row.difference) : QStringLiteral("n/a");
+}
+
 cResultsPlot resultsPlot(const QString& title, const cExtraction& data, const cExtraction* estimate,
                          const cExtraction* fit)
 {

@@ -25,6 +25,16 @@ struct cComparisonRow
 // the same frequencies.
 QList<cComparisonRow> compareExtractions(const cExtraction& data, const cExtraction& estimate);
 
+// The row as the tables show it: "L at 0.5 GHz", a value with its unit
+// (nH, ohm, GHz; "none in the band" for a missing frequency, "n/a" for any
+// other missing value), the difference as "+5.3 %".
+QString comparisonRowName(const cComparisonRow& row);
+QString comparisonRowValue(const cComparisonRow& row, double value);
+QString comparisonRowDifference(const cComparisonRow& row);
+// A value divided by factor, four significant digits, then the unit; "n/a"
+// when it is not finite.
+QString resultsValueText(double value, double factor, const QString& unit);
+
 struct cPlotCurve
 {
     QString label;
