@@ -348,3 +348,40 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
     }
     return statusOk;
 }
+
+QStringList batchResultsSummaryFields()
+{
+    return {"data_file",           "data_problem",      "data_inductance", "data_self_resonance",
+            "data_quality_peak", "data_quality_peak_frequency", "fit_residual"};
+}
+
+QString batchResultsSummaryRow(const QString& projectFile, bool differentialShape)
+{
+    const QFileInfo project(projectFile);
+    QString file;
+    for (const char* suffix : {".s2p", ".s3p", ".s1p"}) {
+        const QString beside = project.path() + QLatin1Char('/') + project.completeBaseName() + QLatin1String(suffix);
+        if (QFileInfo(beside).isFile()) {
+            file = beside;
+            break;
+        }
+    }
+    // Texts quoted, as a file name or a reason may hold a comma.
+    auto quoted = [](QString text) {
+        return text.isEmpty() ? text : QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    QStringList fields = {quoted(file)};
+    cTouchstoneData data;
+    cResultsAnalysis a;
+    QString problem;
+    if (file.isEmpty()
+        || (touchstoneReadFile(file, &data, &problem)
+            && analyseResults(data, resultsDefaultMode(data.ports, differentialShape), nullptr, &a, &problem))) {
+        auto field = [&](double v) { return !file.isEmpty() && std::isfinite(v) ? number(v) : QString(); };
+        fields << QString() << field(a.data.inductance) << field(a.data.selfResonance) << field(a.data.qualityPeak)
+               << field(a.data.qualityPeakFrequency) << field(a.fitted ? a.fit.residual : std::nan(""));
+    } else {
+        fields << quoted(problem) << QString() << QString() << QString() << QString() << QString();
+    }
+    return fields.join(QLatin1Char(','));
+}

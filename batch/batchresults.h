@@ -30,6 +30,13 @@ void batchSetPlotWriter(cBatchPlotWriter writer);
 // Whether the command line needs the plot writer (results with --plot).
 bool batchResultsNeedsPlot(const QStringList& arguments);
 
+// What sweep --summary adds for each project: the names of the fields, and
+// their values read from the Touchstone file beside the project (.s2p, or
+// .s3p, .s1p), in the mode differentialShape gives by default; empty
+// fields when there is none, the reason when it cannot be read.
+QStringList batchResultsSummaryFields();
+QString batchResultsSummaryRow(const QString& projectFile, bool differentialShape);
+
 // The spiral of a comparison, read from the options create takes, on the
 // technology and level setup of a project file.
 struct cBatchSpiral

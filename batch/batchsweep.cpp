@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "batchchecks.h"
+#include "batchresults.h"
 #include "sonfile.h"
 #include "sweeprunner.h"
 
@@ -36,6 +37,7 @@ struct cSweepJob
     bool failed = false; // a file could not be written (not a combination the checks refuse)
     QString problem;  // why it was skipped or failed, as create says it
     QString estimate; // the summary's CSV fields
+    QString results;  // and those of the simulator's data beside the project
 };
 
 QString csvField(const QString& text)
@@ -128,7 +130,8 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
     QStringList header;
     for (const cSweepAxis& axis : axes)
         header << axis.key;
-    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames();
+    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames()
+           << batchResultsSummaryFields();
     QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const cSweepJob& job : jobs) {
         QStringList row;
@@ -138,7 +141,7 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
             << csvField(job.problem);
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
-            text += QLatin1Char(',') + job.estimate;
+            text += QLatin1Char(',') + job.estimate + QLatin1Char(',') + job.results;
         text += QLatin1Char('\n');
     }
     return sonnetSaveFile(fileName, text.toUtf8(), error);
@@ -234,6 +237,7 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             if (volutorBatch(estimate, csvOut, csvErr) == 0) {
                 csvOut.flush();
                 job.estimate = csv.section(QLatin1Char('\n'), 1, 1);
+                job.results = batchResultsSummaryRow(job.file, setup.shape.endsWith(QLatin1String("diff")));
             }
         }
     };

@@ -50,6 +50,7 @@ private slots:
     void refusals();
     void touchstoneRequest();
     void fittedSubcircuitInNgspice();
+    void sweepSummary();
 
 private:
     QTemporaryDir dir;
@@ -231,6 +232,28 @@ void TestBatchResults::fittedSubcircuitInNgspice()
                  qPrintable(QStringLiteral("ngspice %1%2j, circuit %3%4j")
                                 .arg(spiceZ.real()).arg(spiceZ.imag()).arg(z.real()).arg(z.imag())));
     }
+}
+
+// sweep --summary reads the data beside each project it writes.
+void TestBatchResults::sweepSummary()
+{
+    const QString pattern = dir.filePath("sweep/r{turns}.son");
+    const QString summary = dir.filePath("sweep/summary.csv");
+    const QStringList sweep = {"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "2,3",
+                               "--output", pattern, "--summary", summary, "--overwrite"};
+    QCOMPARE(batch(sweep).status, 0);
+    QVERIFY(write(dir.filePath("sweep/r3.s2p"), piFile(1, touchstoneDecibelAngle)));
+    QVERIFY(write(dir.filePath("sweep/r2.s2p"), "# GHz S RI R 50\n1 0 0 0 0 0 0 0 x\n"));
+    QCOMPARE(batch(sweep).status, 0);
+    const QStringList lines = QString::fromUtf8(contents(summary)).trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).endsWith(",data_file,data_problem,data_inductance,data_self_resonance,data_quality_peak,"
+                                 "data_quality_peak_frequency,fit_residual"));
+    QVERIFY2(lines.at(1).contains("r2.s2p: line 2: 'x' is not a number\",,,,,"), qPrintable(lines.at(1)));
+    const QStringList last = lines.at(2).split(',');
+    QVERIFY(last.at(last.size() - 7).endsWith("r3.s2p\""));
+    QVERIFY(std::fabs(last.at(last.size() - 5).toDouble() - 2.003e-9) < 1e-12);
+    QVERIFY(last.at(last.size() - 1).toDouble() < 1e-6);
 }
 
 QTEST_GUILESS_MAIN(TestBatchResults)
