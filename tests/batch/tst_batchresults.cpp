@@ -127,6 +127,14 @@ void TestBatchResults::comparisonAndPlot()
     const double difference =
         (lRow.value("estimate").toDouble() - lRow.value("data").toDouble()) / lRow.value("data").toDouble() * 100;
     QVERIFY(std::fabs(lRow.value("difference_percent").toDouble() - difference) < 1e-9);
+    // The estimate is the spiral's: its L_eff at 0.5 GHz is the model's L
+    // (estimate prints it) to within the capacitances' small pull there.
+    const Run estimate = batch({"estimate", "--template", exampleTemplate, "--shape", "round", "--turns", "3",
+                                "--format", "json"});
+    const double modelL = QJsonDocument::fromJson(estimate.out.toUtf8()).object().value("inductance").toDouble();
+    QVERIFY(modelL > 0);
+    QVERIFY2(std::fabs(lRow.value("estimate").toDouble() - modelL) < 0.01 * modelL,
+             qPrintable(QStringLiteral("%1 vs %2").arg(lRow.value("estimate").toDouble()).arg(modelL)));
     QVERIFY(contents(plot).startsWith("<?xml"));
     QVERIFY(contents(plot).contains("estimate"));
 
