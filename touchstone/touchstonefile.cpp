@@ -157,6 +157,8 @@ bool cReader::line(const char* begin, const char* end)
     if (*begin == '#') {
         if (optionSeen)
             return true; // only the first option line counts
+        if (!out->frequencies.isEmpty() || !record.empty())
+            return fail(QStringLiteral("the option line (# ...) must come before the data"));
         optionSeen = true;
         return optionLine(words(begin + 1, end));
     }
@@ -184,6 +186,9 @@ bool cReader::keyword(const QByteArray& name, const std::vector<QByteArray>& res
     if (section == sectionNetwork || section == sectionNoise) {
         if (!finishRecord())
             return false;
+        // The data's shape is fixed once it has begun.
+        if (name != "noise data" && name != "end" && name != "begin information")
+            return fail(QStringLiteral("[%1] after [Network Data]").arg(shown(name)));
     }
     if (name == "version") {
         if (!versionTwo || out->version == 2)
@@ -192,6 +197,8 @@ bool cReader::keyword(const QByteArray& name, const std::vector<QByteArray>& res
             return fail(QStringLiteral("[Version] '%1' is not read (2.0 and 2.1 are)").arg(shown(value)));
         out->version = 2;
     } else if (name == "number of ports") {
+        if (out->ports != 0)
+            return fail(QStringLiteral("a second [Number of Ports]"));
         long long n = 0;
         if (!wholeNumber(&n) || !setPorts(int(qMin(n, 1000LL))))
             return false;

@@ -320,6 +320,15 @@ void TestTouchstoneFile::errors_data()
     QTest::newRow("name says 3, data is 2-port by lines")
         << QByteArray("# GHz S RI R 50\n1 0 0 0 0 0 0 0 0\n") << 3
         << "line 2: the record begun on line 2 has 9 of its 19 values";
+    QTest::newRow("option line after the data") << QByteArray("1 0.5 0\n# Hz S RI R 50\n") << 1
+                                                << "line 2: the option line (# ...) must come before the data";
+    QTest::newRow("second port count")
+        << QByteArray("[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 1\n[Number of Ports] 2\n") << 0
+        << "line 4: a second [Number of Ports]";
+    QTest::newRow("keyword inside the data")
+        << QByteArray("[Version] 2.0\n# GHz S RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 2\n"
+                      "[Network Data]\n1 0 0\n[Reference] 75\n2 0 0\n") << 0
+        << "line 7: [reference] after [Network Data]";
     QTest::newRow("DB out of range") << QByteArray("# GHz S DB R 50\n1 1e300 0\n") << 1
                                      << "line 2: a value out of range in the record of frequency 1";
 }
