@@ -216,8 +216,9 @@ QString batchResultsHelp()
                "oxide and\n                 substrate at each port) fitted to the data by least squares, "
                "starting from the estimate,\n                 as the SPICE subcircuit create --spice writes; the "
                "fit's residual is printed\n"
-               "Exit status 1 when a file cannot be read or written; the error names the line of the Touchstone "
-               "file.\n")
+               "  --shape SHAPE and geometry, levels, units: as for create ('volutor-batch create --help')\n"
+               "The plot is drawn by volutor-batch-picture, as picture is. Exit status 1 when a file cannot be read "
+               "or written;\nan error in the Touchstone file names its line.\n")
         .arg(QLatin1String(resultsUsage));
 }
 
