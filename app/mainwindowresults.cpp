@@ -49,16 +49,14 @@ void MainWindow::openResults()
         source = tr("%1, %2 turns, on %3")
                      .arg(tabWidget->tabText(shape)).arg(parameters.turns).arg(QFileInfo(templateSource).fileName());
     }
-    cResultsAnalysis analysis;
+    if (!resultsDialog)
+        resultsDialog = new cResultsDialog(dialogs, this);
     const cExtractionMode mode = resultsDefaultMode(data.ports, spiralIsDifferential(shape));
-    if (!analyseResults(data, mode, sonProject ? &model : nullptr, &analysis, &problem)) {
+    if (!resultsDialog->showResults(fileName, data, sonProject ? &model : nullptr, source, mode, &problem)) {
         dialogs->critical(this, windowTitle(), tr("Cannot read the inductor from %1:\n%2\n").arg(fileName, problem),
                           QMessageBox::Ok);
         return;
     }
-    if (!resultsDialog)
-        resultsDialog = new cResultsDialog(dialogs, this);
-    resultsDialog->showResults(fileName, analysis, source);
     resultsDialog->show();
     resultsDialog->raise();
 }

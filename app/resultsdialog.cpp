@@ -4,6 +4,7 @@
 #include "sonfile.h"
 #include "userdialogs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -49,6 +50,9 @@ cResultsDialog::cResultsDialog(cUserDialogs* userDialogs, QWidget* parent)
 {
     setObjectName(QStringLiteral("resultsDialog"));
     setWindowTitle(tr("Results"));
+    modeComboBox = new QComboBox(this);
+    modeComboBox->setObjectName(QStringLiteral("resultsModeComboBox"));
+    connect(modeComboBox, &QComboBox::activated, this, &cResultsDialog::changeMode);
     plotWidget = new cResultsPlotWidget(this);
     summaryLabel = new QLabel(this);
     summaryLabel->setObjectName(QStringLiteral("resultsSummary"));
@@ -78,16 +82,58 @@ cResultsDialog::cResultsDialog(cUserDialogs* userDialogs, QWidget* parent)
     splitter->addWidget(below);
     splitter->setStretchFactor(0, 3);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(modeComboBox);
     layout->addWidget(splitter);
     layout->addWidget(buttons);
     resize(700, 820);
 }
 
-void cResultsDialog::showResults(const QString& fileName, const cResultsAnalysis& results,
-                                 const QString& estimateSource)
+bool cResultsDialog::showResults(const QString& fileName, const cTouchstoneData& touchstone,
+                                 const cElectricalModel* electrical, const QString& source, cExtractionMode mode,
+                                 QString* problem)
 {
+    cResultsAnalysis results;
+    if (!analyseResults(touchstone, mode, electrical, &results, problem))
+        return false;
     dataFile = fileName;
+    data = touchstone;
+    hasModel = electrical != nullptr;
+    model = electrical ? *electrical : cElectricalModel();
+    estimateSource = source;
     analysis = results;
+    modeComboBox->clear();
+    const std::pair<cExtractionMode, QString> modes[] = {
+        {extractSingle, tr("Single-ended: port 1, port 2 grounded")},
+        {extractDifferential, tr("Differential: port 1 to port 2")},
+        {extractTapGrounded, tr("Differential, centre tap (port 3) grounded")}};
+    for (const auto& [m, text] : modes) {
+        if (extractionModeProblem(touchstone.ports, m).isEmpty())
+            modeComboBox->addItem(text, int(m));
+    }
+    modeComboBox->setCurrentIndex(modeComboBox->findData(int(mode)));
+    showAnalysis();
+    return true;
+}
+
+void cResultsDialog::changeMode(int index)
+{
+    const cExtractionMode mode = cExtractionMode(modeComboBox->itemData(index).toInt());
+    QString problem;
+    cResultsAnalysis results;
+    if (!analyseResults(data, mode, hasModel ? &model : nullptr, &results, &problem)) {
+        dialogs->critical(this, windowTitle(), tr("Cannot read the inductor in this mode:\n") + problem
+                                                   + QLatin1String("\n"),
+                          QMessageBox::Ok);
+        return;
+    }
+    analysis = results;
+    showAnalysis();
+}
+
+void cResultsDialog::showAnalysis()
+{
+    const QString fileName = dataFile;
+    const cResultsAnalysis& results = analysis;
     const cExtraction& e = results.data;
     setWindowTitle(tr("Results: %1").arg(QFileInfo(fileName).fileName()));
     plotWidget->setPlot(resultsPlot(QFileInfo(fileName).fileName() + QLatin1String(", ")
@@ -109,7 +155,7 @@ void cResultsDialog::showResults(const QString& fileName, const cResultsAnalysis
                             QString::number(results.fit.residual * 100, 'g', 3));
     else
         summary << tr("No fit: %1").arg(results.noFit);
-    if (estimateSource.isEmpty())
+    if (!hasModel)
         summary << tr("No estimate: open the template and set the tab to the spiral the data is of.");
     else if (!results.compared)
         summary << tr("No estimate: %1").arg(results.noComparison);

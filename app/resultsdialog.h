@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -41,10 +42,13 @@ class cResultsDialog : public QDialog
 public:
     cResultsDialog(cUserDialogs* dialogs, QWidget* parent);
 
-    // Shows the analysis of fileName; estimateSource names the spiral the
-    // estimate is of (empty: no estimate).
-    void showResults(const QString& fileName, const cResultsAnalysis& analysis, const QString& estimateSource);
+    // Reads the data of fileName in the mode and shows it, with the model's
+    // estimate when model is given (estimateSource names its spiral); false
+    // with *problem when the data cannot be read in that mode.
+    bool showResults(const QString& fileName, const cTouchstoneData& data, const cElectricalModel* model,
+                     const QString& estimateSource, cExtractionMode mode, QString* problem);
 
+    QComboBox* modeComboBox; // the modes the data's ports allow
     cResultsPlotWidget* plotWidget;
     QLabel* summaryLabel;
     QTableWidget* comparisonTable;
@@ -54,10 +58,17 @@ public:
 public Q_SLOTS:
     void exportPlot();
     void exportCsv();
+    void changeMode(int index);
 
 private:
+    void showAnalysis();
+
     cUserDialogs* dialogs;
     QString dataFile;
+    cTouchstoneData data;
+    bool hasModel = false;
+    cElectricalModel model;
+    QString estimateSource;
     cResultsAnalysis analysis;
 };
 

@@ -124,12 +124,21 @@ bool extractInductor(const cTouchstoneData& data, cExtractionMode mode, cExtract
     e.inductance = e.points.first().inductance;
     e.selfResonance = notANumber;
     for (int i = 1; i < e.points.size(); ++i) {
-        const double a = e.points.at(i - 1).impedance.imag();
-        const double b = e.points.at(i).impedance.imag();
-        if (a > 0 && b <= 0) {
+        const cComplex za = e.points.at(i - 1).impedance;
+        const cComplex zb = e.points.at(i).impedance;
+        if (za.imag() > 0 && zb.imag() <= 0) {
+            // Im Y falls through zero where Im Z does, and near the parallel
+            // resonance of an inductor it is almost straight in f, where Im Z
+            // swings steeply: interpolate it (Im Z at a series resonance).
+            double a = -(1.0 / za).imag();
+            double b = -(1.0 / zb).imag();
+            if (std::abs(zb) == 0 || !std::isfinite(a) || !std::isfinite(b)) {
+                a = za.imag();
+                b = zb.imag();
+            }
             const double fa = e.points.at(i - 1).frequency;
             const double fb = e.points.at(i).frequency;
-            e.selfResonance = fa + (fb - fa) * a / (a - b);
+            e.selfResonance = a == b ? fb : fa + (fb - fa) * a / (a - b);
             break;
         }
     }

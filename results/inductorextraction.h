@@ -35,7 +35,7 @@ struct cExtraction
     cExtractionMode mode = extractSingle;
     QList<cExtractedPoint> points;
     double inductance = 0;           // L_eff at the lowest frequency
-    double selfResonance = 0;        // first fall of Im Z through zero, interpolated; NaN when none in the band
+    double selfResonance = 0;        // first fall of Im Z through zero, interpolated (in Im Y); NaN when none in the band
     double qualityPeak = 0;          // the largest Q of the points; NaN when none is finite
     double qualityPeakFrequency = 0;
 };

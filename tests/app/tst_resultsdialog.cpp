@@ -8,6 +8,7 @@
 #include "resultsdialog.h"
 #include "windowtest.h"
 
+#include <QComboBox>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -65,8 +66,21 @@ void TestResultsDialog::showsDataEstimateAndFit()
     QCOMPARE(w.resultsDialog->comparisonTable->rowCount(), 6);
     QCOMPARE(w.resultsDialog->comparisonTable->item(0, 0)->text(), QString("L at 0.5 GHz"));
     QCOMPARE(w.resultsDialog->comparisonTable->item(0, 1)->text(), QString("2.003 nH"));
-    QVERIFY(w.resultsDialog->summaryLabel->text().contains("self-resonance: 11.24 GHz"));
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("self-resonance: 11.25 GHz"));
     QVERIFY(w.resultsDialog->summaryLabel->text().contains("Estimate: Round"));
+
+    // The modes a 2-port allows; another one reads the data again.
+    QComboBox* modes = w.resultsDialog->modeComboBox;
+    QCOMPARE(modes->count(), 2);
+    QCOMPARE(modes->currentIndex(), 0);
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("mode single"));
+    modes->setCurrentIndex(1);
+    emit modes->activated(1);
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("mode differential"));
+    // Between the ports the two 100 fF capacitors are in series: resonance
+    // at w^2 = 1 / (L 50 fF) - (R / L)^2, higher than with port 2 grounded.
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("self-resonance: 15.9"));
+    QCOMPARE(w.resultsDialog->comparisonTable->rowCount(), 6);
 
     const QString svg = dir.filePath("plot.svg");
     const QString csv = dir.filePath("points.csv");

@@ -128,6 +128,16 @@ void TestInductorExtraction::exactPiModel()
     QVERIFY(e.points.at(peak - 1).quality <= e.qualityPeak && e.points.at(peak + 1).quality <= e.qualityPeak);
     QVERIFY(e.qualityPeakFrequency < resonance);
 
+    // On a coarse grid (0.5 GHz steps) the interpolated resonance still
+    // holds to 0.2 %, with port 2 grounded and between the ports (the two
+    // capacitors in series).
+    for (const auto& [mode, capacitance] : {std::pair {extractSingle, c}, std::pair {extractDifferential, c / 2}}) {
+        QVERIFY(extractInductor(circuitData(circuit, 2, 2, band(0.5e9, 20e9, 40)), mode, &e, &error));
+        const double exact = std::sqrt(1 / (l * capacitance) - r * r / (l * l)) / (2 * pi);
+        QVERIFY2(std::fabs(e.selfResonance - exact) < 2e-3 * exact,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(e.selfResonance).arg(exact)));
+    }
+
     // A band that ends below the resonance has none.
     QVERIFY(extractInductor(circuitData(circuit, 2, 2, band(1e6, 5e9, 50)), extractSingle, &e, &error));
     QVERIFY(std::isnan(e.selfResonance));
