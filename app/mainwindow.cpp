@@ -148,6 +148,10 @@ void MainWindow::addElectricalPanel()
     actionExportSpice->setObjectName(QStringLiteral("actionExportSpice"));
     menu_File->insertAction(actionClose, actionExportSpice);
     connect(actionExportSpice, &QAction::triggered, this, &MainWindow::ExportSpiceModel);
+    actionOpenResults = new QAction(tr("Open Results..."), this);
+    actionOpenResults->setObjectName(QStringLiteral("actionOpenResults"));
+    menu_File->insertAction(actionExportSpice, actionOpenResults);
+    connect(actionOpenResults, &QAction::triggered, this, &MainWindow::openResults);
 
     auto* tools = new QMenu(tr("&Tools"), menubar);
     menubar->insertMenu(menuOptions->menuAction(), tools);
@@ -449,6 +453,7 @@ void MainWindow::readSettings()
     xgeomStart = settings.value("xgeomStart", true).toBool();
     xgeomStaircase = settings.value("xgeomStaircase", false).toBool();
     outputFolder = settings.value("OutputFolder", "").toString();
+    touchstoneRequest = settings.value("touchstoneRequest", true).toBool();
     metalNames.clear();
 
     // The template first, then the stored units, which win over its own:
@@ -489,6 +494,7 @@ void MainWindow::writeSettings()
     settings.setValue("xgeomStart", xgeomStart);
     settings.setValue("xgeomStaircase", xgeomStaircase);
     settings.setValue("OutputFolder", outputFolder);
+    settings.setValue("touchstoneRequest", touchstoneRequest);
 
     settings.beginGroup("Base");
     settings.setValue("SonTemplate", TechTemplateFileEdit->text());
@@ -839,7 +845,7 @@ void MainWindow::CreateSpiral(int shape)
     QString reason = templateOutputProblem(lastSpiralFile);
     if (reason.isEmpty()
         && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
-                               &reason)
+                               &reason, touchstoneRequest)
             == spiralCreated) {
         // The template in use holds the spiral just written; the next one
         // replaces it, so it is no circuit of the template to warn about.
@@ -1113,8 +1119,10 @@ void MainWindow::optionsSetup()
 {
     SetupDialog dialog(xgeomPath, xgeomStart, xgeomStaircase, this);
     dialog.setDialogs(dialogs);
+    dialog.TouchstoneCheckBox->setChecked(touchstoneRequest);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    touchstoneRequest = dialog.TouchstoneCheckBox->isChecked();
     xgeomPath = dialog.xgeomPathEdit->text();
     xgeomStart = dialog.xgeomStartCheckBox->checkState() == Qt::Checked;
     xgeomStaircase = dialog.StaircaseCheckBox->checkState() == Qt::Checked;

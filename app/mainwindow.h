@@ -18,6 +18,7 @@ class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
 class QBoxLayout;
+class cResultsDialog;
 class QCloseEvent;
 class QScrollArea;
 
@@ -125,8 +126,11 @@ private Q_SLOTS:
     void ExportSpiceModel();
     void ExportPicture();
     void designForInductance();
+    void openResults();
 
 private:
+    QString defaultResultsFile() const;
+
     QString lastSpiralFile;
     QString lastLayoutFile;
     QStringList metalNames;
@@ -134,6 +138,7 @@ private:
     QString xgeomPath;
     bool xgeomStart = true;
     bool xgeomStaircase = false;
+    bool touchstoneRequest = true; // created projects ask the simulator for a Touchstone file
     QString lastPictureFile;
     // The folder of the last project written, kept between runs.
     QString outputFolder;
@@ -156,6 +161,8 @@ private:
     ElectricalPanel* electricalPanel = nullptr;
     QAction* actionExportSpice = nullptr;
     QAction* actionDesign = nullptr;
+    QAction* actionOpenResults = nullptr;
+    cResultsDialog* resultsDialog = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;
@@ -172,6 +179,7 @@ private:
     friend class TestDialogs;
     friend class TestLayoutView;
     friend class TestDesignDialog;
+    friend class TestResultsDialog;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
+#include "batchresults.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -32,7 +33,7 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force] [--overwrite]";
+    "[--force] [--overwrite] [--no-touchstone-request]";
 const char* const estimateUsage =
     "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
@@ -70,7 +71,7 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
                           "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
@@ -86,7 +87,8 @@ QString mainHelp()
                           "standard error.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
-             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
+             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage),
+             QLatin1String(resultsUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -98,7 +100,10 @@ QString commandHelp(const QString& command)
                               "box, no spiral level, ...) is always refused; a warning\n(no bridge level, a width below "
                               "one cell, a length unit other than the template's, ...) is refused\nunless --force; a "
                               "note (the template's own polygons, which are not kept, ...) never refuses.\n"
-                              "  --staircase   enforce staircase fill on every polygon\n  --force       create "
+                              "  --staircase   enforce staircase fill on every polygon\n"
+                              "  --no-touchstone-request   no FILEOUT block: by default a template without one gets a "
+                              "request for\n                a Touchstone file beside the project ($BASENAME.s2p; .s3p "
+                              "with a centre tap)\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
                               "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
                               "not write\n  --spice FILE  also write the pi model as a SPICE subcircuit named after "
@@ -140,7 +145,9 @@ QString commandHelp(const QString& command)
                    "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"
                    "  --summary FILE.csv    one row per combination: values, file, status, problem and the estimate "
                    "fields;\n                        an existing one is replaced only with --overwrite, and it may "
-                   "not be one of the\n                        files the sweep writes\n"
+                   "not be one of the\n                        files the sweep writes; with the simulator's "
+                   "Touchstone file beside a project,\n                        also what results reads from it "
+                   "(data_... fields, fit_residual)\n"
                    "  --overwrite           replace existing projects and an existing --summary\n"
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
@@ -559,9 +566,10 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     // The spiral the checks built is the one written.
     const cSpiralCreateResult result =
         built ? spiralCreateBuiltProject(t.project.get(), std::move(*built), p, t.metalNames, t.layerFunctions,
-                                         args.has("--staircase"), output, &problem)
+                                         args.has("--staircase"), output, &problem,
+                                         !args.has("--no-touchstone-request"))
               : spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"),
-                                    output, &problem);
+                                    output, &problem, !args.has("--no-touchstone-request"));
     switch (result) {
     case spiralCreated:
         undo.keep = true;
@@ -1015,12 +1023,16 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return statusOk;
     }
 
+    if (command == QLatin1String("results"))
+        return batchResults(arguments.mid(1), out, err);
+
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
         valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << cBatchGds::flags();
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
+              << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
@@ -1045,7 +1057,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
         run = sweep;
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
         return statusUsage;
     }
 
@@ -1088,4 +1100,45 @@ int volutorBatchMain(const QStringList& arguments)
     out.flush();
     err.flush();
     return status;
+}
+
+void batchSpiralOptionNames(QStringList* valued, QStringList* flags)
+{
+    *valued = QStringList {"--shape", "--metals", "--functions", "--length-unit", "--inductance-unit"} + geometryOptions;
+    *flags = geometryFlags;
+}
+
+int batchReadSpiral(const QStringList& options, const QString& projectFile, cBatchSpiral* spiral, QString* message,
+                    QTextStream& err)
+{
+    QStringList valued, flags;
+    batchSpiralOptionNames(&valued, &flags);
+    cArguments args;
+    cTemplate t;
+    std::optional<cFailure> failure = args.parse(options, valued, flags);
+    if (!failure)
+        failure = readGeometry(args, &spiral->parameters);
+    if (!failure)
+        failure = readTemplate(projectFile, &t);
+    if (!failure)
+        failure = readLevels(args, &t);
+    if (!failure)
+        failure = applyUnits(args, &t.project->dimensions);
+    if (!failure) {
+        QVector<cSpiralProblem> problems =
+            spiralCheck(nullptr, spiral->parameters, {}, {}, t.project->dimensions.lng, QString());
+        problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                      [](const cSpiralProblem& p) { return !p.id.startsWith("value-"); }),
+                       problems.end());
+        if (auto refusal = batchReportProblems(problems, false, QStringLiteral("results"), err))
+            failure = cFailure {statusFailed, *refusal};
+    }
+    if (failure) {
+        *message = failure->message;
+        return failure->status;
+    }
+    spiral->project = std::move(t.project);
+    spiral->metalNames = t.metalNames;
+    spiral->layerFunctions = t.layerFunctions;
+    return statusOk;
 }

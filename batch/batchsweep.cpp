@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "batchchecks.h"
+#include "batchresults.h"
 #include "sonfile.h"
 #include "spicemodel.h"
 #include "sweeprunner.h"
@@ -43,6 +44,7 @@ struct cSweepJob
     QString problem;  // why it was skipped or failed, as create says it
     QString estimateProblem; // why the summary has no estimate for a written file
     QString estimate; // the summary's CSV fields
+    QString results;  // and those of the simulator's data beside the project
 };
 
 QString withSuffix(const QString& file, const char* suffix)
@@ -90,7 +92,8 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
     QStringList header;
     for (const cSweepAxis& axis : axes)
         header << axis.key;
-    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames();
+    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames()
+           << batchResultsSummaryFields();
     QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const cSweepJob& job : jobs) {
         QStringList row;
@@ -107,7 +110,7 @@ bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const
         row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(problem);
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
-            text += QLatin1Char(',') + job.estimate;
+            text += QLatin1Char(',') + job.estimate + QLatin1Char(',') + job.results;
         text += QLatin1Char('\n');
     }
     return sonnetSaveFile(fileName, text.toUtf8(), error);
@@ -276,6 +279,7 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             csvErr.flush();
             if (estimated == 0) {
                 job.estimate = csv.section(QLatin1Char('\n'), 1, 1);
+                job.results = batchResultsSummaryRow(job.file, setup.shape.endsWith(QLatin1String("diff")));
             } else {
                 // The summary would lie with empty columns: say why.
                 job.estimateProblem = estimateErr.trimmed().section(QLatin1Char('\n'), -1);

@@ -13,6 +13,33 @@ QString value(double v)
     return QString::number(v, 'g', 12);
 }
 
+void writeSeries(QTextStream& out, double inductance, double resistance)
+{
+    out << "Ls p1 n1 " << value(inductance) << "\n";
+    out << "Rs n1 p2 " << value(resistance) << "\n";
+}
+
+// The overlap capacitance across the ports, and at each port half the
+// oxide in series with half the substrate to ground.
+void writeCapacitances(QTextStream& out, double seriesCapacitance, bool substrate, double oxideCapacitance,
+                       double substrateCapacitance, double substrateConductance)
+{
+    if (seriesCapacitance > 0)
+        out << "Cs p1 p2 " << value(seriesCapacitance) << "\n";
+    if (!substrate)
+        return;
+    for (int port = 1; port <= 2; ++port) {
+        const QString p = QStringLiteral("p%1").arg(port);
+        QString node = p;
+        if (std::isfinite(oxideCapacitance)) {
+            node = QStringLiteral("s%1").arg(port);
+            out << "Cox" << port << ' ' << p << ' ' << node << ' ' << value(oxideCapacitance / 2) << "\n";
+        }
+        out << "Csub" << port << ' ' << node << " gnd " << value(substrateCapacitance / 2) << "\n";
+        out << "Rsub" << port << ' ' << node << " gnd " << value(2 / substrateConductance) << "\n";
+    }
+}
+
 } // namespace
 
 QString spiceSubcircuitName(const QString& fileName)
@@ -74,23 +101,10 @@ QString spiceSubcircuit(const cElectricalModel& model, double frequency, const Q
         out << "Rt c t1 " << value(rt > 0 && std::isfinite(rt) ? rt : 1e-12) << "\n";
         out << "Lt t1 ct " << value(model.tapInductance) << "\n";
     } else {
-        out << "Ls p1 n1 " << value(model.inductance) << "\n";
-        out << "Rs n1 p2 " << value(rs) << "\n";
+        writeSeries(out, model.inductance, rs);
     }
-    if (model.overlapCapacitance > 0)
-        out << "Cs p1 p2 " << value(model.overlapCapacitance) << "\n";
-    if (model.substrate) {
-        for (int port = 1; port <= 2; ++port) {
-            const QString p = QStringLiteral("p%1").arg(port);
-            QString node = p;
-            if (std::isfinite(model.oxideCapacitance)) {
-                node = QStringLiteral("s%1").arg(port);
-                out << "Cox" << port << ' ' << p << ' ' << node << ' ' << value(model.oxideCapacitance / 2) << "\n";
-            }
-            out << "Csub" << port << ' ' << node << " gnd " << value(model.substrateCapacitance / 2) << "\n";
-            out << "Rsub" << port << ' ' << node << " gnd " << value(2 / model.substrateConductance) << "\n";
-        }
-    }
+    writeCapacitances(out, model.overlapCapacitance, model.substrate, model.oxideCapacitance,
+                      model.substrateCapacitance, model.substrateConductance);
     out << ".ends " << name << "\n";
     out.flush();
     return text;
@@ -106,4 +120,20 @@ QString spiceWriteFile(const QString& fileName, const cElectricalModel& model, d
     if (!sonnetSaveFile(fileName, text.toUtf8(), &reason))
         return QStringLiteral("cannot write %1: %2").arg(fileName, reason);
     return QString();
+}
+
+QString spicePiSubcircuit(double inductance, double resistance, double seriesCapacitance, bool substrate,
+                          double oxideCapacitance, double substrateCapacitance, double substrateConductance,
+                          const QString& name, const QStringList& comments)
+{
+    QString text;
+    QTextStream out(&text);
+    for (const QString& comment : comments)
+        out << "* " << sonnetPrintable(comment) << "\n";
+    out << ".subckt " << name << " p1 p2 gnd\n";
+    writeSeries(out, inductance, resistance > 0 ? resistance : 1e-12);
+    writeCapacitances(out, seriesCapacitance, substrate, oxideCapacitance, substrateCapacitance, substrateConductance);
+    out << ".ends " << name << "\n";
+    out.flush();
+    return text;
 }

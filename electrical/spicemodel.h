@@ -9,6 +9,7 @@
 #include "spiralelectrical.h"
 
 #include <QString>
+#include <QStringList>
 
 // The subcircuit's name for a file: its name without folder and last
 // suffix, as a SPICE identifier. Letters, digits and '_' stay; a '.' becomes
@@ -22,6 +23,13 @@ QString spiceSubcircuitName(const QString& fileName);
 // written (no valid model, a resistance that is not known).
 QString spiceSubcircuit(const cElectricalModel& model, double frequency, const QString& name, const QString& title,
                         QString* problem);
+
+// The pi network without centre tap given element by element (a fitted one)
+// as the same subcircuit, named name, under the comment lines (each after
+// "* "). An infinite oxide capacitance leaves the oxide out.
+QString spicePiSubcircuit(double inductance, double resistance, double seriesCapacitance, bool substrate,
+                          double oxideCapacitance, double substrateCapacitance, double substrateConductance,
+                          const QString& name, const QStringList& comments);
 
 // Writes the subcircuit, named after the file, to the file as sonnetSaveFile
 // writes; an empty text on success, else why not ("cannot write FILE: " and

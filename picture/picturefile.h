@@ -9,8 +9,10 @@
 #include "viewtransform.h"
 
 #include <QFont>
+#include <QPainter>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 enum cPictureFormat { pictureUnknown = 0, pictureSvg = 1, picturePng = 2 };
 
@@ -32,6 +34,11 @@ QFont pictureFont();
 // empty text on success, otherwise why nothing was written. The file is
 // saved as sonnetSaveFile saves, with the system's reason when it cannot be.
 QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName);
+
+// Any drawing as such a file: paint draws on a canvas of size pixels with
+// the pictures' font set; saved as pictureWrite saves.
+QString pictureWritePainted(const QString& fileName, const QSize& size, const QString& title,
+                            const QString& description, const std::function<void(QPainter*)>& paint);
 
 // The same with the box and everything that leaves it fitted into the canvas.
 QString pictureWriteFitted(const cLayoutScene& scene, const QSize& size, const QString& fileName);

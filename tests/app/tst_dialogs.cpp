@@ -400,6 +400,7 @@ void TestDialogs::optionsDialog()
     w.xgeomPath = "/opt/xgeom";
     w.xgeomStart = true;
     w.xgeomStaircase = false;
+    w.touchstoneRequest = true;
     fake.openAnswers << browse;
 
     whenModal([ok](QDialog* d) {
@@ -410,6 +411,8 @@ void TestDialogs::optionsDialog()
         dialog->browseButton->click();
         dialog->xgeomStartCheckBox->setChecked(false);
         dialog->StaircaseCheckBox->setChecked(true);
+        QVERIFY(dialog->TouchstoneCheckBox->isChecked());
+        dialog->TouchstoneCheckBox->setChecked(false);
         if (ok)
             dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
         else
@@ -421,6 +424,7 @@ void TestDialogs::optionsDialog()
     QCOMPARE(w.xgeomPath, path);
     QCOMPARE(w.xgeomStart, !ok);
     QCOMPARE(w.xgeomStaircase, ok);
+    QCOMPARE(w.touchstoneRequest, !ok);
 }
 
 void TestDialogs::about()

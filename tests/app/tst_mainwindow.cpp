@@ -170,6 +170,7 @@ void TestMainWindow::firstStart()
     QVERIFY(w.rsdBridgeWidthEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
     QVERIFY(w.xgeomStart);
     QVERIFY(!w.xgeomStaircase);
+    QVERIFY(w.touchstoneRequest);
     QVERIFY(w.xgeomPath.isEmpty());
     // At (200, 200), or up and left as far as it takes to stay on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -237,6 +238,7 @@ void TestMainWindow::settingsRoundTrip()
         w.xgeomPath = "/opt/sonnet/bin/xgeom";
         w.xgeomStart = false;
         w.xgeomStaircase = true;
+        w.touchstoneRequest = false;
         w.rsTurnsDoubleSpinBox->setValue(3.75);
         w.rsSpiralWidthEdit->setText("11");
         w.rsSpacingEdit->setText("12");
@@ -288,6 +290,7 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(w.xgeomPath, QStringLiteral("/opt/sonnet/bin/xgeom"));
     QVERIFY(!w.xgeomStart);
     QVERIFY(w.xgeomStaircase);
+    QVERIFY(!w.touchstoneRequest);
     QCOMPARE(w.rsTurnsDoubleSpinBox->value(), 3.75);
     const QStringList texts = {w.rsSpiralWidthEdit->text(),  w.rsSpacingEdit->text(),     w.rsRadiusEdit->text(),
                                w.rsBridgeWidthEdit->text(),  w.nsSpiralWidthEdit->text(), w.nsSpacingEdit->text(),

@@ -37,6 +37,14 @@ for block in "$out"/block*.sh; do
     dir="${block%.sh}"
     mkdir -p "$dir"
     ln -s "$source/examples" "$dir/examples"
+    # What a `results` step reads after a simulation, as no simulator runs
+    # here: a lumped stand-in for the data (tests/data/readme-fixture.py)
+    # and, for the project beside it, the example's technology.
+    for data in $(sed -n 's/^volutor-batch results \([^ ]*\.s[1-4]p\).*/\1/p' "$block"); do
+        mkdir -p "$dir/$(dirname "$data")"
+        cp "$source/tests/data/readme-diff_N3.s3p" "$dir/$data"
+        cp "$source/examples/rfic-2metal-um.son" "$dir/${data%.*}.son"
+    done
     if ! (cd "$dir" && sh -eu "$block" >"$dir.out" 2>"$dir.err"); then
         echo "readme.sh: a README step fails: $block" >&2
         cat "$block" "$dir.err" >&2

@@ -263,11 +263,12 @@ void TestBatch::help()
     Run run = batch({"--help"});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
-                             "[units] [--staircase] [--force] [--overwrite]\n"));
+                             "[units] [--staircase] [--force] [--overwrite] [--no-touchstone-request]\n"));
+    QVERIFY(run.out.contains("volutor-batch results  FILE.sNp [--project FILE.son] "));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
     QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units]\n"));
     QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
-    for (const char* command : {"create", "estimate", "layers"}) {
+    for (const char* command : {"create", "estimate", "layers", "results"}) {
         run = batch({command, "--help"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("volutor-batch ") + command));

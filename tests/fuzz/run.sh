@@ -14,7 +14,7 @@ set -eu
 build=$1
 seconds=$2
 shift 2
-targets=${*:-fuzz_project fuzz_template fuzz_spiral fuzz_ranges fuzz_sweep}
+targets=${*:-fuzz_project fuzz_template fuzz_spiral fuzz_ranges fuzz_sweep fuzz_touchstone}
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/fuzz-artifacts"
@@ -24,6 +24,7 @@ for target in $targets; do
         fuzz_spiral) seeds="$here/corpus/spiral" dict="" maxlen=128 smoke=6000 ;;
         fuzz_ranges) seeds="$here/corpus/ranges" dict="" maxlen=256 smoke=100000 ;;
         fuzz_sweep) seeds="$here/corpus/sweep" dict="" maxlen=512 smoke=20000 ;;
+        fuzz_touchstone) seeds="$here/corpus/touchstone" dict="-dict=$here/touchstone.dict" maxlen=4096 smoke=100000 ;;
         fuzz_template) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=50000 ;;
         *) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=250000 ;;
     esac
