@@ -130,7 +130,8 @@ QString commandHelp(const QString& command)
                    "  --format F        text (default), csv or json\n"
                    "  --limit N         the most widths x spacings x sides searched (default 10000)\n"
                    "  --create --output FILE   write the best one as create would (checked before the search; the\n"
-                   "                    written path is said on standard error, standard output keeps the candidates)\n"
+                   "                    written path is said on standard error, standard output keeps the candidates);\n"
+                   "                    --force, --staircase, --no-touchstone-request as for create\n"
                    "A long search shows its progress and the time left on standard error.\n"
                    "No candidate: exit status 1, with the nearest geometry and what limits it.\n\n%2\n%3")
             .arg(QLatin1String(designUsage), QLatin1String(levelsHelp), QLatin1String(unitsHelp));
@@ -152,7 +153,7 @@ QString commandHelp(const QString& command)
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
                    "  --limit N             the most combinations (default 10000), counted before anything is made\n"
-                   "  --force, --staircase, --frequency as for create\n"
+                   "  --force, --staircase, --frequency, --no-touchstone-request as for create\n"
                    "Progress goes to standard error. Ctrl-C (or SIGTERM, or the terminal closing) stops after the files in\n"
                    "progress; every file is complete or absent, the summary is written with the rows never run as\n"
                    "\"not run\", and the exit status is 130. A file that cannot be written is listed as failed with the\n"
@@ -739,7 +740,7 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
 const QStringList passedValued = {"--template", "--shape", "--metals", "--functions", "--length-unit",
                                   "--inductance-unit", "--frequency"};
 const QStringList passedFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--staircase", "--force",
-                                 "--overwrite"};
+                                 "--overwrite", "--no-touchstone-request"};
 
 // An inductance in henries: a number in the template's unit, or with its own (2nH, 2.5n, 1.5e-9H).
 std::optional<cFailure> readTarget(const QString& text, double unitFactor, double* henries)
@@ -1050,11 +1051,12 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     } else if (command == QLatin1String("design")) {
         valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
                << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
-        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite";
+        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
     } else if (command == QLatin1String("sweep")) {
         valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
+              << "--no-touchstone-request";
         run = sweep;
     } else {
         err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;

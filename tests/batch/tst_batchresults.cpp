@@ -195,6 +195,17 @@ void TestBatchResults::touchstoneRequest()
     const QByteArray block = "FILEOUT\nTS D Y $BASENAME.s3p IC 8 S MA R 50\nEND FILEOUT\n";
     QVERIFY(contents(requested).contains("END VARSWP\n" + block));
     QCOMPARE(QByteArray(contents(requested)).replace(block, ""), contents(plain));
+
+    // A sweep and design's --create pass the choice on to every create.
+    const Run sweep = batch({"sweep", "--template", exampleTemplate, "--shape", "diff", "--turns", "2,3",
+                             "--no-touchstone-request", "--output", dir.filePath("swept_N{turns}.son")});
+    QVERIFY2(sweep.status == 0, qPrintable(sweep.err));
+    const Run design = batch({"design", "--template", exampleTemplate, "--shape", "diff", "--target", "1n",
+                              "--tolerance", "20%", "--no-touchstone-request", "--create", "--output",
+                              dir.filePath("designed.son")});
+    QVERIFY2(design.status == 0, qPrintable(design.err));
+    for (const QString& file : {dir.filePath("swept_N2.son"), dir.filePath("swept_N3.son"), dir.filePath("designed.son")})
+        QVERIFY2(!contents(file).contains("FILEOUT"), qPrintable(file));
 }
 
 // The subcircuit fitted to data from a pi network with oxide and substrate
