@@ -13,8 +13,8 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 600
-FUZZ_SMOKE_TIME ?= 60
-FUZZ_TARGETS ?= fuzz_project fuzz_template fuzz_spiral
+FUZZ_SMOKE_TIME ?= 900
+FUZZ_TARGETS ?= fuzz_project fuzz_template fuzz_spiral fuzz_ranges fuzz_sweep fuzz_touchstone
 FUZZ_SMOKE_TARGETS ?= $(FUZZ_TARGETS)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -39,13 +39,14 @@ test: test-quick
 test-quick: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-# About a minute per fuzz target, sanitizers on, with a fixed seed so that
-# the run in `make test` goes the same way on every machine (longer runs with
-# `make fuzz` explore at random); skipped with a word when clang is missing
-# (the set-up installs it).
+# Under a minute per fuzz target, sanitizers on: a fixed seed and a fixed
+# number of inputs per target, so that the run in `make test` tries the same
+# inputs on every machine, fast or busy (longer runs with `make fuzz` explore
+# at random); FUZZ_SMOKE_TIME only bounds a hang. Skipped with a word when
+# clang is missing (the set-up installs it).
 fuzz-smoke:
 	@if command -v clang++ >/dev/null 2>&1; then \
-		FUZZ_SEED=1 $(MAKE) --no-print-directory fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
+		FUZZ_SEED=1 FUZZ_RUNS=smoke $(MAKE) --no-print-directory fuzz FUZZ_TIME=$(FUZZ_SMOKE_TIME) FUZZ_TARGETS="$(FUZZ_SMOKE_TARGETS)"; \
 	else \
 		echo "make test: clang++ is not installed; the fuzz targets were not run"; \
 	fi

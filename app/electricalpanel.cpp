@@ -1,8 +1,8 @@
 #include "electricalpanel.h"
 
+#include "numberinput.h"
 #include "sonnetstream.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +10,9 @@
 
 namespace {
 
-// Computed at once up to this many path segments (about 20 ms), else on the worker.
-constexpr int directSegments = 700;
+// Computed at once up to this many path segments (about 20 ms for the slowest
+// shape, the n-sided differential, with the exact near pairs), else on the worker.
+constexpr int directSegments = 150;
 
 QString frequencyUnitText(const QString& unit)
 {
@@ -71,11 +72,7 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
 
     frequencyEdit = new QLineEdit(QStringLiteral("1"), this);
     frequencyEdit->setObjectName(QStringLiteral("electricalFrequencyEdit"));
-    auto* validator = new QDoubleValidator(1e-9, 1e15, 6, frequencyEdit);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c);
-    frequencyEdit->setValidator(validator);
+    installNumberValidator(frequencyEdit, 1e-9, 1e15, 6);
     frequencyEdit->setToolTip(tr("Frequency of R(f) and Q(f), in the frequency unit of the template"));
     frequencyUnitLabel = new QLabel(QStringLiteral("GHz"), this);
     inductanceLabel = valueLabel(this);

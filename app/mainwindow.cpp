@@ -7,6 +7,7 @@
 #include "installation.h"
 #include "layoutexport.h"
 #include "layoutscene.h"
+#include "numberinput.h"
 #include "picturefile.h"
 #include "problemspanel.h"
 #include "setupdialog.h"
@@ -23,7 +24,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDoubleValidator>
 #include <QLocale>
 #include <QMenu>
 #include <QFileInfo>
@@ -31,8 +31,10 @@
 #include <QGridLayout>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -42,14 +44,10 @@ cSonProject* sonProject = nullptr;
 namespace {
 
 // Parameter edits take 0.001 to 1000000 with the given decimals, in the C
-// locale whatever the user's locale ("1.5", never "1,5").
+// locale whatever the user's locale ("1.5"; a comma typed becomes the point).
 void installValidator(QLineEdit* edit, int decimals = 3)
 {
-    auto* validator = new QDoubleValidator(0.001, 1000000, decimals, edit);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c);
-    edit->setValidator(validator);
+    installNumberValidator(edit, 0.001, 1000000, decimals);
 }
 
 // "On Windows" and its kin, as the first-use question names the platform.
@@ -67,35 +65,6 @@ QString platformName()
 bool isChecked(const QCheckBox* box)
 {
     return box->checkState() == Qt::Checked;
-}
-
-// Puts the panel right under the anchor, in the nearest vertical box layout
-// that holds the anchor (directly or in a row beside other widgets).
-bool containsWidget(QLayout* layout, QWidget* widget)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget || (item->layout() && containsWidget(item->layout(), widget)))
-            return true;
-    }
-    return false;
-}
-
-bool insertBelow(QLayout* layout, QWidget* anchor, QWidget* panel)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->layout() && insertBelow(item->layout(), anchor, panel))
-            return true;
-        if (item->widget() == anchor || (item->layout() && containsWidget(item->layout(), anchor))) {
-            auto* box = qobject_cast<QBoxLayout*>(layout);
-            if (!box || box->direction() != QBoxLayout::TopToBottom)
-                return false;
-            box->insertWidget(i + 1, panel);
-            return true;
-        }
-    }
-    return false;
 }
 
 // Keeps an action's enabled state equal to its button's, so a shortcut or a
@@ -135,7 +104,7 @@ MainWindow::MainWindow()
     templateLoad = new cTemplateLoad(TechTemplateFileEdit);
     connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
 
-    insertProblemsPanel();
+    arrangeColumns();
 
     connect(OpenTechButton, &QPushButton::clicked, this, &MainWindow::OpenTechButtonClicked);
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateLengthUnits);
@@ -169,13 +138,6 @@ MainWindow::~MainWindow() = default;
 void MainWindow::addElectricalPanel()
 {
     electricalPanel = new ElectricalPanel(centralWidget());
-    bool placed = false;
-    for (QWidget* w = groupBox_4; w && !placed && w != this; w = w->parentWidget()) {
-        QWidget* parent = w->parentWidget();
-        placed = parent && parent->layout() && insertBelow(parent->layout(), w, electricalPanel);
-    }
-    if (!placed && centralWidget()->layout())
-        centralWidget()->layout()->addWidget(electricalPanel);
 
     InductanceLabel->setToolTip(
         tr("Classic closed-form estimates of a planar spiral: the current-sheet expression and the modified "
@@ -186,6 +148,10 @@ void MainWindow::addElectricalPanel()
     actionExportSpice->setObjectName(QStringLiteral("actionExportSpice"));
     menu_File->insertAction(actionClose, actionExportSpice);
     connect(actionExportSpice, &QAction::triggered, this, &MainWindow::ExportSpiceModel);
+    actionOpenResults = new QAction(tr("Open Results..."), this);
+    actionOpenResults->setObjectName(QStringLiteral("actionOpenResults"));
+    menu_File->insertAction(actionExportSpice, actionOpenResults);
+    connect(actionOpenResults, &QAction::triggered, this, &MainWindow::openResults);
 
     auto* tools = new QMenu(tr("&Tools"), menubar);
     menubar->insertMenu(menuOptions->menuAction(), tools);
@@ -202,8 +168,8 @@ void MainWindow::ExportSpiceModel()
         dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
         return;
     }
-    const QString fileName = dialogs->getSaveFileName(this, tr("Export SPICE Model"), QString(),
-                                                      tr("SPICE Files (*.cir);;All Files (*.*)"));
+    const QString fileName =
+        askOutputFile(tr("Export SPICE Model"), besideLastSpiral(".cir"), tr("SPICE Files (*.cir);;All Files (*.*)"));
     if (fileName.isEmpty())
         return;
     const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
@@ -222,26 +188,55 @@ void MainWindow::ExportSpiceModel()
     statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
 }
 
-// The problems list goes right under the estimate's box, across the width of
-// the window's row that holds it, so its texts have room to read.
-void MainWindow::insertProblemsPanel()
+// Two columns that fit a 1280 x 800 screen: on the left the template, the
+// shape tabs, the estimate and Create, in one scroll area that scrolls as one
+// where the window is short; on the right the view with the electrical model
+// and the problems list under it, where long texts have the width to read.
+// In a window too low for that (a small screen at twice the scale) the two
+// panels join the end of the column and the view takes the whole right side.
+void MainWindow::arrangeColumns()
 {
-    QWidget* estimateBox = InductanceLabel->parentWidget();
-    QWidget* host = estimateBox->parentWidget();
-    problemsPanel = new cProblemsPanel(host);
-    if (auto* outer = qobject_cast<QBoxLayout*>(host ? host->layout() : nullptr)) {
-        for (int i = 0; i < outer->count(); ++i) {
-            QLayoutItem* item = outer->itemAt(i);
-            if (item->widget() == estimateBox || (item->layout() && item->layout()->indexOf(estimateBox) >= 0)) {
-                outer->insertWidget(i + 1, problemsPanel, 1);
-                return;
-            }
-        }
-    }
-    // Otherwise inside the estimate's own box, under its labels.
-    problemsPanel->setParent(estimateBox);
-    if (auto* grid = qobject_cast<QGridLayout*>(estimateBox->layout()))
-        grid->addWidget(problemsPanel, grid->rowCount(), 0, 1, grid->columnCount());
+    problemsPanel = new cProblemsPanel(centralWidget());
+    inputColumn = qobject_cast<QBoxLayout*>(inputWidget->layout());
+    for (QWidget* box : {groupBox_4, groupBox_5})
+        inputColumn->addWidget(box);
+    inputColumn->addStretch(1);
+
+    auto* right = new QWidget(centralWidget());
+    right->setObjectName(QStringLiteral("viewColumn"));
+    right->setSizePolicy(layoutView->sizePolicy());
+    delete centralWidget()->layout()->replaceWidget(layoutView, right);
+    viewColumn = new QVBoxLayout(right);
+    viewColumn->setContentsMargins(0, 0, 0, 0);
+    viewColumn->addWidget(layoutView, 1);
+    // Where the window is narrower than the panel it scrolls sideways
+    // rather than being cut off.
+    electricalArea = new QScrollArea(right);
+    electricalArea->setObjectName(QStringLiteral("electricalArea"));
+    electricalArea->setFrameShape(QFrame::NoFrame);
+    electricalArea->setWidgetResizable(true);
+    electricalArea->setWidget(electricalPanel);
+    electricalArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewColumn->addWidget(electricalArea);
+    viewColumn->addWidget(problemsPanel);
+    // A few rows of problems; the list scrolls beyond them, the view keeps the rest.
+    problemsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    problemsPanel->setMaximumHeight(7 * fontMetrics().lineSpacing());
+}
+
+// The panels under the view, or at the end of the input column in a low window.
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const bool low = height() < lowWindowHeight;
+    if (low == panelsInColumn)
+        return;
+    panelsInColumn = low;
+    QBoxLayout* target = low ? inputColumn : viewColumn;
+    // In the column before its closing stretch, under the view after it.
+    int at = low ? inputColumn->count() - 1 : viewColumn->count();
+    for (QWidget* panel : {static_cast<QWidget*>(electricalArea), static_cast<QWidget*>(problemsPanel)})
+        target->insertWidget(at++, panel);
 }
 
 void MainWindow::setDialogs(cUserDialogs* userDialogs)
@@ -291,6 +286,8 @@ void MainWindow::connectPages()
     installValidator(nsdSpiralWidthEdit, 2);
     for (QLineEdit* edit : {nsdSpacingEdit, nsdRadiusEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit})
         installValidator(edit);
+    for (QAbstractSpinBox* spin : tabWidget->findChildren<QAbstractSpinBox*>())
+        acceptDecimalComma(spin);
 }
 
 // The menu's actions, the view's inputs and the pointer read-out. Every
@@ -351,8 +348,18 @@ void MainWindow::connectView()
     connect(layoutView, &cLayoutView::pointerLeft, pointerLabel, &QLabel::clear);
 }
 
+// A changed layer setup that was not saved is not lost without a question.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (layersUnsaved && sonProject) {
+        const QMessageBox::StandardButton answer = dialogs->question(
+            this, windowTitle(), tr("The layer setup was changed and not saved.\nSave it as a template before closing?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && saveLayerSetup() != cLayerSave::saved)) {
+            event->ignore();
+            return;
+        }
+    }
     templateLoad->cancel();
     writeSettings();
     event->accept();
@@ -445,6 +452,8 @@ void MainWindow::readSettings()
     xgeomPath = settings.value("xgeomPath", "").toString();
     xgeomStart = settings.value("xgeomStart", true).toBool();
     xgeomStaircase = settings.value("xgeomStaircase", false).toBool();
+    outputFolder = settings.value("OutputFolder", "").toString();
+    touchstoneRequest = settings.value("touchstoneRequest", true).toBool();
     metalNames.clear();
 
     // The template first, then the stored units, which win over its own:
@@ -457,6 +466,7 @@ void MainWindow::readSettings()
     lengthUnitComboBox->setCurrentIndex(storedLengthIndex);
     inductanceUnitComboBox->setCurrentIndex(storedInductanceIndex);
     tabWidget->setCurrentIndex(settings.value("SpiralType", "0").toInt());
+    electricalPanel->frequencyEdit->setText(settings.value("Frequency", "1").toString());
     settings.endGroup();
 
     for (const cSettingsGroup& group : shapeSettings()) {
@@ -483,12 +493,15 @@ void MainWindow::writeSettings()
     settings.setValue("xgeomPath", xgeomPath);
     settings.setValue("xgeomStart", xgeomStart);
     settings.setValue("xgeomStaircase", xgeomStaircase);
+    settings.setValue("OutputFolder", outputFolder);
+    settings.setValue("touchstoneRequest", touchstoneRequest);
 
     settings.beginGroup("Base");
     settings.setValue("SonTemplate", TechTemplateFileEdit->text());
     settings.setValue("LengthIndex", lengthUnitComboBox->currentIndex());
     settings.setValue("InductanceIndex", inductanceUnitComboBox->currentIndex());
     settings.setValue("SpiralType", tabWidget->currentIndex());
+    settings.setValue("Frequency", electricalPanel->frequencyEdit->text());
     settings.endGroup();
 
     for (const cSettingsGroup& group : shapeSettings()) {
@@ -589,6 +602,7 @@ void MainWindow::templateLoaded(cSonProject* project)
 
 void MainWindow::applyTemplate()
 {
+    layersUnsaved = false;
     EditLayersButton->setEnabled(true);
     templateSource = TechTemplateFileEdit->text();
 
@@ -820,17 +834,22 @@ void MainWindow::CreateSpiral(int shape)
     if (!layoutChecksPass(parameters))
         return;
 
-    lastSpiralFile = dialogs->getSaveFileName(this, tr("Create Simulation File"), lastSpiralFile,
-                                              tr("Sonnet Files (*.son);;All Files (*.*)"));
+    const QString start = lastSpiralFile.isEmpty() ? proposedOutput(QStringLiteral("spiral.son")) : lastSpiralFile;
+    lastSpiralFile = askOutputFile(tr("Create Simulation File"), start, tr("Sonnet Files (*.son);;All Files (*.*)"),
+                                   tr("\nIts simulation results in sondata/ are deleted."));
     if (lastSpiralFile.isEmpty() || !sonProject)
         return;
+    outputFolder = QFileInfo(lastSpiralFile).absolutePath();
 
     // Writing over the template would replace it by the spiral.
     QString reason = templateOutputProblem(lastSpiralFile);
     if (reason.isEmpty()
         && spiralCreateProject(sonProject, parameters, &metalNames, &layerFunctions, xgeomStaircase, lastSpiralFile,
-                               &reason)
+                               &reason, touchstoneRequest)
             == spiralCreated) {
+        // The template in use holds the spiral just written; the next one
+        // replaces it, so it is no circuit of the template to warn about.
+        sonProject->clearGeo();
         reportOrLaunch();
         return;
     }
@@ -880,12 +899,24 @@ void MainWindow::reportOrLaunch()
         dialogs->information(this, windowTitle(), created, QMessageBox::Ok);
         return;
     }
-    // Not waited on, not observed; the process object lives as long as the
-    // program, so the editor outlives this call. The list keeps every one
-    // reachable (the leak checker of the sanitizer build counts on it).
+    const QString notStarted = created + tr("\nxGeom was not started: %1\nChoose the xGeom program under Options > Setup.\n");
+    const QFileInfo program(xgeomPath);
+    if (!program.isFile() || !program.isExecutable()) {
+        dialogs->critical(this, windowTitle(), notStarted.arg(tr("%1 is not an executable file.").arg(xgeomPath)),
+                          QMessageBox::Ok);
+        return;
+    }
+    // Not waited on; only a failure to start is reported. The process object
+    // lives as long as the program, so the editor outlives this call. The
+    // list keeps every one reachable (the leak checker of the sanitizer build
+    // counts on it).
     static auto* editors = new QList<QProcess*>;
     auto* xgeom = new QProcess;
     editors->append(xgeom);
+    connect(xgeom, &QProcess::errorOccurred, this, [this, xgeom, notStarted](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            dialogs->critical(this, windowTitle(), notStarted.arg(xgeom->errorString()), QMessageBox::Ok);
+    });
     xgeom->start(xgeomPath, QStringList{lastSpiralFile}, QIODevice::ReadWrite);
 }
 
@@ -921,34 +952,99 @@ void MainWindow::ViewTechButtonClicked()
         metalNames << cellText(k, 0);
         layerFunctions << cellText(k, 1);
     }
+    layersUnsaved = true;
     UpdateEstimate();
     UpdateView();
 
-    if (dialogs->question(this, windowTitle(), tr("Layer setup changed\nSave modified template?"),
-                          QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes) {
-        const QString name = dialogs->getSaveFileName(this, tr("Save Template As"), TechTemplateFileEdit->text(),
-                                                       tr("Sonnet Files (*.son);;All Files (*.*)"));
-        if (!name.isEmpty() && sonProject) {
-            // Saved over the template itself, the template's own circuit
-            // and simulation results would be lost.
-            QString reason = templateOutputProblem(name);
-            if (reason.isEmpty()) {
-                sonProject->clearGeo();
-                SaveProject(name, &reason);
-            }
-            if (!reason.isEmpty()) {
-                dialogs->critical(this, windowTitle(),
-                                  tr("Error saving template\n") + name + QLatin1String("\n") + reason
-                                      + QLatin1String("\n"),
-                                  QMessageBox::Ok);
-                return;
-            }
-        }
-        TechTemplateFileEdit->setText(name);
-    } else {
+    // Not saved, the field no longer names a file that holds this setup; a
+    // save that failed keeps it, as the message names the file.
+    const bool save = dialogs->question(this, windowTitle(), tr("Layer setup changed\nSave modified template?"),
+                                        QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+    if (!save || saveLayerSetup() == cLayerSave::cancelled)
         TechTemplateFileEdit->clear();
+}
+
+// "Save Template As": a new name is proposed beside the template, and the
+// template itself is refused before anything is asked about replacing it.
+MainWindow::cLayerSave MainWindow::saveLayerSetup()
+{
+    const QString name = askOutputFile(tr("Save Template As"), proposedTemplateName(),
+                                       tr("Sonnet Files (*.son);;All Files (*.*)"));
+    if (name.isEmpty() || !sonProject)
+        return cLayerSave::cancelled;
+    // Saved over the template itself, the template's own circuit and
+    // simulation results would be lost.
+    QString reason = templateOutputProblem(name);
+    if (reason.isEmpty()) {
+        sonProject->clearGeo();
+        SaveProject(name, &reason);
     }
+    if (!reason.isEmpty()) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Error saving template\n") + name + QLatin1String("\n") + reason + QLatin1String("\n"),
+                          QMessageBox::Ok);
+        return cLayerSave::failed;
+    }
+    TechTemplateFileEdit->setText(name);
+    layersUnsaved = false;
+    return cLayerSave::saved;
+}
+
+// A file to write, from a save dialog that asks nothing itself: the
+// template is left to the caller, which refuses it without a question; any
+// other existing file is asked about here (what is lost in detail). Empty
+// when cancelled or not to be replaced.
+QString MainWindow::askOutputFile(const QString& caption, const QString& start, const QString& filter,
+                                  const QString& detail)
+{
+    const QString name = dialogs->getNewFileName(this, caption, start, filter);
+    // Folders, devices and the like are refused by the writer with its reason.
+    if (name.isEmpty() || !templateOutputProblem(name).isEmpty() || !QFileInfo(name).isFile())
+        return name;
+    if (dialogs->question(this, windowTitle(), tr("%1 exists.\nReplace it?").arg(name) + detail,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return QString();
+    return name;
+}
+
+// The template's name with "-layers" (and a number once that is taken),
+// beside it where that folder can be written, else in the output folder.
+QString MainWindow::proposedTemplateName() const
+{
+    const QFileInfo source(templateSource.isEmpty() ? TechTemplateFileEdit->text() : templateSource);
+    const QFileInfo folder(source.absolutePath());
+    const QDir dir(folder.isDir() && folder.isWritable() ? source.absolutePath()
+                                                          : QFileInfo(proposedOutput(QStringLiteral("x"))).absolutePath());
+    const QString base = source.completeBaseName().isEmpty() ? QStringLiteral("template") : source.completeBaseName();
+    QString name = dir.filePath(base + QLatin1String("-layers.son"));
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("%1-layers-%2.son").arg(base).arg(n));
+    return name;
+}
+
+// The last spiral's name with another suffix, or "spiral" and the suffix
+// in the output folder before the first spiral.
+QString MainWindow::besideLastSpiral(const char* suffix) const
+{
+    if (lastSpiralFile.isEmpty())
+        return proposedOutput(QLatin1String("spiral") + QLatin1String(suffix));
+    const QFileInfo spiral(lastSpiralFile);
+    return spiral.dir().filePath(spiral.completeBaseName() + QLatin1String(suffix));
+}
+
+// A file name in the folder the last output went to, else in the user's
+// documents folder (or home): never the installed examples.
+QString MainWindow::proposedOutput(const QString& fileName) const
+{
+    QString folder = outputFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(fileName);
 }
 
 // Why fileName must not be written: it is the template, by the name in the
@@ -1001,13 +1097,9 @@ void MainWindow::ExportLayout()
         return;
     }
 
-    QString start = lastLayoutFile;
-    if (start.isEmpty() && !lastSpiralFile.isEmpty()) {
-        const QFileInfo spiral(lastSpiralFile);
-        start = spiral.dir().filePath(spiral.completeBaseName() + QLatin1String(".gds"));
-    }
-    const QString fileName = dialogs->getSaveFileName(this, tr("Export Layout (GDSII)"), start,
-                                                      tr("GDSII Files (*.gds);;All Files (*.*)"));
+    const QString start = lastLayoutFile.isEmpty() ? besideLastSpiral(".gds") : lastLayoutFile;
+    const QString fileName =
+        askOutputFile(tr("Export Layout (GDSII)"), start, tr("GDSII Files (*.gds);;All Files (*.*)"));
     if (fileName.isEmpty() || !sonProject)
         return;
     lastLayoutFile = fileName;
@@ -1027,8 +1119,10 @@ void MainWindow::optionsSetup()
 {
     SetupDialog dialog(xgeomPath, xgeomStart, xgeomStaircase, this);
     dialog.setDialogs(dialogs);
+    dialog.TouchstoneCheckBox->setChecked(touchstoneRequest);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    touchstoneRequest = dialog.TouchstoneCheckBox->isChecked();
     xgeomPath = dialog.xgeomPathEdit->text();
     xgeomStart = dialog.xgeomStartCheckBox->checkState() == Qt::Checked;
     xgeomStaircase = dialog.StaircaseCheckBox->checkState() == Qt::Checked;
@@ -1104,9 +1198,9 @@ void MainWindow::UpdateView(bool draft)
     if (!viewReady)
         return;
     const cLayoutScene scene = currentScene();
-    const bool drawn = !scene.polygons.isEmpty();
-    DrawnSizeLabel->setText(drawn ? estimateNumberText(scene.extent.width()) + QStringLiteral(" \u00d7 ")
-                                        + estimateNumberText(scene.extent.height())
+    const bool drawn = !scene.footprint.isEmpty();
+    DrawnSizeLabel->setText(drawn ? estimateNumberText(scene.footprint.width()) + QStringLiteral(" \u00d7 ")
+                                        + estimateNumberText(scene.footprint.height())
                                   : QString());
     DrawnSizeUnitLabel->setText(scene.unit);
     layoutView->setScene(scene, draft);
@@ -1138,8 +1232,9 @@ QSize MainWindow::firstStartSize(QPoint* position) const
 // The view as it is (zoom, pan, size) into an SVG or PNG file.
 void MainWindow::ExportPicture()
 {
-    QString fileName = dialogs->getSaveFileName(this, tr("Export Picture"), lastPictureFile,
-                                                tr("SVG Pictures (*.svg);;PNG Pictures (*.png)"));
+    QString fileName = askOutputFile(tr("Export Picture"),
+                                     lastPictureFile.isEmpty() ? besideLastSpiral(".svg") : lastPictureFile,
+                                     tr("SVG Pictures (*.svg);;PNG Pictures (*.png)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

@@ -17,7 +17,10 @@ class cTemplateLoad;
 class cProblemsPanel;
 class cUserDialogs;
 class ElectricalPanel;
+class QBoxLayout;
+class cResultsDialog;
 class QCloseEvent;
+class QScrollArea;
 
 // Title bar and borders a window manager adds around the window, allowed
 // for when the first-start geometry is fitted to the screen.
@@ -42,6 +45,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void readSettings();
@@ -72,7 +76,7 @@ private:
     QList<cSettingsGroup> shapeSettings();
 
     void connectPages();
-    void insertProblemsPanel();
+    void arrangeColumns();
     double editValue(const QLineEdit* edit) const;
     cSpiralParameters formParameters(int shape) const;
     // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
@@ -83,6 +87,13 @@ private:
     void reportOrLaunch();
     bool layoutChecksPass(const cSpiralParameters& parameters);
     QString templateOutputProblem(const QString& fileName) const;
+    enum class cLayerSave { saved, cancelled, failed };
+    cLayerSave saveLayerSetup();
+    QString proposedTemplateName() const;
+    QString askOutputFile(const QString& caption, const QString& start, const QString& filter,
+                          const QString& detail = QString());
+    QString proposedOutput(const QString& fileName) const;
+    QString besideLastSpiral(const char* suffix) const;
     void addElectricalPanel();
 
     // The layout view: the scene of the current tab's spiral, built as
@@ -115,8 +126,11 @@ private Q_SLOTS:
     void ExportSpiceModel();
     void ExportPicture();
     void designForInductance();
+    void openResults();
 
 private:
+    QString defaultResultsFile() const;
+
     QString lastSpiralFile;
     QString lastLayoutFile;
     QStringList metalNames;
@@ -124,7 +138,20 @@ private:
     QString xgeomPath;
     bool xgeomStart = true;
     bool xgeomStaircase = false;
+    bool touchstoneRequest = true; // created projects ask the simulator for a Touchstone file
     QString lastPictureFile;
+    // The folder of the last project written, kept between runs.
+    QString outputFolder;
+    // The two columns (arrangeColumns) and where the electrical model and the
+    // problems list are: under the view, or in a window lower than
+    // lowWindowHeight at the end of the input column.
+    static constexpr int lowWindowHeight = 480;
+    QBoxLayout* inputColumn = nullptr;
+    QBoxLayout* viewColumn = nullptr;
+    QScrollArea* electricalArea = nullptr;
+    bool panelsInColumn = false;
+    // The layer setup was changed and not saved as a template.
+    bool layersUnsaved = false;
     bool viewReady = false; // set once the constructor has restored the form
     QLabel* pointerLabel = nullptr;
 
@@ -134,6 +161,8 @@ private:
     ElectricalPanel* electricalPanel = nullptr;
     QAction* actionExportSpice = nullptr;
     QAction* actionDesign = nullptr;
+    QAction* actionOpenResults = nullptr;
+    cResultsDialog* resultsDialog = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;
@@ -150,6 +179,7 @@ private:
     friend class TestDialogs;
     friend class TestLayoutView;
     friend class TestDesignDialog;
+    friend class TestResultsDialog;
 };
 
 #endif

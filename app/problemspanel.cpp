@@ -42,6 +42,12 @@ void cProblemsPanel::setProblems(const QVector<cSpiralProblem>& problems)
         if (tints[problem.severity].isValid())
             item->setBackground(tints[problem.severity]);
     }
+    // As high as its rows, up to the height the window allows it.
+    int rows = 2 * list->frameWidth();
+    for (int i = 0; i < list->count(); ++i)
+        rows += list->sizeHintForRow(i);
+    list->setMinimumHeight(qMin(rows, 60));
+    list->setMaximumHeight(qMax(rows, 60));
     setVisible(!shown.isEmpty());
 }
 

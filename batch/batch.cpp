@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "batchgds.h"
+#include "batchnumbers.h"
 #include "batchsweep.h"
 #include "designranges.h"
 #include "estimatereport.h"
@@ -8,6 +9,7 @@
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
+#include "batchresults.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -15,6 +17,7 @@
 #include "spiralestimate.h"
 #include "volutorconfig.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
@@ -30,18 +33,21 @@ enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
-    "[--force] [--overwrite]";
-const char* const estimateUsage = "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]";
+    "[--force] [--overwrite] [--no-touchstone-request]";
+const char* const estimateUsage =
+    "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] [--solve]\n"
+    "                       [--sweep A:B:S | --sweep A:B --points N] [--touchstone FILE.s2p]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
     "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
     "[units]";
 const char* const designUsage =
     "volutor-batch design   --target L --template FILE --shape SHAPE [geometry lists] [--tolerance T] [--max-extent X] "
-    "[--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--create --output FILE]";
+    "[--min-radius R] [--max-fill F] [--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--limit N] "
+    "[--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
-    "[--spice] [--summary FILE.csv] [-j N] [--strict]";
+    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -54,7 +60,7 @@ const char* const geometryHelp =
     "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
     "  --feed-auto        the feed gap equals the spacing (default)\n"
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
-    "  lengths from 0.001 to 1000000, in the project's length unit\n";
+    "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
     "  --metals A,B,...      metal type of every level (\"Lossless\" or a metal of the template)\n"
@@ -66,31 +72,44 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
-                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error.\n"
-                          "A project --output that exists is replaced only with --overwrite (its sondata/ results are deleted);\n"
-                          "a file to write (--output, --gds, --spice, --summary) that is the --template is always "
-                          "refused.\n"
+                          "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
+                          "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
+                          "A project's name is its file name less .son: every project --output ends in .son, and its\n"
+                          "results are in sondata/<name> beside it. A project --output that exists, or whose sondata/<name>\n"
+                          "holds results, is replaced only with --overwrite (the results are deleted); so is a --gds or\n"
+                          "--spice file that is not a layout or model volutor-batch wrote. A file to write (--output, --gds,\n"
+                          "--spice, --summary) that is the --template is always refused, and so are two that are one file\n"
+                          "(by path, \"..\" or a link). Missing folders of a file to write are made.\n"
+                          "Numbers: frequencies in Hz with k, M or MEG, G, T and Hz in either case (2.4GHz, 900K; m is\n"
+                          "refused as ambiguous); inductances with f, p, n, u, m and H (2.5n, 2.5nH); lengths with mil, in,\n"
+                          "um, mm, cm or m. Standard output holds data only (files written, estimates); messages go to\n"
+                          "standard error.\n"
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
-             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage));
+             QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage),
+             QLatin1String(resultsUsage));
 }
 
 QString commandHelp(const QString& command)
 {
     if (command == QLatin1String("create"))
         return QStringLiteral("%1\n\nWrites the spiral into a copy of the template and prepares sondata/<name> beside "
-                              "the output; prints the written path.\nThe checks the window makes come first, one line "
+                              "the output; prints the written paths.\nThe checks the window makes come first, one line "
                               "each on standard error: an error (a value out\nof range, a spiral that does not fit the "
-                              "box, ...) is always refused; a warning (no spiral or bridge level,\na width below one "
-                              "cell, a length unit other than the template's, ...) is refused unless --force; a note\n"
-                              "never refuses.\n"
-                              "  --staircase   enforce staircase fill on every polygon\n  --force       create "
+                              "box, no spiral level, ...) is always refused; a warning\n(no bridge level, a width below "
+                              "one cell, a length unit other than the template's, ...) is refused\nunless --force; a "
+                              "note (the template's own polygons, which are not kept, ...) never refuses.\n"
+                              "  --staircase   enforce staircase fill on every polygon\n"
+                              "  --no-touchstone-request   no FILEOUT block: by default a template without one gets a "
+                              "request for\n                a Touchstone file beside the project ($BASENAME.s2p; .s3p "
+                              "with a centre tap)\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
-                              "sondata/ folder\n  --spice FILE  also write the pi model as a SPICE "
-                              "subcircuit (ngspice reads it)\n  --frequency F the frequency of its resistance, in Hz with k, M or G "
-                              "(default 1G)\n\n%2\n%3\n%4\n%5")
+                              "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
+                              "not write\n  --spice FILE  also write the pi model as a SPICE subcircuit named after "
+                              "FILE\n                (ngspice reads it)\n  --frequency F  the frequency of its resistance, "
+                              "in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))
@@ -99,15 +118,22 @@ QString commandHelp(const QString& command)
                    "which the\nelectrical model's inductance meets the target, for every width, spacing and number of "
                    "sides given,\nkeeps the geometries the checks accept and prints the best by footprint or by Q.\n"
                    "  --target L        the inductance: a number in the template's inductance unit, or with a unit "
-                   "(2nH, 500pH)\n"
+                   "(2nH, 2.5n, 500pH)\n"
                    "  --width, --spacing, --sides   a value, a list a,b,c or a range start:stop:step\n"
                    "  --tolerance T     relative (0.02) or in per cent (2%); default 2%\n"
                    "  --max-extent X    largest drawn x or y, in the length unit; default the box\n"
-                   "  --frequency F     for R and Q, in Hz with k, M or G (default 1G)\n"
+                   "  --min-radius R    smallest inner radius; default the shape's own\n"
+                   "  --max-fill F      largest fill (d_out - d_in) / (d_out + d_in), 0 to 1; default 0.8, so that no\n"
+                   "                    spiral filled to its centre is offered\n"
+                   "  --frequency F     for R and Q, in Hz (2.4G, 2.4GHz; default 1G)\n"
                    "  --sort area|q     smallest footprint first (default) or highest Q first\n"
                    "  --top K           how many to print (default 10)\n"
                    "  --format F        text (default), csv or json\n"
-                   "  --create --output FILE   write the best one as create would\n"
+                   "  --limit N         the most widths x spacings x sides searched (default 10000)\n"
+                   "  --create --output FILE   write the best one as create would (checked before the search; the\n"
+                   "                    written path is said on standard error, standard output keeps the candidates);\n"
+                   "                    --force, --staircase, --no-touchstone-request as for create\n"
+                   "A long search shows its progress and the time left on standard error.\n"
                    "No candidate: exit status 1, with the nearest geometry and what limits it.\n\n%2\n%3")
             .arg(QLatin1String(designUsage), QLatin1String(levelsHelp), QLatin1String(unitsHelp));
     if (command == QLatin1String("sweep"))
@@ -115,20 +141,28 @@ QString commandHelp(const QString& command)
                    "%1\n\nWrites one project per combination of the geometry values, in one process. Every "
                    "geometry option\ntakes a value, a list a,b,c or a range start:stop:step (both ends included, "
                    "exact decimal steps).\nPATTERN names each file from its values: {turns} {sides} {width} "
-                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; every option with more than one value "
-                   "must appear in it.\n"
+                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; it ends in .son, every option with more "
+                   "than one value must appear in it,\nand only options that are given may; no two combinations may "
+                   "reach one file.\n"
                    "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"
                    "  --summary FILE.csv    one row per combination: values, file, status, problem and the estimate "
                    "fields;\n                        an existing one is replaced only with --overwrite, and it may "
-                   "not be one of the\n                        files the sweep writes\n"
+                   "not be one of the\n                        files the sweep writes; with the simulator's "
+                   "Touchstone file beside a project,\n                        also what results reads from it "
+                   "(data_... fields, fit_residual)\n"
                    "  --overwrite           replace existing projects and an existing --summary\n"
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
-                   "  --force, --staircase, --frequency as for create\n"
-                   "Progress goes to standard error. Ctrl-C stops after the files in progress; every file is complete "
-                   "or absent.\nA file that cannot be written is listed as failed with the system's reason.\n"
-                   "Exit status 1 when a file cannot be written, when stopped, or with --strict an "
-                   "invalid combination.\n\n%2\n%3\n%4")
+                   "  --limit N             the most combinations (default 10000), counted before anything is made\n"
+                   "  --force, --staircase, --frequency, --no-touchstone-request as for create\n"
+                   "Progress goes to standard error. Ctrl-C (or SIGTERM, or the terminal closing) stops after the files in\n"
+                   "progress; every file is complete or absent, the summary is written with the rows never run as\n"
+                   "\"not run\", and the exit status is 130. A file that cannot be written is listed as failed with the\n"
+                   "system's reason; a project that exists without --overwrite is left alone and said so.\n"
+                   "In the summary, control characters in names are escaped and a field that begins with =, +, - or @\n"
+                   "is led by a quote, so that no spreadsheet takes it for a formula.\n"
+                   "Exit status 1 when a file cannot be written or was left alone, when an estimate of the summary "
+                   "fails,\nor with --strict an invalid combination; 2 for a usage error in every combination.\n\n%2\n%3\n%4")
             .arg(QLatin1String(sweepUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
     if (command == QLatin1String("estimate"))
@@ -140,24 +174,28 @@ QString commandHelp(const QString& command)
                               "modes named (single-ended: port 2 grounded; differential: between the ports, centre "
                               "tap open),\nthe effective L and port resistance, the Q peak, extent, "
                               "problems and what the model leaves out.\n"
-                              "  --frequency F   in Hz, with k, M or G (default 1G)\n"
+                              "  --frequency F   in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n"
                               "  --format FMT    text (default), csv (header and one line) or json (one object)\n"
-                              "  --sweep A:B:S   the model from A to B in steps of S (Hz, k, M, G): one row a "
+                              "  --solve         R(f) and L(f) at the frequency from the filament solve (slower; without it\n"
+                              "                  the metal's skin depth under one face, as the window shows)\n"
+                              "  --sweep A:B:S   the solved model from A to B in steps of S (Hz, k, M, G): one row a "
                               "frequency\n"
                               "  --points N      with --sweep A:B, N log-spaced frequencies instead\n"
-                              "  --touchstone F  also write the model's two-port S-parameters to F (Touchstone 1.0, "
-                              "# Hz S RI R 50;\n                  without --sweep 100M:20G at 100 points)\n\n%2\n%3")
-            .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(unitsHelp));
+                              "  --touchstone F  also write the solved model's two-port S-parameters to F (Touchstone 1.0, "
+                              "# Hz S RI R 50;\n                  without --sweep 100M:20G at 100 points)\n\n%2\n%3\n%4")
+            .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
+                 QLatin1String(unitsHelp));
     if (command == QLatin1String("picture"))
         return QStringLiteral("%1\n\nDraws the spiral as the window's layout view shows it, fitted into the picture: "
                               "box, cell grid, polygons by level,\nvias, ports, reference planes and legend. Without "
                               "a template the box and the levels are assumed.\n  --size WxH   picture size in "
-                              "pixels (default 800x800)\n\n%2\n%3\n%4")
+                              "pixels (default 800x800, at most 8000 each way)\n\n%2\n%3\n%4")
             .arg(QLatin1String(pictureUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
     return QStringLiteral("%1\n\nPrints every metal level of the template: index, metal and function, separated by "
-                          "tabs.\nWith --output, writes the template with that level setup (and no circuit), as "
-                          "\"Save Template As\" does;\nan existing --output only with --overwrite.\n\n%2")
+                          "tabs.\nWith --output (a name ending in .son), writes the template with that level setup (and no "
+                          "circuit), as \"Save Template As\" does;\na template is no project: no sondata/ is made "
+                          "beside it. An existing --output only with --overwrite.\n\n%2")
         .arg(QLatin1String(layersUsage), QLatin1String(levelsHelp));
 }
 
@@ -204,6 +242,12 @@ public:
     }
 
     bool has(const QString& name) const { return values.contains(name); }
+    void set(const QString& name, const QString& value)
+    {
+        if (!values.contains(name))
+            order << name;
+        values.insert(name, value);
+    }
     QString value(const QString& name) const { return values.value(name); }
     // The later of two options that set the same thing wins.
     bool later(const QString& a, const QString& b) const { return order.lastIndexOf(a) > order.lastIndexOf(b); }
@@ -236,16 +280,17 @@ private:
     QStringList order;
 };
 
-// The ranges are the checks' business (spiralCheck); here only the syntax.
-std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double* value)
+// The ranges are the checks' business (spiralCheck); here only the syntax
+// and the unit. A length is converted to lengthUnit, the project's.
+std::optional<cFailure> readNumber(const cArguments& args, const QString& name, double* value,
+                                   cBatchQuantity quantity = batchPlain, const QString& lengthUnit = QString())
 {
     if (!args.has(name))
         return std::nullopt;
-    bool ok = false;
-    const double v = args.value(name).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return cFailure {statusUsage, QStringLiteral("%1: '%2' is not a number").arg(name, args.value(name))};
-    *value = v;
+    const cBatchNumber n = batchReadNumber(args.value(name), quantity, lengthUnit);
+    if (!n.error.isEmpty())
+        return cFailure {statusUsage, QStringLiteral("%1: %2").arg(name, n.error)};
+    *value = n.value;
     return std::nullopt;
 }
 
@@ -270,7 +315,10 @@ cSpiralParameters defaults(int shape)
     return p;
 }
 
-std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p)
+// The geometry options; lengths with a unit are converted to lengthUnit
+// (read again once the template's unit is known).
+std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p,
+                                     const QString& lengthUnit = QStringLiteral("um"))
 {
     static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
     const int shape = int(shapes.indexOf(args.value("--shape")));
@@ -298,7 +346,7 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
                                                        {"--feed-spacing", &p->feedSpacing}};
     for (const auto& [option, field] : lengths) {
         if (!failure)
-            failure = readNumber(args, option, field);
+            failure = readNumber(args, option, field, batchLength, lengthUnit);
     }
     if (failure)
         return failure;
@@ -389,15 +437,28 @@ std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateF
 {
     if (args.has("--format") && !parseEstimateFormat(args.value("--format"), format))
         return cFailure {statusUsage, QStringLiteral("--format: '%1' is not one of text, csv, json").arg(args.value("--format"))};
-    if (args.has("--frequency") && !parseFrequency(args.value("--frequency"), frequency))
-        return cFailure {statusUsage, QStringLiteral("--frequency: '%1' is not a positive frequency in Hz (k, M, G "
-                                                     "allowed)").arg(args.value("--frequency"))};
+    double hertz = *frequency;
+    if (auto failure = readNumber(args, "--frequency", &hertz, batchFrequency))
+        return failure;
+    if (!(hertz > 0))
+        return cFailure {statusUsage, QStringLiteral("--frequency: '%1' is not a positive frequency in Hz")
+                                          .arg(args.value("--frequency"))};
+    *frequency = hertz;
     return std::nullopt;
 }
 
 const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
                                      "--radius",  "--bridge-width", "--feed-spacing"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
+const QStringList levelOptions = {"--metals", "--functions"};
+const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
+
+// The options that say what spiral is drawn, in one table for every
+// command that draws one: create, estimate, picture, design and sweep.
+QStringList spiralOptions()
+{
+    return QStringList {"--shape"} + geometryOptions + levelOptions + unitOptions;
+}
 
 std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextStream& err)
 {
@@ -416,6 +477,10 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     }
     if (auto failure = batchSharedOutputRefusal(outputs))
         return cFailure {statusUsage, *failure};
+    if (args.has("--output")) {
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), args.value("--output")))
+            return cFailure {statusUsage, *failure};
+    }
     cSpiralParameters p;
     if (auto failure = readGeometry(args, &p))
         return failure;
@@ -425,6 +490,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     if (auto failure = readLevels(args, &t))
         return failure;
     if (auto failure = applyUnits(args, &t.project->dimensions))
+        return failure;
+    // Lengths with a unit, now that the project's is known.
+    if (auto failure = readGeometry(args, &p, t.project->dimensions.lng))
         return failure;
     // Options first (a usage error ends before any check is printed).
     cEstimateFormat unused = estimateText;
@@ -442,12 +510,35 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
             continue;
         if (auto failure = batchTemplateRefusal(QLatin1String(option), args.value("--template"), args.value(option)))
             return cFailure {statusFailed, *failure};
+        const cBatchOutputKind kind =
+            QLatin1String(option) == QLatin1String("--gds") ? batchGdsOutput : batchSpiceOutput;
+        if (auto failure = batchKindRefusal(QLatin1String(option), args.value(option), kind, args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
     }
     std::optional<cSonProject> built;
     const QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions,
                                                          t.project->dimensions.lng, t.lengthUnit, &built);
     if (auto refusal = batchReportProblems(problems, args.has("--force"), QStringLiteral("create"), err))
         return cFailure {statusFailed, *refusal};
+
+    // Missing folders are made as a sweep makes them, once the checks have
+    // passed; taken back when nothing is written after all.
+    cBatchFolders folders;
+    struct cUndo
+    {
+        cBatchFolders& folders;
+        bool keep = false;
+        ~cUndo()
+        {
+            if (!keep)
+                folders.undo();
+        }
+    } undo {folders};
+    for (const auto& output : outputs) {
+        QString reason;
+        if (!folders.make(output.second, &reason))
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output.second, reason)};
+    }
 
     // The SPICE model is made and staged first, so that nothing is written
     // when it cannot be.
@@ -456,7 +547,8 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     QString reason;
     if (args.has("--spice")) {
         const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
-        const QString text = spiceSubcircuit(model, frequency, args.value("--output"), &reason);
+        const QString text =
+            spiceSubcircuit(model, frequency, spiceSubcircuitName(spiceName), args.value("--output"), &reason);
         if (text.isEmpty())
             return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(reason)};
         if (!spice.stage(text.toUtf8(), &reason))
@@ -472,6 +564,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (gds.only()) {
             if (!gds.commit(&reason))
                 return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
+            undo.keep = true;
             out << gds.fileName() << Qt::endl;
             return std::nullopt;
         }
@@ -485,11 +578,13 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     // The spiral the checks built is the one written.
     const cSpiralCreateResult result =
         built ? spiralCreateBuiltProject(t.project.get(), std::move(*built), p, t.metalNames, t.layerFunctions,
-                                         args.has("--staircase"), output, &problem)
+                                         args.has("--staircase"), output, &problem,
+                                         !args.has("--no-touchstone-request"))
               : spiralCreateProject(t.project.get(), p, &t.metalNames, &t.layerFunctions, args.has("--staircase"),
-                                    output, &problem);
+                                    output, &problem, !args.has("--no-touchstone-request"));
     switch (result) {
     case spiralCreated:
+        undo.keep = true;
         out << output << Qt::endl;
         if (gds.requested() && !gds.commit(&reason))
             return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
@@ -517,6 +612,10 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     if (args.has("--template")) {
         if (auto failure = readTemplate(args.value("--template"), &t))
             return failure;
+        if (auto failure = readLevels(args, &t))
+            return failure;
+    } else if (args.has("--metals") || args.has("--functions")) {
+        return cFailure {statusUsage, QStringLiteral("--metals and --functions need --template")};
     }
     // Without a template the units are the window's first-start ones.
     cSonDimensions firstStart;
@@ -525,12 +624,18 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
-    // An estimate of values the window would refuse means nothing.
-    QVector<cSpiralProblem> problems = spiralCheck(nullptr, p, {}, {}, dim.lng, QString());
+    if (auto failure = readGeometry(args, &p, dim.lng))
+        return failure;
+    // An estimate of values the window would refuse means nothing; a unit
+    // renamed from the template's is said as create says it.
+    QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
+                                                   t.project ? t.lengthUnit : QString());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
-                                  [](const cSpiralProblem& problem) { return !problem.id.startsWith("value-"); }),
+                                  [](const cSpiralProblem& problem) {
+                                      return !problem.id.startsWith("value-") && problem.id != "unit-length";
+                                  }),
                    problems.end());
-    if (auto refusal = batchReportProblems(problems, false, QStringLiteral("estimate"), err))
+    if (auto refusal = batchReportProblems(problems, true, QStringLiteral("estimate"), err))
         return cFailure {statusFailed, *refusal};
 
     cEstimateFormat format = estimateText;
@@ -556,7 +661,8 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
             return cFailure {statusFailed, problem};
         return std::nullopt;
     }
-    printEstimate(out, format, t.project.get(), dim, p, t.metalNames, t.layerFunctions, frequency);
+    printEstimate(out, format, t.project.get(), dim, t.project ? t.lengthUnit : dim.lng, p, t.metalNames,
+                  t.layerFunctions, frequency, args.has("--solve"));
     return std::nullopt;
 }
 
@@ -570,13 +676,24 @@ std::optional<cFailure> layers(const cArguments& args, QTextStream& out, QTextSt
     if (auto failure = readLevels(args, &t))
         return failure;
     if (args.has("--output")) {
+        // A template, not a project: named like one, but with no sondata/.
         const QString output = args.value("--output");
-        if (auto failure = batchOutputRefusal(args.value("--template"), output, args.has("--overwrite")))
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), output))
+            return cFailure {statusUsage, *failure};
+        if (auto failure = batchTemplateRefusal(QStringLiteral("--output"), args.value("--template"), output))
             return cFailure {statusFailed, *failure};
+        if (const QString problem = sonnetOutputFileProblem(output); !problem.isEmpty())
+            return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, problem)};
+        if (QFileInfo::exists(output) && !args.has("--overwrite"))
+            return cFailure {statusFailed, QStringLiteral("--output %1 exists: add --overwrite to replace it").arg(output)};
         t.project->clearGeo();
+        cBatchFolders folders;
         QString reason;
-        if (sonnetSaveTemplate(t.project.get(), t.metalNames, t.layerFunctions, false, output, &reason) != 0)
+        if (!folders.make(output, &reason)
+            || sonnetWriteTemplateFile(t.project.get(), t.metalNames, t.layerFunctions, output, &reason) != 0) {
+            folders.undo();
             return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
+        }
     }
     for (int i = 0; i < t.metalNames.size(); ++i)
         out << i << '\t' << t.metalNames.at(i) << '\t' << t.layerFunctions.value(i) << Qt::endl;
@@ -607,21 +724,31 @@ std::optional<cFailure> picture(const cArguments& args, QTextStream& out, QTextS
     cSonDimensions& dim = t.project ? t.project->dimensions : firstStart;
     if (auto failure = applyUnits(args, &dim))
         return failure;
+    if (auto failure = readGeometry(args, &p, dim.lng))
+        return failure;
     const cBatchPictureWriter write = batchPictureWriter();
     if (!write)
         return cFailure {statusFailed, QStringLiteral("pictures are drawn by volutor-batch-picture, not found beside "
                                                       "volutor-batch or where it is installed")};
+    cBatchFolders folders;
+    QString reason;
+    if (!folders.make(output, &reason))
+        return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(output, reason)};
     const cBatchPictureResult result =
         write(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng, output, args.value("--size"));
-    if (result.status != 0)
+    if (result.status != 0) {
+        folders.undo();
         return cFailure {cStatus(result.status), result.message};
+    }
     out << output << Qt::endl;
     return std::nullopt;
 }
 
 // A number or whole number option that must lie in [low, high].
+// A length (lengthUnit given) may carry a unit of its own.
 template <typename T>
-std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value)
+std::optional<cFailure> readInRange(const cArguments& args, const QString& name, T low, T high, T* value,
+                                    const QString& lengthUnit = QString())
 {
     if (!args.has(name))
         return std::nullopt;
@@ -630,7 +757,7 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
     if constexpr (std::is_same_v<T, int>)
         failure = readWhole(args, name, &v);
     else
-        failure = readNumber(args, name, &v);
+        failure = readNumber(args, name, &v, lengthUnit.isEmpty() ? batchPlain : batchLength, lengthUnit);
     if (failure)
         return failure;
     if (v < low || v > high)
@@ -643,36 +770,54 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
 const QStringList passedValued = {"--template", "--shape", "--metals", "--functions", "--length-unit",
                                   "--inductance-unit", "--frequency"};
 const QStringList passedFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--staircase", "--force",
-                                 "--overwrite"};
+                                 "--overwrite", "--no-touchstone-request"};
 
-// An inductance in henries: a number in the template's unit, or with its own (2nH, 500pH, 1.5e-9H).
+// An inductance in henries: a number in the template's unit, or with its own (2nH, 2.5n, 1.5e-9H).
 std::optional<cFailure> readTarget(const QString& text, double unitFactor, double* henries)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*([-+0-9.eE]+)\\s*([fpnumFPNUM]?[hH])?\\s*$"));
-    const QRegularExpressionMatch m = form.match(text);
-    bool ok = false;
-    const double value = m.hasMatch() ? m.captured(1).toDouble(&ok) : 0;
-    if (!ok || !std::isfinite(value) || value <= 0)
+    const cBatchNumber n = batchReadNumber(text, batchInductance);
+    if (!n.error.isEmpty())
+        return cFailure {statusUsage, QStringLiteral("--target: %1").arg(n.error)};
+    if (!(n.value > 0))
         return cFailure {statusUsage, QStringLiteral("--target: '%1' is not a positive inductance").arg(text)};
-    double factor = unitFactor;
-    if (!m.captured(2).isEmpty()) {
-        const QString unit = m.captured(2).toLower();
-        factor = unit == QLatin1String("h")    ? 1
-                 : unit == QLatin1String("mh") ? 1e-3
-                 : unit == QLatin1String("uh") ? 1e-6
-                 : unit == QLatin1String("nh") ? 1e-9
-                 : unit == QLatin1String("ph") ? 1e-12
-                                               : 1e-15;
-    }
-    *henries = value * factor;
+    *henries = n.hasUnit ? n.value : n.value * unitFactor;
     return std::nullopt;
 }
 
-std::optional<cFailure> readList(const cArguments& args, const char* option, QVector<double>* values)
+// Whether a list of a length option carries a unit anywhere ("8um,10um").
+bool listHasUnit(const cArguments& args, const QString& option)
+{
+    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides"))
+        return false;
+    static const QRegularExpression unit(QStringLiteral("[a-zA-Z\u00b5]\\s*(?:[,:]|$)"));
+    return args.value(option).contains(unit);
+}
+
+// A list or range; for a length option, numbers with a unit are converted
+// to lengthUnit first ("8um:10um:1um" in a template in um is 8:10:1).
+std::optional<cFailure> readList(const cArguments& args, const char* option, QVector<double>* values,
+                                 const QString& lengthUnit = QStringLiteral("um"))
 {
     if (!args.has(option))
         return std::nullopt;
-    const cDesignRange range = designParseRange(args.value(option));
+    QString text = args.value(option);
+    if (listHasUnit(args, QLatin1String(option))) {
+        QStringList items = text.split(QLatin1Char(','));
+        for (QString& item : items) {
+            QStringList parts = item.split(QLatin1Char(':'));
+            for (QString& part : parts) {
+                if (batchReadNumber(part, batchPlain).error.isEmpty())
+                    continue;
+                const cBatchNumber n = batchReadNumber(part, batchLength, lengthUnit);
+                if (!n.error.isEmpty())
+                    return cFailure {statusUsage, QStringLiteral("%1: %2").arg(QLatin1String(option), n.error)};
+                part = sweepNumberText(n.value);
+            }
+            item = parts.join(QLatin1Char(':'));
+        }
+        text = items.join(QLatin1Char(','));
+    }
+    const cDesignRange range = designParseRange(text);
     if (!range.error.isEmpty())
         return cFailure {statusUsage, QStringLiteral("%1: %2").arg(option, range.error)};
     *values = range.values;
@@ -687,6 +832,10 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     if (args.has("--create") != args.has("--output"))
         return cFailure {statusUsage, QStringLiteral("--create and --output go together")};
+    if (args.has("--output")) {
+        if (auto failure = batchProjectNameRefusal(QStringLiteral("--output"), args.value("--output")))
+            return cFailure {statusUsage, *failure};
+    }
     const QStringList lists = {"--width", "--spacing", "--sides", "--turns", "--radius"};
     if (args.has("--turns") || args.has("--radius"))
         return cFailure {statusUsage, QStringLiteral("design searches the turns and the radius; give neither")};
@@ -729,6 +878,14 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
         return failure;
     if (!spiralHasSpiralLevel(t.layerFunctions))
         return cFailure {statusFailed, QStringLiteral("no metal level has the function spiral (set one with --functions)")};
+    // Lengths with a unit, now that the project's is known.
+    const QString unit = t.project->dimensions.lng;
+    if (auto failure = readGeometry(args.without(lists), &options.request.base, unit))
+        return failure;
+    if (auto failure = readList(args, "--width", &options.request.widths, unit))
+        return failure;
+    if (auto failure = readList(args, "--spacing", &options.request.spacings, unit))
+        return failure;
 
     if (auto failure = readTarget(args.value("--target"), t.project->dimensions.inductanceFactor(),
                                   &options.request.target))
@@ -742,8 +899,30 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
             return cFailure {statusUsage, QStringLiteral("--tolerance: '%1' is not between 0 and 100%").arg(text)};
         options.request.tolerance = tolerance;
     }
-    if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent))
+    if (auto failure = readInRange(args, "--max-extent", 0.001, 1000000.0, &options.request.maxExtent, unit))
         return failure;
+    if (auto failure = readInRange(args, "--min-radius", 0.001, 1000000.0, &options.request.minRadius, unit))
+        return failure;
+    if (auto failure = readInRange(args, "--max-fill", 0.0, 1.0, &options.request.maxFill))
+        return failure;
+    int limit = batchSearchLimit;
+    if (auto failure = readInRange(args, "--limit", 1, 100000000, &limit))
+        return failure;
+    const double combinations = designCombinations(options.request);
+    if (combinations > limit)
+        return cFailure {statusUsage, QStringLiteral("the search covers %1 widths, spacings and numbers of sides "
+                                                     "(each over every number of turns), more than the limit %2: "
+                                                     "narrow the lists or raise --limit")
+                                          .arg(QString::number(combinations, 'f', 0))
+                                          .arg(limit)};
+    // The files to write are checked before the search, which may be long.
+    if (args.has("--create")) {
+        const QString output = args.value("--output");
+        if (auto failure = batchOutputRefusal(args.value("--template"), output, args.has("--overwrite")))
+            return cFailure {statusFailed, *failure};
+    }
+    cSearchProgress progress(designErr, QStringLiteral("design"));
+    options.request.progress = [&progress](int done, int total) { progress.show(done, total); };
     cEstimateFormat format = estimateText;
     if (auto failure = readElectricalOptions(args, &format, &options.frequency))
         return failure;
@@ -764,6 +943,7 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     printDesign(out, format, outcome, t.project->dimensions.lng, options.frequency);
     if (!args.has("--create"))
         return std::nullopt;
+    out.flush();
 
     const cSpiralParameters& best = outcome.rows.first().parameters;
     QStringList line = {QStringLiteral("create")};
@@ -778,9 +958,16 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     line << "--output" << args.value("--output");
     QString errors;
+    QString written;
     QTextStream err(&errors);
-    const int status = volutorBatch(line, out, err);
+    // Standard output holds the candidates only (JSON or CSV a program
+    // reads); the files written are said on standard error.
+    QTextStream createOut(&written);
+    const int status = volutorBatch(line, createOut, err);
     err.flush();
+    createOut.flush();
+    for (const QString& file : written.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        designErr << "volutor-batch design: wrote " << file << Qt::endl;
     if (status != statusOk) {
         QStringList messages = batchCreateMessages(errors);
         const QString reason = messages.isEmpty() ? QString() : messages.takeLast();
@@ -798,24 +985,41 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
             return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
     }
     cSweepSetup setup;
+    // Lengths with a unit are converted to the project's: read from the
+    // template (renamed by --length-unit), only when one is given.
+    QString unit = QStringLiteral("um");
+    if (std::any_of(geometryOptions.begin(), geometryOptions.end(),
+                    [&args](const QString& option) { return listHasUnit(args, option); })) {
+        cTemplate t;
+        if (auto failure = readTemplate(args.value("--template"), &t))
+            return failure;
+        if (auto failure = applyUnits(args, &t.project->dimensions))
+            return failure;
+        unit = t.project->dimensions.lng;
+    }
     for (const QString& key : sweepKeys()) {
         if (key == QLatin1String("shape"))
             continue;
         QVector<double> values;
-        if (auto failure = readList(args, qPrintable(sweepOption(key)), &values))
+        if (auto failure = readList(args, qPrintable(sweepOption(key)), &values, unit))
             return failure;
         if (!values.isEmpty())
             setup.axes << cSweepAxis {key, values};
     }
     setup.pattern = args.value("--output");
-    const QString problem = sweepPatternProblem(setup.pattern, setup.axes);
-    if (!problem.isEmpty())
-        return cFailure {statusUsage, problem};
+    // The pattern itself is checked with the files it names (sweepFiles).
+    // What is wrong for every combination is said once, before anything
+    // is written: the shape, an option the shape does not take.
+    cArguments first = args;
+    for (const cSweepAxis& axis : setup.axes)
+        first.set(sweepOption(axis.key), sweepNumberText(axis.values.value(0)));
+    cSpiralParameters probe;
+    if (auto failure = readGeometry(first, &probe))
+        return failure;
     setup.shape = args.value("--shape");
     setup.createOptions = args.passOn(passedValued, passedFlags);
-    setup.estimateOptions = args.passOn({"--template", "--shape", "--metals", "--functions", "--length-unit",
-                                         "--inductance-unit", "--frequency"},
-                                        geometryFlags);
+    setup.estimateOptions =
+        args.passOn(QStringList {"--template", "--frequency", "--shape"} + levelOptions + unitOptions, geometryFlags);
     setup.gds = args.has("--gds");
     setup.spice = args.has("--spice");
     setup.strict = args.has("--strict");
@@ -825,6 +1029,8 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
         return cFailure {statusFailed, *failure};
     setup.jobs = QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
+        return failure;
+    if (auto failure = readInRange(args, "--limit", 1, 100000000, &setup.limit))
         return failure;
     batchSweepCatchSignals();
     const int status = batchSweep(setup, out, err);
@@ -848,52 +1054,58 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         return statusOk;
     }
 
+    if (command == QLatin1String("results"))
+        return batchResults(arguments.mid(1), out, err);
+
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
     std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
     if (command == QLatin1String("create")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--spice" << "--frequency";
-        valued << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << cBatchGds::flags();
+        valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
+              << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
-        valued << "--shape" << geometryOptions << "--length-unit" << "--inductance-unit" << "--frequency" << "--format"
-               << "--sweep" << "--points" << "--touchstone";
-        flags << geometryFlags;
+        valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone";
+        flags << geometryFlags << "--solve";
         run = estimate;
     } else if (command == QLatin1String("layers")) {
-        valued << "--metals" << "--functions";
+        valued << levelOptions;
         flags << "--overwrite";
         run = layers;
     } else if (command == QLatin1String("picture")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--size";
+        valued << spiralOptions() << "--size";
         flags << geometryFlags;
         run = picture;
     } else if (command == QLatin1String("design")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--target" << "--tolerance" << "--max-extent" << "--frequency" << "--sort" << "--top" << "--format";
-        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite";
+        valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
+               << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
+        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
     } else if (command == QLatin1String("sweep")) {
-        valued << "--shape" << geometryOptions << "--metals" << "--functions" << "--length-unit" << "--inductance-unit"
-               << "--frequency" << "--summary" << "--jobs";
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict";
+        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
+              << "--no-touchstone-request";
         run = sweep;
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
         return statusUsage;
     }
 
-    // -j N and -jN are the usual spellings of --jobs.
+    // -j N and -jN are the usual spellings of --jobs, where an option's name
+    // stands: the value of another option ("--output -jx.son") is left alone.
     QStringList rest = arguments.mid(1);
-    for (QString& a : rest) {
-        if (a == QLatin1String("-j"))
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        QString& a = rest[i];
+        if (valued.contains(a)) {
+            ++i; // its value follows
+        } else if (a == QLatin1String("-j")) {
             a = QStringLiteral("--jobs");
-        else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--")))
+            ++i;
+        } else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--"))) {
             a = QLatin1String("--jobs=") + a.mid(2);
+        }
     }
     cArguments args;
     std::optional<cFailure> failure = args.parse(rest, valued, flags);
@@ -920,4 +1132,45 @@ int volutorBatchMain(const QStringList& arguments)
     out.flush();
     err.flush();
     return status;
+}
+
+void batchSpiralOptionNames(QStringList* valued, QStringList* flags)
+{
+    *valued = QStringList {"--shape", "--metals", "--functions", "--length-unit", "--inductance-unit"} + geometryOptions;
+    *flags = geometryFlags;
+}
+
+int batchReadSpiral(const QStringList& options, const QString& projectFile, cBatchSpiral* spiral, QString* message,
+                    QTextStream& err)
+{
+    QStringList valued, flags;
+    batchSpiralOptionNames(&valued, &flags);
+    cArguments args;
+    cTemplate t;
+    std::optional<cFailure> failure = args.parse(options, valued, flags);
+    if (!failure)
+        failure = readGeometry(args, &spiral->parameters);
+    if (!failure)
+        failure = readTemplate(projectFile, &t);
+    if (!failure)
+        failure = readLevels(args, &t);
+    if (!failure)
+        failure = applyUnits(args, &t.project->dimensions);
+    if (!failure) {
+        QVector<cSpiralProblem> problems =
+            spiralCheck(nullptr, spiral->parameters, {}, {}, t.project->dimensions.lng, QString());
+        problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                      [](const cSpiralProblem& p) { return !p.id.startsWith("value-"); }),
+                       problems.end());
+        if (auto refusal = batchReportProblems(problems, false, QStringLiteral("results"), err))
+            failure = cFailure {statusFailed, *refusal};
+    }
+    if (failure) {
+        *message = failure->message;
+        return failure->status;
+    }
+    spiral->project = std::move(t.project);
+    spiral->metalNames = t.metalNames;
+    spiral->layerFunctions = t.layerFunctions;
+    return statusOk;
 }

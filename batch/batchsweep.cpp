@@ -2,11 +2,14 @@
 
 #include "batch.h"
 #include "batchchecks.h"
+#include "batchresults.h"
 #include "sonfile.h"
+#include "spicemodel.h"
 #include "sweeprunner.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -32,20 +36,16 @@ struct cSweepJob
     cSweepPoint point;
     QString file;
     QStringList arguments; // the create call
+    bool ran = false;     // the job ran (an interrupted sweep leaves some that never did)
     bool written = false;
+    QString writtenFiles; // what create said it wrote, a line each
     bool failed = false; // a file could not be written (not a combination the checks refuse)
+    bool exists = false; // left alone: it exists and --overwrite was not given
     QString problem;  // why it was skipped or failed, as create says it
+    QString estimateProblem; // why the summary has no estimate for a written file
     QString estimate; // the summary's CSV fields
+    QString results;  // and those of the simulator's data beside the project
 };
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 QString withSuffix(const QString& file, const char* suffix)
 {
@@ -85,66 +85,74 @@ int summaryRefusal(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, QTe
     return 0;
 }
 
-class cProgress
-{
-public:
-    cProgress(QTextStream& err, int count)
-        : err(err)
-        , count(count)
-        , terminal(isatty(STDERR_FILENO))
-    {
-    }
-
-    void show(int done)
-    {
-        if (count == 0)
-            return;
-        if (terminal) {
-            const int width = 40;
-            const int filled = done * width / count;
-            err << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' '))
-                << "] " << done << '/' << count << Qt::flush;
-            if (done == count)
-                err << Qt::endl;
-            return;
-        }
-        const int tenth = done * 10 / count;
-        if (tenth > lastTenth) {
-            lastTenth = tenth;
-            err << "sweep: " << done << " of " << count << " (" << tenth * 10 << " %)" << Qt::endl;
-        }
-    }
-
-private:
-    QTextStream& err;
-    int count;
-    bool terminal;
-    int lastTenth = 0;
-};
-
+// notRun: why the rows never run were not ("interrupted", ...).
 bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const QVector<cSweepAxis>& axes,
-                  QString* error)
+                  const QString& notRun, QString* error)
 {
     QStringList header;
     for (const cSweepAxis& axis : axes)
         header << axis.key;
-    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames();
+    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames()
+           << batchResultsSummaryFields();
     QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const cSweepJob& job : jobs) {
         QStringList row;
         for (const cSweepAxis& axis : axes)
             row << sweepNumberText(job.point.value(axis.key));
-        row << csvField(job.file) << QLatin1String(job.written ? "written" : job.failed ? "failed" : "skipped")
-            << csvField(job.problem);
+        const char* status = job.written  ? "written"
+                             : job.failed ? "failed"
+                             : job.exists ? "left alone"
+                             : job.ran    ? "skipped"
+                                          : "not run";
+        const QString problem = !job.ran                        ? notRun
+                                : !job.estimateProblem.isEmpty() ? QLatin1String("no estimate: ") + job.estimateProblem
+                                                                 : job.problem;
+        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(problem);
         text += row.join(QLatin1Char(','));
         if (!job.estimate.isEmpty())
-            text += QLatin1Char(',') + job.estimate;
+            text += QLatin1Char(',') + job.estimate + QLatin1Char(',') + job.results;
         text += QLatin1Char('\n');
     }
     return sonnetSaveFile(fileName, text.toUtf8(), error);
 }
 
 } // namespace
+
+cSearchProgress::cSearchProgress(QTextStream& err, const QString& command)
+    : err(err)
+    , command(command)
+    , terminal(isatty(STDERR_FILENO))
+{
+    clock.start();
+}
+
+void cSearchProgress::show(int done, int total)
+{
+    if (total <= 1)
+        return;
+    // The time left, once there is enough behind to tell.
+    QString left;
+    const qint64 elapsed = clock.elapsed();
+    if (elapsed > 3000 && done < total) {
+        const qint64 seconds = elapsed * (total - done) / done / 1000 + 1;
+        left = seconds < 120 ? QStringLiteral(", about %1 s left").arg(seconds)
+                             : QStringLiteral(", about %1 min left").arg((seconds + 59) / 60);
+    }
+    if (terminal) {
+        const int width = 40;
+        const int filled = int(qint64(done) * width / total);
+        err << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' ')) << "] "
+            << done << '/' << total << left << "      " << Qt::flush;
+        if (done == total)
+            err << Qt::endl;
+        return;
+    }
+    const int tenth = int(qint64(done) * 10 / total);
+    if (tenth > lastTenth) {
+        lastTenth = tenth;
+        err << command << ": " << done << " of " << total << " (" << tenth * 10 << " %" << left << ")" << Qt::endl;
+    }
+}
 
 QString sweepOption(const QString& key)
 {
@@ -155,121 +163,194 @@ void batchSweepCatchSignals()
 {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+    std::signal(SIGHUP, requestStop);
 }
 
 int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
 {
+    QStringList suffixes;
+    if (setup.gds)
+        suffixes << QStringLiteral(".gds");
+    if (setup.spice)
+        suffixes << QStringLiteral(".cir");
+    const cSweepFiles files = sweepFiles(setup.pattern, setup.axes, setup.shape, suffixes, setup.limit);
+    if (!files.problem.isEmpty()) {
+        err << "volutor-batch sweep: " << files.problem << Qt::endl;
+        return 2;
+    }
+    const QVector<cSweepPoint> points = sweepPoints(setup.axes);
     QVector<cSweepJob> jobs;
-    for (const cSweepPoint& point : sweepPoints(setup.axes)) {
+    for (int i = 0; i < points.size(); ++i) {
         cSweepJob job;
-        job.point = point;
-        job.file = sweepFileName(setup.pattern, point, setup.shape);
+        job.point = points.at(i);
+        job.file = files.files.at(i).first();
         job.arguments << QStringLiteral("create") << setup.createOptions;
-        for (auto it = point.cbegin(); it != point.cend(); ++it)
+        for (auto it = job.point.cbegin(); it != job.point.cend(); ++it)
             job.arguments << sweepOption(it.key()) << sweepNumberText(it.value());
         job.arguments << QStringLiteral("--output") << job.file;
-        if (setup.gds)
-            job.arguments << QStringLiteral("--gds") << withSuffix(job.file, ".gds");
-        if (setup.spice)
-            job.arguments << QStringLiteral("--spice") << withSuffix(job.file, ".cir");
+        for (int k = 0; k < suffixes.size(); ++k)
+            job.arguments << QLatin1String(suffixes.at(k) == QLatin1String(".gds") ? "--gds" : "--spice")
+                          << files.files.at(i).at(k + 1);
         jobs << job;
     }
 
-    // Two combinations must never name one file: the pattern check catches
-    // a missing placeholder; this catches values that print alike.
-    QSet<QString> names;
+    // Their SPICE models go into one netlist: no two may share a subcircuit
+    // name (SPICE ignores case).
+    QHash<QString, QString> subcircuits;
     for (const cSweepJob& job : jobs) {
-        if (names.contains(job.file)) {
-            err << "volutor-batch sweep: two combinations would both write " << job.file << Qt::endl;
+        if (!setup.spice)
+            break;
+        const QString cir = withSuffix(job.file, ".cir");
+        const QString name = spiceSubcircuitName(cir).toLower();
+        if (subcircuits.contains(name)) {
+            err << "volutor-batch sweep: " << subcircuits.value(name) << " and " << cir
+                << " would both name their SPICE subcircuit " << spiceSubcircuitName(cir) << Qt::endl;
             return 2;
         }
-        names.insert(job.file);
+        subcircuits.insert(name, cir);
     }
+
+    // The summary can be written: found before any spiral is.
+    std::unique_ptr<cSonSaveFile> summaryProbe;
+    cBatchFolders summaryFolders;
     if (!setup.summary.isEmpty()) {
         if (const int refused = summaryRefusal(setup, jobs, err))
             return refused;
+        QString reason;
+        summaryProbe = std::make_unique<cSonSaveFile>(setup.summary);
+        if (!summaryFolders.make(setup.summary, &reason) || !summaryProbe->stage(QByteArray(), &reason)) {
+            err << "volutor-batch sweep: cannot write " << setup.summary << ": " << reason << Qt::endl;
+            return 1;
+        }
+        summaryProbe.reset(); // nothing left behind; written at the end
     }
 
     stopRequested.store(false);
-    cProgress progress(err, jobs.size());
+    cSearchProgress progress(err, QStringLiteral("sweep"));
     std::atomic<bool> failed {false};
+    std::atomic<bool> usageError {false};
     cSweepRun run;
     run.count = jobs.size();
     run.threads = setup.jobs;
     run.job = [&](int i) {
         cSweepJob& job = jobs[i];
-        // The pattern's folders are made as needed ("lib/oct_{turns}.son").
-        QDir().mkpath(QFileInfo(job.file).absolutePath());
+        job.ran = true;
         QString outText;
         QString errText;
         QTextStream jobOut(&outText);
         QTextStream jobErr(&errText);
+        // create makes the pattern's folders once the checks have passed.
         const int status = volutorBatch(job.arguments, jobOut, jobErr);
         jobErr.flush();
+        jobOut.flush();
         job.written = status == 0;
+        if (job.written)
+            job.writtenFiles = outText;
         if (!job.written) {
             // create ends with its reason; a combination the checks refuse
             // is named by its first problem (notes come last).
             const QStringList messages = batchCreateMessages(errText);
             const QString reason = messages.value(messages.size() - 1);
-            job.failed = reason.startsWith(QLatin1String("cannot write "));
-            job.problem = job.failed ? reason : messages.value(0);
+            job.failed = reason.startsWith(QLatin1String("cannot write ")) || status == 2;
+            job.exists = reason.contains(QLatin1String("add --overwrite"));
+            job.problem = job.failed || job.exists ? reason : messages.value(0);
             // An invalid or refused combination is skipped; under --strict it
-            // stops the sweep. A file that cannot be written always fails it.
-            if (setup.strict || job.failed)
+            // stops the sweep. A file that cannot be written always fails it,
+            // and a usage error (the same for every combination) stops it.
+            if (setup.strict || job.failed || job.exists)
                 failed.store(true);
-            if (setup.strict)
+            if (status == 2)
+                usageError.store(true);
+            if (setup.strict || status == 2)
                 stopRequested.store(true);
         }
-        if (!setup.summary.isEmpty() && status != 2) {
+        if (!setup.summary.isEmpty() && job.written) {
             QStringList estimate = {QStringLiteral("estimate")};
             estimate << setup.estimateOptions;
             for (auto it = job.point.cbegin(); it != job.point.cend(); ++it)
                 estimate << sweepOption(it.key()) << sweepNumberText(it.value());
             estimate << QStringLiteral("--format") << QStringLiteral("csv");
             QString csv;
-            QString ignored;
+            QString estimateErr;
             QTextStream csvOut(&csv);
-            QTextStream csvErr(&ignored);
-            if (volutorBatch(estimate, csvOut, csvErr) == 0) {
-                csvOut.flush();
+            QTextStream csvErr(&estimateErr);
+            const int estimated = volutorBatch(estimate, csvOut, csvErr);
+            csvOut.flush();
+            csvErr.flush();
+            if (estimated == 0) {
                 job.estimate = csv.section(QLatin1Char('\n'), 1, 1);
+                job.results = batchResultsSummaryRow(job.file, setup.shape.endsWith(QLatin1String("diff")));
+            } else {
+                // The summary would lie with empty columns: say why.
+                job.estimateProblem = estimateErr.trimmed().section(QLatin1Char('\n'), -1);
+                failed.store(true);
             }
         }
     };
-    run.progress = [&](int done, int) { progress.show(done); };
+    run.progress = [&](int done, int total) { progress.show(done, total); };
     std::atomic<bool>& stop = stopRequested;
     const int done = sweepRun(run, stop);
+    const bool interrupted = stop.load() && !setup.strict && !usageError.load() && done < jobs.size();
 
     int written = 0;
     int skipped = 0;
+    int existing = 0;
     int failures = 0;
+    int notRun = 0;
+    int noEstimate = 0;
     for (const cSweepJob& job : jobs) {
         written += job.written ? 1 : 0;
         failures += job.failed ? 1 : 0;
-        skipped += !job.written && !job.failed && !job.problem.isEmpty() ? 1 : 0;
+        existing += job.exists ? 1 : 0;
+        skipped += job.ran && !job.written && !job.failed && !job.exists ? 1 : 0;
+        notRun += job.ran ? 0 : 1;
+        noEstimate += job.estimateProblem.isEmpty() ? 0 : 1;
     }
     for (const cSweepJob& job : jobs) {
         if (job.failed)
             err << "volutor-batch sweep: " << job.problem << Qt::endl;
-        else if (!job.written && !job.problem.isEmpty())
+        else if (job.exists)
+            err << "volutor-batch sweep: left alone " << job.file << ": " << job.problem << Qt::endl;
+        else if (job.ran && !job.written && !job.problem.isEmpty())
             err << "volutor-batch sweep: skipped " << job.file << ": " << job.problem << Qt::endl;
+        if (!job.estimateProblem.isEmpty())
+            err << "volutor-batch sweep: no estimate for " << job.file << " in the summary: " << job.estimateProblem
+                << Qt::endl;
     }
     if (!setup.summary.isEmpty()) {
         QString error;
-        if (!writeSummary(setup.summary, jobs, setup.axes, &error)) {
+        const QString notRun = interrupted           ? QStringLiteral("interrupted")
+                               : usageError.load() ? QStringLiteral("stopped by a usage error")
+                                                   : QStringLiteral("stopped by --strict");
+        if (!writeSummary(setup.summary, jobs, setup.axes, notRun, &error)) {
             err << "volutor-batch sweep: cannot write " << setup.summary << ": " << error << Qt::endl;
             return 1;
         }
     }
-    out << written << " written, " << skipped << " skipped";
+    // Standard output: the files written, one a line; the count on standard error.
+    for (const cSweepJob& job : jobs) {
+        if (job.written)
+            out << job.writtenFiles;
+    }
+    out.flush();
+    err << "volutor-batch sweep: " << written << " written, " << skipped << " skipped";
+    if (skipped > 0)
+        err << " (refused by the checks)";
+    if (existing > 0)
+        err << ", " << existing << " left alone (they exist: add --overwrite to replace them)";
     if (failures > 0)
-        out << ", " << failures << " failed";
-    out << Qt::endl;
-    if (stop.load() && done < jobs.size() && !failed.load()) {
+        err << ", " << failures << " failed";
+    if (notRun > 0)
+        err << ", " << notRun << (interrupted ? " not run (interrupted)" : " not run");
+    if (noEstimate > 0)
+        err << ", " << noEstimate << " without an estimate";
+    err << Qt::endl;
+    if (usageError.load())
+        return 2;
+    if (interrupted) {
         err << "volutor-batch sweep: stopped after " << done << " of " << jobs.size()
             << " spirals; every file written is complete" << Qt::endl;
-        return 1;
+        return 130;
     }
     if (failed.load())
         return 1;
@@ -281,10 +362,16 @@ void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome&
 {
     const QStringList fields = {"turns", "radius", "width", "spacing", "sides", "inductance", "resistance",
                                 "quality_factor", "extent_x", "extent_y"};
-    auto values = [](const cDesignRow& r) {
-        return QVector<double> {r.parameters.turns, r.parameters.radius, r.parameters.spiralWidth,
-                                r.parameters.spacing, double(r.parameters.sides), r.inductance, r.resistance,
-                                r.quality, r.extentX, r.extentY};
+    // As precise as the project is: lengths to the 0.001 of the unit that
+    // the search steps (an extent summed from the path is 259.804, not
+    // 259.8040000000009), the model's numbers to ten digits.
+    auto length = [](double v) { return std::round(v * 1000) / 1000; };
+    auto digits = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 10).toDouble() : v; };
+    auto values = [&](const cDesignRow& r) {
+        return QVector<double> {r.parameters.turns,       length(r.parameters.radius), length(r.parameters.spiralWidth),
+                                length(r.parameters.spacing), double(r.parameters.sides), digits(r.inductance),
+                                digits(r.resistance),     digits(r.quality),           length(r.extentX),
+                                length(r.extentY)};
     };
     if (format == estimateJson) {
         QJsonArray rows;

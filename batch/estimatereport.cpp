@@ -1,5 +1,6 @@
 #include "estimatereport.h"
 
+#include "batchnumbers.h"
 #include "sonnetstream.h"
 #include "spiraltouchstone.h"
 #include "spiralchecks.h"
@@ -51,13 +52,17 @@ struct cEstimateRecord
 
 // The problems the checking function finds in the drawn spiral, each as
 // "error: ...", "warning: ..." or "note: ...".
+// The units are the renamed one and the template's own, so that renaming
+// warns here as create warns.
 QStringList spiralProblems(const cSonProject& project, const cSpiralParameters& parameters,
-                           const QStringList& metalNames, const QStringList& layerFunctions)
+                           const QStringList& metalNames, const QStringList& layerFunctions,
+                           const QString& templateLengthUnit)
 {
     static const char* const severities[] = {"error: ", "warning: ", "note: "};
     QStringList texts;
     const QString unit = project.dimensions.lng;
-    for (const cSpiralProblem& problem : spiralCheck(&project, parameters, metalNames, layerFunctions, unit, unit))
+    for (const cSpiralProblem& problem :
+         spiralCheck(&project, parameters, metalNames, layerFunctions, unit, templateLengthUnit))
         texts << QLatin1String(severities[problem.severity]) + problem.text;
     return texts;
 }
@@ -92,8 +97,9 @@ cElectricalModel solvedModel(const cSonProject& project, const cSpiralParameters
     return model;
 }
 
-cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const cSpiralParameters& p,
-                           const QStringList& metalNames, const QStringList& layerFunctions, double frequency)
+cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const QString& templateLengthUnit,
+                           const cSpiralParameters& p, const QStringList& metalNames,
+                           const QStringList& layerFunctions, double frequency, bool solve)
 {
     cEstimateRecord r;
     r.frequency = frequency;
@@ -130,8 +136,11 @@ cEstimateRecord makeRecord(const cSonProject* project, cSonDimensions dim, const
     r.extentX *= r.lengthFactor;
     r.extentY *= r.lengthFactor;
 
-    cElectricalModel model = solvedModel(*project, p, metalNames, layerFunctions, frequency);
-    r.problems = spiralProblems(*project, p, metalNames, layerFunctions);
+    // The filament solve only when asked: the plain estimate (and a sweep's
+    // summary of it) stays as quick as the window's.
+    const cElectricalModel model = solve ? solvedModel(*project, p, metalNames, layerFunctions, frequency)
+                                         : spiralElectricalModel(*project, p, metalNames, layerFunctions);
+    r.problems = spiralProblems(*project, p, metalNames, layerFunctions, templateLengthUnit);
     if (!model.valid) {
         r.notes << model.invalidReason;
         return r;
@@ -245,25 +254,6 @@ bool parseEstimateFormat(const QString& text, cEstimateFormat* format)
     return true;
 }
 
-bool parseFrequency(const QString& text, double* hertz)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([-+0-9.eE]+)([kMG]?)")));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return false;
-    bool ok = false;
-    double value = match.captured(1).toDouble(&ok);
-    if (!ok)
-        return false;
-    const QString prefix = match.captured(2);
-    value *= prefix == QLatin1String("k") ? 1e3 : prefix == QLatin1String("M") ? 1e6 : prefix == QLatin1String("G") ? 1e9 : 1;
-    if (!std::isfinite(value) || value <= 0)
-        return false;
-    *hertz = value;
-    return true;
-}
-
 const QStringList& estimateFieldNames()
 {
     static const QStringList names = {"inductance_low",
@@ -293,10 +283,12 @@ const QStringList& estimateFieldNames()
 }
 
 void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* project, cSonDimensions dimensions,
+                   const QString& templateLengthUnit,
                    const cSpiralParameters& parameters, const QStringList& metalNames,
-                   const QStringList& layerFunctions, double frequency)
+                   const QStringList& layerFunctions, double frequency, bool solve)
 {
-    const cEstimateRecord r = makeRecord(project, dimensions, parameters, metalNames, layerFunctions, frequency);
+    const cEstimateRecord r = makeRecord(project, dimensions, templateLengthUnit, parameters, metalNames, layerFunctions,
+                                         frequency, solve);
     const double numbers[] = {r.inductanceLow,  r.inductanceHigh,        r.inductance,         r.resistanceDc,
                               r.resistanceAc,   r.qualityFactor,         r.selfResonance,      r.frequency,
                               r.sizeX,          r.sizeY,                 r.extentX,            r.extentY,
@@ -359,6 +351,20 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
     for (const QString& note : r.notes)
         out << "note: " << note << Qt::endl;
 }
+
+namespace {
+
+// A positive frequency as every option reads one (2.4G, 2.4GHz, 900MEG).
+bool parseFrequency(const QString& text, double* hertz)
+{
+    const cBatchNumber n = batchReadNumber(text, batchFrequency);
+    if (!n.error.isEmpty() || !std::isfinite(n.value) || !(n.value > 0))
+        return false;
+    *hertz = n.value;
+    return true;
+}
+
+} // namespace
 
 bool parseSweep(const QString& text, int points, QList<double>* frequencies, QString* problem)
 {

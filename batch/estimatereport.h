@@ -16,19 +16,18 @@ enum cEstimateFormat { estimateText, estimateCsv, estimateJson };
 // "text", "csv" or "json"; false for anything else.
 bool parseEstimateFormat(const QString& text, cEstimateFormat* format);
 
-// A frequency in Hz: a positive number with an optional k, M or G
-// ("2.4G", "900M", "1e9"); false when it is none.
-bool parseFrequency(const QString& text, double* hertz);
-
 // The field names of the CSV header and the JSON object, in order.
 const QStringList& estimateFieldNames();
 
-// Prints the estimate of the parameters in the given units; project may be
+// Prints the estimate of the parameters in the given units (the template's
+// own length unit beside them, for the warning on renaming); project may be
 // null (no template: the classic estimate reads "n/a" and the model's
-// numbers are empty).
+// numbers are empty). With solve, R(f) and L(f) come from the filament
+// solve (slower); without, from the DC model and the skin depth.
 void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* project, cSonDimensions dimensions,
+                   const QString& templateLengthUnit,
                    const cSpiralParameters& parameters, const QStringList& metalNames,
-                   const QStringList& layerFunctions, double frequency);
+                   const QStringList& layerFunctions, double frequency, bool solve = false);
 
 // The band of --sweep: "start:stop:step" (linear) or, with points > 0,
 // "start:stop" at that many log-spaced frequencies; frequencies as for

@@ -37,7 +37,9 @@ cBatchPictureResult batchWritePicture(const cSonProject* project, const cSpiralP
     if (!size.isEmpty()) {
         pixels = pictureParseSize(size);
         if (!pixels.isValid())
-            return {2, QStringLiteral("--size: '%1' is not WIDTHxHEIGHT in pixels (1 to 20000 each)").arg(size)};
+            return {2, QStringLiteral("--size: '%1' is not WIDTHxHEIGHT in pixels (1 to %2 each)")
+                           .arg(size)
+                           .arg(pictureSizeLimit)};
     }
     cLayoutScene scene = layoutSceneFor(project, parameters, metalNames, layerFunctions);
     scene.unit = lengthUnit;

@@ -1,5 +1,6 @@
 #include "designranges.h"
 
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 #include <cstdint>
@@ -41,11 +42,21 @@ bool readDecimal(const QString& text, std::int64_t* units, int* digits)
     return true;
 }
 
-std::int64_t scaled(std::int64_t units, int from, int to)
+// The largest count of units a range end or step may have once scaled to
+// the finest number of decimals among the three: far inside int64, so that
+// start + count * step never overflows.
+constexpr std::int64_t unitLimit = 1000000000000000000LL; // 10^18
+
+// units * 10^(to - from), false when it would pass unitLimit.
+bool scaled(std::int64_t units, int from, int to, std::int64_t* result)
 {
-    for (int i = from; i < to; ++i)
+    for (int i = from; i < to; ++i) {
+        if (units > unitLimit / 10 || units < -unitLimit / 10)
+            return false;
         units *= 10;
-    return units;
+    }
+    *result = units;
+    return true;
 }
 
 double toDouble(std::int64_t units, int digits)
@@ -60,9 +71,15 @@ double toDouble(std::int64_t units, int digits)
 cDesignRange designParseRange(const QString& text)
 {
     cDesignRange range;
-    auto add = [&range](double v) {
-        if (!range.values.contains(v))
+    // Duplicates by value (0 and -0 are one), found in constant time.
+    QSet<double> seen;
+    auto add = [&range, &seen](double v) {
+        if (v == 0)
+            v = 0; // -0 prints as "-0"
+        if (!seen.contains(v)) {
+            seen.insert(v);
             range.values << v;
+        }
     };
     const QStringList items = text.split(QLatin1Char(','));
     for (const QString& item : items) {
@@ -75,6 +92,10 @@ cDesignRange designParseRange(const QString& text)
                 return range;
             }
             add(v);
+            if (range.values.size() > designRangeLimit) {
+                range.error = QStringLiteral("the list has more than %1 values").arg(designRangeLimit);
+                return range;
+            }
             continue;
         }
         if (parts.size() != 3) {
@@ -85,15 +106,23 @@ cDesignRange designParseRange(const QString& text)
         int d[3];
         for (int k = 0; k < 3; ++k) {
             if (!readDecimal(parts.at(k), &u[k], &d[k])) {
-                range.error = QStringLiteral("'%1' in the range '%2' is not a decimal number")
+                range.error = QStringLiteral("'%1' in the range '%2' is not a decimal number of at most 15 digits "
+                                             "before and 9 after the point")
                                   .arg(parts.at(k).trimmed(), item.trimmed());
                 return range;
             }
         }
         const int digits = qMax(d[0], qMax(d[1], d[2]));
-        const std::int64_t start = scaled(u[0], d[0], digits);
-        const std::int64_t stop = scaled(u[1], d[1], digits);
-        const std::int64_t step = scaled(u[2], d[2], digits);
+        std::int64_t start = 0;
+        std::int64_t stop = 0;
+        std::int64_t step = 0;
+        if (!scaled(u[0], d[0], digits, &start) || !scaled(u[1], d[1], digits, &stop)
+            || !scaled(u[2], d[2], digits, &step)) {
+            range.error = QStringLiteral("the range '%1' has more digits than its steps can be counted exactly "
+                                         "(at most 18 in all, counting the decimals of the finest of its numbers)")
+                              .arg(item.trimmed());
+            return range;
+        }
         if (step <= 0) {
             range.error = QStringLiteral("the step of '%1' is not positive").arg(item.trimmed());
             return range;
@@ -102,12 +131,14 @@ cDesignRange designParseRange(const QString& text)
             range.error = QStringLiteral("the range '%1' ends before it starts").arg(item.trimmed());
             return range;
         }
-        if ((stop - start) / step + range.values.size() >= designRangeLimit) {
+        // Both ends lie within +-10^18, so the difference fits int64.
+        if ((stop - start) / step >= designRangeLimit - range.values.size()) {
             range.error = QStringLiteral("the range '%1' has more than %2 values").arg(item.trimmed()).arg(designRangeLimit);
             return range;
         }
-        for (std::int64_t v = start; v <= stop; v += step)
-            add(toDouble(v, digits));
+        const std::int64_t count = (stop - start) / step;
+        for (std::int64_t k = 0; k <= count; ++k)
+            add(toDouble(start + k * step, digits));
     }
     return range;
 }

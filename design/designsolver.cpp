@@ -9,9 +9,11 @@ namespace {
 // inputs accept; the written files show six significant digits anyway.
 constexpr double radiusStep = 0.001;
 
+// To the step, as the decimal it prints as: 4.012, not 4.0120000000000005.
 double roundRadius(double r)
 {
-    return std::round(r / radiusStep) * radiusStep;
+    constexpr double stepsPerUnit = 1000; // 1 / radiusStep
+    return std::round(r * stepsPerUnit) / stepsPerUnit;
 }
 
 class cSearch
@@ -131,6 +133,10 @@ public:
                 return; // more turns are larger still
             }
             const cDesignEvaluation atLow = evaluate(p);
+            if (!std::isfinite(atLow.inductance)) {
+                miss(p, atLow, QStringLiteral("the model, which gives no finite inductance for %1 turns").arg(turns));
+                continue;
+            }
             if (atLow.inductance > target * (1 + tolerance)) {
                 miss(p, atLow, QStringLiteral("the minimum radius %1: %2 turns already give more than the target")
                                    .arg(length(low))
@@ -139,6 +145,10 @@ public:
             }
             p.radius = high;
             const cDesignEvaluation atHigh = evaluate(p);
+            if (!std::isfinite(atHigh.inductance)) {
+                miss(p, atHigh, QStringLiteral("the model, which gives no finite inductance for %1 turns").arg(turns));
+                continue;
+            }
             if (atHigh.inductance < target * (1 - tolerance)) {
                 miss(p, atHigh,
                      request.maxExtent > 0
@@ -154,8 +164,21 @@ public:
             p.radius = roundRadius(solveRadius(p, low, atLow.inductance, high, atHigh.inductance));
             p.radius = qBound(low, p.radius, high);
             const cDesignEvaluation e = evaluate(p);
-            if (std::fabs(e.inductance / target - 1) > tolerance) {
+            // Written so that a NaN is no match.
+            if (!(std::fabs(e.inductance / target - 1) <= tolerance)) {
                 miss(p, e, QStringLiteral("the tolerance: the nearest radius %1 gives %2 H").arg(length(p.radius)).arg(e.inductance));
+                continue;
+            }
+            // A spiral filled to its centre: the inner turns add little
+            // inductance and much resistance and capacitance.
+            const double outer = qMax(e.extentX, e.extentY);
+            const double fill = (outer - 2 * p.radius) / (outer + 2 * p.radius);
+            if (request.maxFill < 1 && !(fill <= request.maxFill)) {
+                miss(p, e, QStringLiteral("the fill bound %1: %2 turns at radius %3 fill %4 of the spiral")
+                               .arg(request.maxFill)
+                               .arg(turns)
+                               .arg(length(p.radius))
+                               .arg(std::round(fill * 1000) / 1000));
                 continue;
             }
             const QString why = model.problem ? model.problem(p) : QString();
@@ -171,6 +194,8 @@ public:
     {
         const bool polygonal = request.base.shape == spiralNSided || request.base.shape == spiralNSidedDifferential;
         const QVector<int> sides = polygonal ? request.sides : QVector<int> {request.base.sides};
+        const int total = int(sides.size() * request.widths.size() * request.spacings.size());
+        int done = 0;
         for (int n : sides) {
             for (double w : request.widths) {
                 for (double s : request.spacings) {
@@ -179,6 +204,8 @@ public:
                     p.spiralWidth = w;
                     p.spacing = s;
                     searchTurns(p);
+                    if (request.progress)
+                        request.progress(++done, total);
                 }
             }
         }
@@ -193,6 +220,13 @@ private:
 };
 
 } // namespace
+
+double designCombinations(const cDesignRequest& request)
+{
+    const bool polygonal = request.base.shape == spiralNSided || request.base.shape == spiralNSidedDifferential;
+    return double(polygonal ? request.sides.size() : 1) * double(request.widths.size())
+        * double(request.spacings.size());
+}
 
 QVector<double> designTurns(int shape)
 {

@@ -29,6 +29,11 @@ struct cDesignRequest
     double minRadius = 0.001;
     QString unit;            // the length unit, for the messages
     double maxRadius = 1000000;
+    // Largest fill (d_out - d_in) / (d_out + d_in), d_out the larger drawn
+    // extent and d_in twice the inner radius; 1: no bound.
+    double maxFill = 0.8;
+    // Called after each width, spacing and number of sides searched.
+    std::function<void(int done, int total)> progress;
 };
 
 struct cDesignEvaluation
@@ -69,6 +74,10 @@ struct cDesignResult
 // The turns the shape allows: quarter turns 1 to 99.75 (round, n-sided),
 // whole turns 1 to 99 (differential shapes).
 QVector<double> designTurns(int shape);
+
+// How many widths, spacings and numbers of sides the search walks, each
+// over every number of turns.
+double designCombinations(const cDesignRequest& request);
 
 cDesignResult designSearch(const cDesignRequest& request, const cDesignModel& model);
 

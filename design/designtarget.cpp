@@ -93,7 +93,13 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
                                       .arg(result.nearest.evaluation.inductance)
                                       .arg(result.limit);
         } else {
-            outcome.nearestMiss = QStringLiteral("no geometry could be evaluated on this template");
+            // Say why, when the model itself refuses the template.
+            cSpiralParameters p = request.base;
+            p.spiralWidth = request.widths.value(0, p.spiralWidth);
+            p.spacing = request.spacings.value(0, p.spacing);
+            const cElectricalModel m = spiralElectricalModel(project, p, metalNames, layerFunctions);
+            outcome.nearestMiss = m.valid ? QStringLiteral("no geometry could be evaluated on this template")
+                                          : QStringLiteral("no geometry could be evaluated: %1").arg(m.invalidReason);
         }
     }
     return outcome;

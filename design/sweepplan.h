@@ -38,4 +38,24 @@ QString sweepPatternProblem(const QString& pattern, const QVector<cSweepAxis>& a
 // The file name of one combination; shape is the --shape word.
 QString sweepFileName(const QString& pattern, const cSweepPoint& point, const QString& shape);
 
+// The files of a sweep: for every combination, in the order of
+// sweepPoints, the project and the files made beside it (one per suffix,
+// ".gds" say, replacing ".son"); or why they cannot be written apart: the
+// pattern (as sweepPatternProblem, or not ending in .son), more
+// combinations than limit, or two combinations that reach one file, by
+// text, through "..", or through a link (sonnetOutputKey).
+struct cSweepFiles
+{
+    QVector<QStringList> files; // per combination: the project, then one per suffix
+    QString problem;            // empty when the files are all apart
+};
+cSweepFiles sweepFiles(const QString& pattern, const QVector<cSweepAxis>& axes, const QString& shape,
+                       const QStringList& suffixes, double limit);
+
+// One text field of a sweep's summary CSV: control characters escaped
+// (sonnetPrintable), a leading =, +, - or @ led by a quote so that no
+// spreadsheet takes it for a formula, quoted when it holds a comma, a quote
+// or a space at either end.
+QString sweepCsvField(const QString& text);
+
 #endif

@@ -1,8 +1,9 @@
 #ifndef SETUPDIALOG_H
 #define SETUPDIALOG_H
 
-// "Setup": the xGeom executable, whether xGeom starts after a creation, and
-// whether staircase fill is enforced on written projects.
+// "Setup": the xGeom executable, whether xGeom starts after a creation,
+// whether staircase fill is enforced on written projects, and whether they
+// ask the simulator for a Touchstone file.
 
 #include "ui_setupdialog.h"
 

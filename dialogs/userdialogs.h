@@ -16,6 +16,10 @@ public:
 
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    // A save dialog that asks nothing about an existing file: the caller
+    // checks the name first and asks itself, so that no "replace?" is
+    // answered Yes for a file the program then refuses to write.
+    virtual QString getNewFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     // defaultButton is the one Enter presses (none: the style's choice).
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,

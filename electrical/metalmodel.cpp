@@ -86,6 +86,12 @@ cSheetMetal sheetMetal(const QList<cSonMetal>& metals, const QString& name, doub
         m.problem = QStringLiteral("metal \"%1\": %2").arg(name, why);
         return m;
     };
+    for (double v : p) {
+        if (!std::isfinite(v)) {
+            m.impossible = true;
+            return fail(QStringLiteral("its values %1 are not all finite numbers").arg(found->parameters.simplified()));
+        }
+    }
     if (model == QLatin1String("NOR") || model == QLatin1String("TMM")) {
         if (!ok || p.size() < 3)
             return fail(QStringLiteral("%1 needs conductivity, current ratio and thickness").arg(model));
@@ -96,6 +102,11 @@ cSheetMetal sheetMetal(const QList<cSonMetal>& metals, const QString& name, doub
             return fail(QStringLiteral("conductivity %1 is not positive").arg(p.at(0)));
         if (!(m.thickness > 0))
             return fail(QStringLiteral("a normal metal without thickness has no resistance this model can give"));
+        // A kilometre of metal is a number that cannot be right (a metre
+        // is still what a template renamed to metres says).
+        m.impossible = !(m.thickness <= 1e3);
+        if (m.impossible)
+            return fail(QStringLiteral("thickness %1 (%2 m)").arg(p.at(2)).arg(m.thickness));
         return m;
     }
     if (model == QLatin1String("RES")) {

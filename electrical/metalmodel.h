@@ -18,6 +18,7 @@ struct cSheetMetal
         unknown    // a model this program cannot read, or a metal that is not in the template
     };
     Kind kind = unknown;
+    bool impossible = false;  // its values cannot be right (not finite, a thickness beyond 1 km): no model at all
     QString name;
     QString model;            // the model keyword as the template has it
     double conductivity = 0;  // S/m (normal)

@@ -310,7 +310,8 @@ double cElectricalModel::selfResonance(cPortMode mode) const
 {
     if (!valid || !(inductance > 0))
         return notANumber;
-    double lo = 1e6;
+    // From 1 Hz: a spiral drawn in metres resonates far below 1 MHz.
+    double lo = 1;
     double previous = admittance(lo, mode).imag();
     if (std::isnan(previous) || previous >= 0)
         return notANumber;
@@ -387,6 +388,22 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     }
     const double lf = built.dimensions.lengthFactor();
     const QList<cSonLayer>& layers = built.geo.layers;
+    // Values no stack has give numbers no output may carry: named here.
+    for (const cSonLayer& layer : layers) {
+        const double t = layer.thickness * lf;
+        QString wrong;
+        if (!(t == 0 || (t >= 1e-12 && t <= 1e4)))
+            wrong = QStringLiteral("thickness %1 (%2 m; 1 pm to 10 km or 0)").arg(layer.thickness).arg(t);
+        else if (!(layer.erel >= 0 && layer.erel <= 1e6))
+            wrong = QStringLiteral("relative permittivity %1").arg(layer.erel);
+        else if (!(layer.dielCond >= 0 && layer.dielCond <= 1e9))
+            wrong = QStringLiteral("conductivity %1 S/m").arg(layer.dielCond);
+        if (!wrong.isEmpty()) {
+            model.invalidReason =
+                QStringLiteral("the template's layer \"%1\" has a %2 that cannot be right").arg(layer.name, wrong);
+            return model;
+        }
+    }
 
     for (int level : path.spiralLevels)
         model.spiralMetals << sheetMetal(built.geo.metals, metalNames.value(level), lf);
@@ -394,6 +411,10 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
         model.bridgeMetals << sheetMetal(built.geo.metals, metalNames.value(level), lf);
     for (const QList<cSheetMetal>* list : {&model.spiralMetals, &model.bridgeMetals}) {
         for (const cSheetMetal& m : *list) {
+            if (m.impossible) {
+                model.invalidReason = QStringLiteral("the template's %1, which cannot be right").arg(m.problem);
+                return model;
+            }
             if (!m.problem.isEmpty() && !model.notes.contains(m.problem))
                 model.notes << m.problem;
         }
@@ -631,6 +652,22 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
                                       "de-embeds it")
                            .arg(lengthText(model.deembeddedLength));
     model.notes << QLatin1String(unmodelled);
+    // Whatever the template held, every number handed on is finite and
+    // of a size a spiral can have.
+    const double finite[] = {model.inductance, model.inductanceFirst, model.inductanceSecond, model.inductanceMutual,
+                             model.tapInductance, model.overlapCapacitance, model.substrateCapacitance,
+                             model.substrateConductance, model.spiralSquares, model.bridgeSquares, model.tapSquares};
+    const bool oxideSound = !model.substrate || std::isinf(model.oxideCapacitance)
+                            || (model.oxideCapacitance >= 0 && model.oxideCapacitance < 1);
+    if (!std::all_of(std::begin(finite), std::end(finite), [](double v) { return std::isfinite(v); })
+        || !(model.inductance > 0 && model.inductance < 1e3) || !(model.overlapCapacitance < 1)
+        || !(model.substrateCapacitance < 1) || !oxideSound) {
+        model.invalidReason = QStringLiteral("the template's values give numbers no spiral has (L %1 H, C %2 F); "
+                                             "check its layer thicknesses and metals")
+                                  .arg(model.inductance)
+                                  .arg(model.overlapCapacitance + model.substrateCapacitance);
+        return model;
+    }
     model.valid = true;
     return model;
 }

@@ -416,7 +416,14 @@ void layoutPaint(QPainter* painter, const cLayoutScene& scene, const cViewTransf
     if (!scene.notice.isEmpty()) {
         painter->setPen(textColour);
         const QRectF strip(0, viewport.height() - 44, viewport.width() - 12, 20);
-        painter->drawText(strip, Qt::AlignRight | Qt::AlignVCenter, scene.notice);
+        if (painter->fontMetrics().horizontalAdvance(scene.notice) <= strip.width() - 12) {
+            painter->drawText(strip, Qt::AlignRight | Qt::AlignVCenter, scene.notice);
+        } else {
+            // Too long for one line in this view: wrapped over lines that
+            // grow upwards from the strip, never cut at the left edge.
+            const QRectF area(12, 0, strip.width() - 12, strip.bottom());
+            painter->drawText(area, Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap, scene.notice);
+        }
     }
     painter->restore();
 }

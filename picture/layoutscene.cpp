@@ -185,6 +185,24 @@ cLayoutScene layoutScene(const cSonProject& built, const QStringList& metalNames
     return scene;
 }
 
+namespace {
+
+// The footprint of a scene that draws a sound spiral: none while a value
+// is refused (the shape is then not the one the user means).
+void setFootprint(cLayoutScene* scene, const cSonProject& built, const cSpiralParameters& parameters,
+                  const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    double x = 0;
+    double y = 0;
+    if (scene->undefinedPolygons == 0 && !scene->polygons.isEmpty()
+        && !spiralHasValueProblem(spiralCheck(nullptr, parameters, {}, {}, QString(), QString()))
+        && spiralFootprint(built, parameters, metalNames, layerFunctions, &x, &y) && std::isfinite(x)
+        && std::isfinite(y))
+        scene->footprint = QSizeF(x, y);
+}
+
+} // namespace
+
 cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters& parameters,
                             const QStringList& metalNames, const QStringList& layerFunctions)
 {
@@ -195,6 +213,7 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
         const QStringList functions = {QStringLiteral("spiral"), QStringLiteral("bridge")};
         const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
         cLayoutScene scene = layoutScene(built, metals, functions, centreTap);
+        setFootprint(&scene, built, parameters, metals, functions);
         scene.cell = QSizeF();
         scene.placeholderBox = true;
         scene.notice = QStringLiteral("No template: the box and the levels are assumed");
@@ -209,6 +228,7 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
     const cSonProject built =
         checked ? std::move(*checked) : spiralBuildProject(*project, parameters, metalNames, layerFunctions);
     cLayoutScene scene = layoutScene(built, metalNames, layerFunctions, centreTap);
+    setFootprint(&scene, built, parameters, metalNames, layerFunctions);
     scene.markers = markers;
     if (scene.undefinedPolygons > 0)
         scene.notice = spiralBuiltGeometryProblem(built, parameters);

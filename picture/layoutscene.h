@@ -85,7 +85,10 @@ public:
     QList<cLayoutPort> ports;
     QList<cLayoutRefPlane> planes;
     QList<cLayoutLegendEntry> legend;
-    QRectF extent;                 // bounding box of every polygon
+    QRectF extent;                 // bounding box of every polygon, feeds to the walls included
+    // What the spiral itself occupies, feeds to the walls left out
+    // (spiralFootprint); empty when nothing is drawn or it is not defined.
+    QSizeF footprint;
     QList<cLayoutMarker> markers;
 };
 

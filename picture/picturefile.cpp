@@ -35,12 +35,13 @@ QSize pictureParseSize(const QString& text)
         return QSize();
     const int width = match.captured(1).toInt();
     const int height = match.captured(2).toInt();
-    if (width < 1 || height < 1 || width > 20000 || height > 20000)
+    if (width < 1 || height < 1 || width > pictureSizeLimit || height > pictureSizeLimit)
         return QSize();
     return QSize(width, height);
 }
 
-QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName)
+QString pictureWritePainted(const QString& fileName, const QSize& size, const QString& title,
+                            const QString& description, const std::function<void(QPainter*)>& paint)
 {
     const cPictureFormat format = pictureFormat(fileName);
     if (format == pictureUnknown)
@@ -57,13 +58,13 @@ QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, cons
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("Volutor layout"));
-        svg.setDescription(scene.extentText());
+        svg.setTitle(title);
+        svg.setDescription(description);
         QPainter painter;
         painted = painter.begin(&svg);
         if (painted) {
             painter.setFont(pictureFont());
-            layoutPaint(&painter, scene, view, QSizeF(size));
+            paint(&painter);
             painted = painter.end();
         }
     } else {
@@ -72,7 +73,7 @@ QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, cons
             return QStringLiteral("cannot make a picture of %1 x %2 pixels").arg(size.width()).arg(size.height());
         QPainter painter(&image);
         painter.setFont(pictureFont());
-        layoutPaint(&painter, scene, view, QSizeF(size));
+        paint(&painter);
         painter.end();
         painted = image.save(&buffer, "PNG");
     }
@@ -82,6 +83,12 @@ QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, cons
     if (!sonnetSaveFile(fileName, buffer.data(), &reason))
         return QStringLiteral("cannot write %1: %2").arg(fileName, reason);
     return QString();
+}
+
+QString pictureWrite(const cLayoutScene& scene, const cViewTransform& view, const QSize& size, const QString& fileName)
+{
+    return pictureWritePainted(fileName, size, QStringLiteral("Volutor layout"), scene.extentText(),
+                               [&](QPainter* painter) { layoutPaint(painter, scene, view, QSizeF(size)); });
 }
 
 QString pictureWriteFitted(const cLayoutScene& scene, const QSize& size, const QString& fileName)

@@ -10,6 +10,7 @@ const char sonFrequencyKeyword[] = "FREQ";
 const char sonOptimizationKeyword[] = "OPT";
 const char sonVarSwpKeyword[] = "VARSWP";
 const char sonQsgKeyword[] = "QSG";
+const char sonFileOutKeyword[] = "FILEOUT";
 
 namespace {
 

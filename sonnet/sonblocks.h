@@ -46,12 +46,16 @@ extern const char sonFrequencyKeyword[];
 extern const char sonOptimizationKeyword[];
 extern const char sonVarSwpKeyword[];
 extern const char sonQsgKeyword[];
+extern const char sonFileOutKeyword[];
 
 using cSonControl = cSonRawBlock<sonControlKeyword>;
 using cSonFrequency = cSonRawBlock<sonFrequencyKeyword>;
 using cSonOptimization = cSonRawBlock<sonOptimizationKeyword>;
 using cSonVarSwp = cSonRawBlock<sonVarSwpKeyword>;
 using cSonQsg = cSonRawBlock<sonQsgKeyword>;
+// The output files the simulator writes beside the project (Touchstone and
+// others), one request per line.
+using cSonFileOut = cSonRawBlock<sonFileOutKeyword>;
 
 // Readers start right after the block's keyword; writers write the whole block.
 cSonReader& operator>>(cSonReader& in, cSonHeader& header);

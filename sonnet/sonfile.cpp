@@ -1,9 +1,11 @@
 #include "sonfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -171,10 +173,22 @@ bool emptyFolder(int folder, const QString& label, QString* error)
     return fail(error, first);
 }
 
+QString resolvedProject(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isSymLink())
+        return fileName;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? fileName : target;
+}
+
 // The one path to the data folder, for the check before writing and for the
 // preparation after it.
-bool dataFolder(const QString& fileName, bool prepare, QString* error)
+bool dataFolder(const QString& givenName, bool prepare, QString* error)
 {
+    // A project reached through a symbolic link is written at the link's
+    // target: its results are beside the target, under the target's name.
+    const QString fileName = resolvedProject(givenName);
     const QString name = sonnetDataFolderName(fileName);
     if (!usableFolderName(name))
         return fail(error, QStringLiteral("The file name \"%1\" leaves no name for its data folder sondata/<name>")
@@ -339,9 +353,94 @@ bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* e
     return file.stage(bytes, error) && file.commit(error);
 }
 
+QString sonnetOutputKey(const QString& fileName)
+{
+    const QStringList parts = QFileInfo(fileName).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The part that exists, with every link resolved ...
+    QString resolved = QStringLiteral("/");
+    qsizetype i = 0;
+    for (; i < parts.size(); ++i) {
+        const QFileInfo next(QDir(resolved).filePath(parts.at(i)));
+        if (!next.exists())
+            break;
+        resolved = next.canonicalFilePath();
+    }
+    // ... then the folders still to be made, real folders, so that ".."
+    // among them goes back the way it came.
+    QStringList rest;
+    for (; i < parts.size(); ++i) {
+        if (parts.at(i) == QLatin1String("."))
+            continue;
+        if (parts.at(i) != QLatin1String(".."))
+            rest << parts.at(i);
+        else if (!rest.isEmpty())
+            rest.removeLast();
+        else
+            resolved = QFileInfo(resolved).absolutePath();
+    }
+    return rest.isEmpty() ? resolved : QDir(resolved).filePath(rest.join(QLatin1Char('/')));
+}
+
+QString sonnetPrintable(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029;
+        if (!control) {
+            printable += c;
+            continue;
+        }
+        switch (u) {
+        case '\n':
+            printable += QLatin1String("\\n");
+            break;
+        case '\r':
+            printable += QLatin1String("\\r");
+            break;
+        case '\t':
+            printable += QLatin1String("\\t");
+            break;
+        default:
+            printable += u < 0x100 ? QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'))
+                                   : QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return printable;
+}
+
+bool sonnetIsProjectName(const QString& fileName)
+{
+    return QFileInfo(fileName).fileName().endsWith(QLatin1String(".son"), Qt::CaseInsensitive);
+}
+
 QString sonnetDataFolderName(const QString& fileName)
 {
-    return QFileInfo(fileName).completeBaseName();
+    const QString name = QFileInfo(fileName).fileName();
+    return sonnetIsProjectName(name) ? name.chopped(4) : name;
+}
+
+bool sonnetDataFolderHasResults(const QString& fileName)
+{
+    const QString name = sonnetDataFolderName(resolvedProject(fileName));
+    if (!usableFolderName(name))
+        return false;
+    const QString parentPath = QFileInfo(resolvedProject(fileName)).absolutePath();
+    cDescriptor parent(::open(QFile::encodeName(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return false;
+    QString ignored;
+    const int sondataFd = enterFolder(parent.get(), QStringLiteral("sondata"), QString(), false, &ignored);
+    if (sondataFd < 0)
+        return false;
+    cDescriptor sondata(sondataFd);
+    const int dataFd = enterFolder(sondata.get(), name, QString(), false, &ignored);
+    if (dataFd < 0)
+        return false;
+    cDescriptor data(dataFd);
+    QList<QByteArray> names;
+    return listEntries(data.get(), QString(), &names, &ignored) && hasRemovableEntries(data.get(), names);
 }
 
 QString sonnetDataFolderProblem(const QString& fileName)

@@ -74,9 +74,30 @@ private:
 // Stages and commits bytes as fileName; false with the reason in *error.
 bool sonnetSaveFile(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
-// The name of the data folder of a project file: its complete base name
-// (data/ind1.v2.son gives ind1.v2), the folder sondata/<name> beside it.
+// The file an output will be once its missing folders are made: the part
+// of the path that exists with every link resolved, then the rest with "."
+// and ".." taken as the folders to be made take them. Two outputs with one
+// key are one file, whatever their texts.
+QString sonnetOutputKey(const QString& fileName);
+
+// The text with every control character (line breaks, escape, delete,
+// the Unicode line and paragraph separators) written as a C escape ("\n",
+// "\x1b", "\u2028"): a name copied into a text file stays on its line and
+// can start no command there.
+QString sonnetPrintable(const QString& text);
+
+// Whether the file name is a project's: it ends in ".son" (any case).
+bool sonnetIsProjectName(const QString& fileName);
+
+// The name of the data folder of a project file: its file name less ".son"
+// and nothing else (data/ind1.v2.son gives ind1.v2; N1.5 stays N1.5, never
+// the N1 of another project), the folder sondata/<name> beside it.
 QString sonnetDataFolderName(const QString& fileName);
+
+// Whether sondata/<name> beside fileName (beside the target of a link)
+// holds files that preparing it would delete: results of a project of
+// that name.
+bool sonnetDataFolderHasResults(const QString& fileName);
 
 // Why the data folder of fileName could not be prepared, checked before
 // anything is written, empty when nothing stands in the way: a file name

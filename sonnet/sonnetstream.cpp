@@ -1,6 +1,7 @@
 #include "sonnetstream.h"
 
 #include <QChar>
+#include <QLocale>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -430,7 +431,9 @@ cSonWriter& cSonWriter::operator<<(qint64 value)
 }
 
 // As a text stream writes a double by default (the %g form with precision
-// 6), except that zero of either sign is "0" and any NaN "nan".
+// 6) when that text reads back as the same value; otherwise the %g form with
+// the fewest digits that does (39.3700787 stays 39.3700787, not 39.3701).
+// Zero of either sign is "0", any NaN "nan".
 cSonWriter& cSonWriter::operator<<(double value)
 {
     if (value == 0)
@@ -439,9 +442,29 @@ cSonWriter& cSonWriter::operator<<(double value)
         return *this << "nan";
     char digits[32];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
-    if (error != std::errc() || mayBeTie(value, 6))
-        return *this << QString::number(value);
-    buffer.append(digits, end - digits);
+    if (error != std::errc() || mayBeTie(value, 6)) {
+        const QString text = QString::number(value);
+        if (!std::isfinite(value) || text.toDouble() == value)
+            return *this << text;
+    } else {
+        double back = 0;
+        const auto [stop, status] = std::from_chars(digits, end, back);
+        if (status == std::errc() && stop == end && back == value) {
+            buffer.append(digits, end - digits);
+            return *this;
+        }
+    }
+    // The %g form with as many significant digits as the shortest text that
+    // reads back has (1234567.5 as 1234567.5, not 1.2345675e+06).
+    const auto [shortest, shortError] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
+    int precision = 0;
+    for (const char* p = digits; p < shortest && *p != 'e'; ++p)
+        precision += *p >= '0' && *p <= '9';
+    const auto [end2, error2] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision);
+    if (shortError != std::errc() || error2 != std::errc())
+        return *this << QString::number(value, 'g', QLocale::FloatingPointShortest);
+    buffer.append(digits, end2 - digits);
     return *this;
 }
 
@@ -571,7 +594,9 @@ bool sonnetIsNumber(const QString& word)
 
 QString sonnetNumberText(double value)
 {
-    cSonWriter writer;
-    writer << value;
-    return writer.text();
+    if (value == 0)
+        return QStringLiteral("0");
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    return QString::number(value);
 }

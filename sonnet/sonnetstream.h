@@ -15,7 +15,9 @@
 //
 // Writing: cSonWriter appends the text of records to one byte buffer in the
 // file's encoding; numbers are formatted as a text stream formats them by
-// default (6 significant digits) or, for vertices, fixed with 7 decimals.
+// default (6 significant digits) where that reads back as the same number,
+// else with as many digits as it takes, or, for vertices, fixed with 7
+// decimals.
 //
 // The QTextStream functions below read and write the same way on a text
 // stream; the records' QTextStream operators go through them.
@@ -114,7 +116,7 @@ public:
     cSonWriter& operator<<(int value) { return *this << qint64(value); }
     cSonWriter& operator<<(unsigned int value) { return *this << qint64(value); }
     cSonWriter& operator<<(qint64 value);
-    cSonWriter& operator<<(double value); // 6 significant digits, as %g
+    cSonWriter& operator<<(double value); // as %g, 6 significant digits or as many as reading back takes
     // x, a blank, y, each fixed with 7 decimals.
     cSonWriter& fixed(double x, double y);
     cSonWriter& endl()

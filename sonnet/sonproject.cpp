@@ -27,6 +27,8 @@ void cSonProject::read(cSonReader& in)
             in >> varSwp;
         else if (word == "OPT")
             in >> optimization;
+        else if (word == "FILEOUT")
+            in >> fileOut;
         else if (word == "QSG")
             in >> qsg;
         else
@@ -73,7 +75,7 @@ cSonWriter& operator<<(cSonWriter& out, const cSonProject& project)
 {
     out << project.fileType << '\n' << project.version << '\n';
     return out << project.header << project.dimensions << project.frequency << project.control << project.geo
-               << project.optimization << project.varSwp << project.qsg;
+               << project.optimization << project.varSwp << project.fileOut << project.qsg;
 }
 
 QTextStream& operator<<(QTextStream& out, cSonProject project)

@@ -37,6 +37,7 @@ public:
     cSonGeo geo;
     cSonVarSwp varSwp;
     cSonOptimization optimization;
+    cSonFileOut fileOut;
     cSonQsg qsg;
     // The file's encoding, kept for writing it back: UTF-8, or Latin-1 for a
     // file that is not valid UTF-8.
@@ -49,7 +50,7 @@ private:
     QHash<QString, int> metalIndex;
 };
 
-// Writes FTYP, VER, HEADER, DIM, FREQ, CONTROL, GEO, OPT, VARSWP, QSG in this order.
+// Writes FTYP, VER, HEADER, DIM, FREQ, CONTROL, GEO, OPT, VARSWP, FILEOUT, QSG in this order.
 cSonWriter& operator<<(cSonWriter& out, const cSonProject& project);
 QTextStream& operator<<(QTextStream& out, cSonProject project);
 

@@ -156,6 +156,14 @@ int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, cons
     return sonnetProjectWrite(fileName, project, error);
 }
 
+int sonnetWriteTemplateFile(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
+                            const QString& fileName, QString* error)
+{
+    sonnetWriteAnnotation(project, sonLayerSetupTag, metalNames);
+    sonnetWriteAnnotation(project, sonFunctionSetupTag, layerFunctions);
+    return sonnetFileWrite(fileName, project, error);
+}
+
 const QStringList& sonnetLengthUnits()
 {
     static const QStringList units = {"mil", "in", "um", "mm", "cm", "m"};

@@ -62,6 +62,12 @@ void sonnetWriteAnnotation(cSonProject* project, const QString& tag, const QStri
 int sonnetSaveTemplate(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
                        bool staircase, const QString& fileName, QString* error = nullptr);
 
+// Writes a template: the project with the level setup in its annotations,
+// and no data directory (a template is no project that is simulated). The
+// result of sonnetFileWrite, with its reason in *error on failure.
+int sonnetWriteTemplateFile(cSonProject* project, const QStringList& metalNames, const QStringList& layerFunctions,
+                            const QString& fileName, QString* error = nullptr);
+
 // The unit names of the unit boxes, in their order.
 const QStringList& sonnetLengthUnits();
 const QStringList& sonnetInductanceUnits();

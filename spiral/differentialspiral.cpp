@@ -391,6 +391,8 @@ cConductorPath cDifferentialSpiral::conductorPath(cSonProject* project)
     if (feed1.size() < 2)
         return path;
     appendPolyline(&path.segments, feed1, true, spiralWidth, spiralLevel, conductorOnSpiral, conductorFeed);
+    if (path.segments.isEmpty())
+        return path;
     path.segments.first().port = 1;
     cSonVertex here = feed1.first();
 

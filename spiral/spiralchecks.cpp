@@ -2,6 +2,7 @@
 
 #include "spiralestimate.h"
 
+#include <QRectF>
 #include <algorithm>
 #include <cmath>
 
@@ -143,8 +144,10 @@ void checkShapeBounds(cProblems& p, const cSpiralParameters& s, const cSonProjec
 
 void checkLevels(cProblems& p, const cSpiralParameters& s, const QStringList& layerFunctions)
 {
+    // Without a spiral level the project would hold no track, feed or port 1.
     if (!spiralHasSpiralLevel(layerFunctions)) {
-        p.add(cSpiralProblem::Warning, QStringLiteral("level-no-spiral"), QStringLiteral("No layer for spiral selected!"));
+        p.add(cSpiralProblem::Error, QStringLiteral("level-no-spiral"),
+              QStringLiteral("No layer for spiral selected: give one level the function spiral (Edit Layers)."));
         return;
     }
     if (layerFunctions.contains(QStringLiteral("bridge")))
@@ -159,6 +162,29 @@ void checkLevels(cProblems& p, const cSpiralParameters& s, const QStringList& la
               QStringLiteral("No layer for bridge selected: the spiral gets no underpass, so it has one port only and "
                              "a reference plane for port 2, which does not exist."));
     }
+}
+
+// The template's own circuit (a shield strip the user drew, say) is
+// replaced by the spiral: said, with how much goes. A note, as the template
+// file keeps it and a project written before serves as a template too.
+void checkTemplateCircuit(cProblems& p, const cSonProject& project)
+{
+    const int polygons = int(project.geo.polygons.size());
+    if (polygons == 0)
+        return;
+    // Marked where each of them lay: the middle of its vertices' bounds.
+    QVector<QPointF> where;
+    for (const cSonPolygon& polygon : project.geo.polygons) {
+        QRectF bounds;
+        for (const cSonVertex& v : polygon.vertices)
+            bounds |= QRectF(v.x, v.y, 0, 0).normalized();
+        if (!polygon.vertices.isEmpty() && std::isfinite(bounds.center().x()) && std::isfinite(bounds.center().y()))
+            where << bounds.center();
+    }
+    p.add(cSpiralProblem::Note, QStringLiteral("template-circuit"),
+          QStringLiteral("The template's %1 %2 not kept: the written project holds the spiral only.")
+              .arg(count(polygons, "polygon"), polygons == 1 ? QStringLiteral("is") : QStringLiteral("are")),
+          where);
 }
 
 // ---------------------------------------------------------------- units
@@ -466,6 +492,7 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
         checkShapeBounds(p, parameters, project);
     if (project) {
         checkLevels(p, parameters, layerFunctions);
+        checkTemplateCircuit(p, *project);
         checkUnits(p, lengthUnit, templateLengthUnit);
     }
     if (project && valuesSound) {

@@ -1,10 +1,12 @@
 #include "spiralcreation.h"
 
+#include "conductorpath.h"
 #include "nsideddifferentialspiral.h"
 #include "nsidedspiral.h"
 #include "sontemplate.h"
 #include "spiralestimate.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -96,6 +98,15 @@ bool spiralFeedSpacingTooLarge(const cSpiralParameters& p)
     return spiralIsDifferential(p.shape) && p.feedSpacing > spiralFeedSpacingLimit(p);
 }
 
+bool spiralFootprint(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                     const QStringList& layerFunctions, double* x, double* y)
+{
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    cSonProject scratch = built;
+    return conductorPathExtent(spiralGenerator(parameters, &metals, &functions)->conductorPath(&scratch), x, y);
+}
+
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions)
 {
@@ -126,17 +137,18 @@ QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameter
 
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
-                                        const QString& fileName, QString* problem)
+                                        const QString& fileName, QString* problem, bool touchstoneRequest)
 {
     // The spiral is built on a copy that shares the template's data.
     return spiralCreateBuiltProject(project, spiralBuildProject(*project, parameters, *metalNames, *layerFunctions),
-                                    parameters, *metalNames, *layerFunctions, staircase, fileName, problem);
+                                    parameters, *metalNames, *layerFunctions, staircase, fileName, problem,
+                                    touchstoneRequest);
 }
 
 cSpiralCreateResult spiralCreateBuiltProject(cSonProject* project, cSonProject built,
                                              const cSpiralParameters& parameters, const QStringList& metalNames,
                                              const QStringList& layerFunctions, bool staircase,
-                                             const QString& fileName, QString* problem)
+                                             const QString& fileName, QString* problem, bool touchstoneRequest)
 {
     // Checked, and then the built copy becomes the project.
     const QString cause = spiralBuiltGeometryProblem(built, parameters);
@@ -146,6 +158,23 @@ cSpiralCreateResult spiralCreateBuiltProject(cSonProject* project, cSonProject b
         return spiralGeometryNotFinite;
     }
     *project = std::move(built);
+    if (touchstoneRequest)
+        spiralRequestTouchstone(project);
     return sonnetSaveTemplate(project, metalNames, layerFunctions, staircase, fileName, problem) == 0 ? spiralCreated
                                                                                                : spiralCannotWrite;
+}
+
+void spiralRequestTouchstone(cSonProject* project)
+{
+    if (!project->fileOut.lines.isEmpty())
+        return;
+    QSet<int> numbers;
+    for (const cSonPort& port : project->geo.ports)
+        numbers.insert(port.portNumber);
+    if (numbers.isEmpty())
+        return;
+    // De-embedded S-parameters, adaptive data included, 8 digits, in
+    // magnitude and angle at 50 ohms; the name follows the port count.
+    project->fileOut.lines = {QStringLiteral("TS D Y $BASENAME.s%1p IC 8 S MA R 50").arg(numbers.size()),
+                              QStringLiteral("END FILEOUT")};
 }

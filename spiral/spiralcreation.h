@@ -60,6 +60,12 @@ bool spiralRadiusTooSmall(const cSpiralParameters& parameters, const cSonProject
 double spiralFeedSpacingLimit(const cSpiralParameters& parameters);
 bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
 
+// The spiral's footprint on a project it was built into (spiralBuildProject):
+// the bounding box of the conductor path without the feeds to the walls,
+// widened by half a track; false when nothing is drawn.
+bool spiralFootprint(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                     const QStringList& layerFunctions, double* x, double* y);
+
 // A copy of the template whose circuit is replaced by the spiral, as Create
 // writes it before staircase fill: what the checks, the layout view, layout
 // export and the electrical model all work on. The template is not changed.
@@ -83,9 +89,12 @@ enum cSpiralCreateResult { spiralCreated = 0, spiralCannotWrite = 1, spiralGeome
 // written (the template keeps its old circuit) and *problem, if given,
 // says why; so it does when the project cannot be written.
 // The checks of spiralchecks.h come before this.
+// With touchstoneRequest, a project without a FILEOUT block gets one
+// (spiralRequestTouchstone).
 cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParameters& parameters,
                                         QStringList* metalNames, QStringList* layerFunctions, bool staircase,
-                                        const QString& fileName, QString* problem = nullptr);
+                                        const QString& fileName, QString* problem = nullptr,
+                                        bool touchstoneRequest = true);
 
 // The same with the spiral already built from *project with these
 // parameters and lists (spiralBuildProject; spiralCheck hands back the one
@@ -93,6 +102,14 @@ cSpiralCreateResult spiralCreateProject(cSonProject* project, const cSpiralParam
 cSpiralCreateResult spiralCreateBuiltProject(cSonProject* project, cSonProject built,
                                              const cSpiralParameters& parameters, const QStringList& metalNames,
                                              const QStringList& layerFunctions, bool staircase,
-                                             const QString& fileName, QString* problem = nullptr);
+                                             const QString& fileName, QString* problem = nullptr,
+                                             bool touchstoneRequest = true);
+
+// Asks the simulator for the results as a Touchstone file beside the
+// project, de-embedded, with the adaptive data: a FILEOUT block with
+// "TS D Y $BASENAME.sNp IC 8 S MA R 50", N the number of ports of the
+// circuit (3 for a differential spiral with centre tap). A project that has
+// a FILEOUT block of its own keeps it unchanged, as does one without ports.
+void spiralRequestTouchstone(cSonProject* project);
 
 #endif

@@ -12,7 +12,7 @@ class cFakeDialogs : public cUserDialogs
 {
 public:
     QStringList openAnswers;  // getOpenFileName, in order; "" cancels
-    QStringList saveAnswers;  // getSaveFileName, in order
+    QStringList saveAnswers;  // getSaveFileName and getNewFileName, in order
     QList<QMessageBox::StandardButton> questionAnswers;
     QStringList asked;        // "kind|title|text" or "kind|caption|dir|filter"
     QMessageBox::StandardButton lastDefault = QMessageBox::NoButton; // of the last question
@@ -26,6 +26,10 @@ public:
     {
         asked << QStringList {"save", caption, dir, filter}.join('|');
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    QString getNewFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return getSaveFileName(parent, caption, dir, filter);
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons,

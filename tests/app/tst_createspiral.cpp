@@ -3,6 +3,7 @@
 // shape read back. Settings live in a temporary folder; dialogs are answered
 // by cFakeDialogs.
 
+#include "testclock.h"
 #include "windowtest.h"
 #include "../spiral/checkcases.h"
 #include "mainwindow.h"
@@ -21,7 +22,8 @@
 namespace {
 
 const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-const QString noSpiralLevel = QStringLiteral("question|Volutor|No layer for spiral selected!\nContinue anyway?");
+const QString noSpiralLevel =
+    QStringLiteral("critical|Volutor|No layer for spiral selected: give one level the function spiral (Edit Layers).\nCannot create spiral.");
 const QString feedTooLarge = QStringLiteral("question|Volutor|Feed spacing to large! 22.1 um is more than the 22.0711 um "
                                             "the crossings leave (width / sqrt 2 + width + spacing).\nContinue anyway?");
 
@@ -48,6 +50,7 @@ class TestCreateSpiral : public QObject
 private:
     QTemporaryDir settingsDir;
     QTemporaryDir out;
+    QTemporaryDir home;
     std::unique_ptr<MainWindow> window;
     cFakeDialogs fake;
 
@@ -68,9 +71,11 @@ private:
         window->CreateSpiralButton->click();
         return fake.asked;
     }
+    // The first Create proposes the documents folder (here of a temporary home).
     QString saveDialog(const QString& start = QString())
     {
-        return "save|Create Simulation File|" + start + "|Sonnet Files (*.son);;All Files (*.*)";
+        const QString proposed = start.isEmpty() ? home.filePath("Documents/spiral.son") : start;
+        return "save|Create Simulation File|" + proposed + "|Sonnet Files (*.son);;All Files (*.*)";
     }
     QString created(const QString& path) { return "information|Volutor|Spiral created at\n" + path + "\n"; }
 
@@ -94,6 +99,9 @@ private Q_SLOTS:
     void firstUseNo();
     void firstUseYesLaunches();
     void storedXgeomGone();
+    void xgeomNotExecutable_data();
+    void xgeomNotExecutable();
+    void outputFolderKept();
     void endToEnd_data();
     void endToEnd();
     void checkTable_data();
@@ -104,8 +112,9 @@ private Q_SLOTS:
 
 void TestCreateSpiral::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
+    QVERIFY(settingsDir.isValid() && home.isValid());
     isolateSettings(settingsDir);
+    isolateHome(home);
 }
 
 void TestCreateSpiral::init()
@@ -129,7 +138,7 @@ void TestCreateSpiral::spiralLevelQuestion_data()
     QTest::newRow("none") << QStringList{"none", "none", "none"} << true;
 }
 
-// No answers No: nothing follows the question.
+// Refused: nothing follows the message.
 void TestCreateSpiral::spiralLevelQuestion()
 {
     QFETCH(QStringList, functions);
@@ -312,7 +321,12 @@ void TestCreateSpiral::firstUseNo()
 #endif
     QCOMPARE(asked.at(2), created(file));
     QVERIFY(!w.xgeomStart);
-    QCOMPARE(create(0, file), (QStringList{saveDialog(file), created(file)}));
+    // Written again over itself: asked once, by the program, with what is lost.
+    fake.questionAnswers = {QMessageBox::Yes};
+    QCOMPARE(create(0, file), (QStringList {saveDialog(file),
+                                            "question|Volutor|" + file + " exists.\nReplace it?\nIts simulation "
+                                                                         "results in sondata/ are deleted.",
+                                            created(file)}));
 }
 
 // Yes: the picked executable is started with the spiral file as its only argument.
@@ -339,7 +353,7 @@ void TestCreateSpiral::firstUseYesLaunches()
 #endif
     QCOMPARE(w.xgeomPath, script);
     QVERIFY(w.xgeomStart);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record) && QFileInfo(record).size() > 0, hungAfterMs);
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(recorded.readAll()), "1\n" + file + "\n");
@@ -356,6 +370,53 @@ void TestCreateSpiral::storedXgeomGone()
                           "open|xGeom executable|" + out.filePath("gone/xgeom") + "|" + xgeomExecutableFilter(),
                           created(file)}));
     QVERIFY(w.xgeomStart);
+}
+
+void TestCreateSpiral::xgeomNotExecutable_data()
+{
+    QTest::addColumn<QString>("program"); // relative to the output folder
+    QTest::newRow("a file without execute permission") << "xgeom.txt";
+    QTest::newRow("a folder") << "bin";
+}
+
+// xGeom set to something that cannot run: the spiral is written and the
+// message says why the editor did not start.
+void TestCreateSpiral::xgeomNotExecutable()
+{
+    QFETCH(QString, program);
+    MainWindow& w = start(true);
+    const QString path = out.filePath(program);
+    if (program.endsWith(".txt")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a program\n");
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    w.xgeomPath = path;
+    const QString file = out.filePath(QLatin1String("not-started-") + QTest::currentDataTag() + ".son");
+    QCOMPARE(create(0, file),
+             (QStringList {saveDialog(), "critical|Volutor|Spiral created at\n" + file + "\n\nxGeom was not started: "
+                                             + path + " is not an executable file.\nChoose the xGeom program under "
+                                                      "Options > Setup.\n"}));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+// The folder of the last project is proposed again after a restart, never
+// the installed examples.
+void TestCreateSpiral::outputFolderKept()
+{
+    MainWindow& w = start();
+    QVERIFY(QDir().mkpath(out.filePath("lib")));
+    const QString first = out.filePath("lib/first.son");
+    create(0, first);
+    w.close();
+    window = std::make_unique<MainWindow>();
+    window->setDialogs(&fake);
+    fake.openAnswers << exampleTemplate;
+    window->OpenTechButton->click();
+    window->xgeomStart = false;
+    QCOMPARE(create(0, QString()), QStringList {saveDialog(out.filePath("lib/spiral.son"))});
 }
 
 void TestCreateSpiral::endToEnd_data()
@@ -418,7 +479,7 @@ void TestCreateSpiral::endToEnd()
     QProcess batch;
     batch.start(QStringLiteral(VOLUTOR_BATCH),
                 {"create", "--template", exampleTemplate, "--shape", shapes.at(tab), "--output", fromBatch});
-    QVERIFY(batch.waitForFinished(20000));
+    QVERIFY(batch.waitForFinished(hungAfterMs));
     QCOMPARE(batch.exitCode(), 0);
     QFile a(file);
     QFile b(fromBatch);

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void layerButtonWithoutTemplate();
     void thicknessInTheTemplateUnit();
     void templateSaveFailureSaysWhy();
+    void templateSaveAsExisting_data();
+    void templateSaveAsExisting();
     void optionsDialog_data();
     void optionsDialog();
     void about();
@@ -210,7 +212,9 @@ void TestDialogs::layerDialogFromWindow()
     }
     QCOMPARE(w.TechTemplateFileEdit->text(), path);
     if (answer == QMessageBox::Yes) {
-        QCOMPARE(fake.asked.at(1), "save|Save Template As|" + exampleTemplate + "|Sonnet Files (*.son);;All Files (*.*)");
+        // A new name beside the template, never the template itself.
+        const QString proposed = QFileInfo(exampleTemplate).dir().filePath("rfic-2metal-um-layers.son");
+        QCOMPARE(fake.asked.at(1), "save|Save Template As|" + proposed + "|Sonnet Files (*.son);;All Files (*.*)");
         QCOMPARE(QFileInfo::exists(saved), !saveAs.isEmpty());
     }
     if (!saveAs.isEmpty()) {
@@ -240,6 +244,42 @@ void TestDialogs::thicknessInTheTemplateUnit()
     QCOMPARE(shown, QStringLiteral("500mm"));
 }
 
+void TestDialogs::templateSaveAsExisting_data()
+{
+    // (The template itself is refused without a question: templateSavedOverItself.)
+    QTest::addColumn<int>("replace"); // the answer to "replace?", when asked
+    QTest::addColumn<QStringList>("asked"); // after the save dialog; FILE stands for its path
+    QTest::addColumn<bool>("written");
+    QTest::newRow("an existing file, No keeps it") << int(QMessageBox::No)
+                                                << QStringList {"question|Volutor|FILE exists.\nReplace it?"} << false;
+    QTest::newRow("an existing file, Yes replaces it") << int(QMessageBox::Yes)
+                                                    << QStringList {"question|Volutor|FILE exists.\nReplace it?"} << true;
+}
+
+// The save dialog asks nothing itself: an existing file is asked about
+// here, after the name is known not to be refused.
+void TestDialogs::templateSaveAsExisting()
+{
+    QFETCH(int, replace);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, written);
+    const QString other = out.filePath("other.son");
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old\n");
+    file.close();
+
+    MainWindow& w = start();
+    fake.questionAnswers << QMessageBox::Yes << QMessageBox::StandardButton(replace);
+    fake.saveAnswers << other;
+    editLayerFunction(w, 2, "spiral");
+    QCOMPARE(fake.asked.size(), 2 + asked.size());
+    QCOMPARE(fake.asked.mid(2).join('\n'), asked.join('\n').replace("FILE", other));
+    QFile target(other);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll() != "old\n", written);
+}
+
 // "Save Template As" to a folder that does not exist says so.
 void TestDialogs::templateSaveFailureSaysWhy()
 {
@@ -247,13 +287,7 @@ void TestDialogs::templateSaveFailureSaysWhy()
     const QString target = out.filePath("no/such/dir/t.son");
     fake.questionAnswers << QMessageBox::Yes;
     fake.saveAnswers << target;
-    whenModal([](QDialog* d) {
-        auto* dialog = qobject_cast<ViewTechDialog*>(d);
-        dialog->metalTableWidget->setCurrentCell(3, 1);
-        selector(dialog, 3, 1)->setCurrentText("spiral");
-        dialog->okButton->click();
-    });
-    w.EditLayersButton->click();
+    editLayerFunction(w, 2, "spiral");
     QCOMPARE(fake.asked.size(), 3);
     QCOMPARE(fake.asked.at(2), "critical|Volutor|Error saving template\n" + target + "\nNo such file or directory\n");
 }
@@ -366,6 +400,7 @@ void TestDialogs::optionsDialog()
     w.xgeomPath = "/opt/xgeom";
     w.xgeomStart = true;
     w.xgeomStaircase = false;
+    w.touchstoneRequest = true;
     fake.openAnswers << browse;
 
     whenModal([ok](QDialog* d) {
@@ -376,6 +411,8 @@ void TestDialogs::optionsDialog()
         dialog->browseButton->click();
         dialog->xgeomStartCheckBox->setChecked(false);
         dialog->StaircaseCheckBox->setChecked(true);
+        QVERIFY(dialog->TouchstoneCheckBox->isChecked());
+        dialog->TouchstoneCheckBox->setChecked(false);
         if (ok)
             dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
         else
@@ -387,6 +424,7 @@ void TestDialogs::optionsDialog()
     QCOMPARE(w.xgeomPath, path);
     QCOMPARE(w.xgeomStart, !ok);
     QCOMPARE(w.xgeomStaircase, ok);
+    QCOMPARE(w.touchstoneRequest, !ok);
 }
 
 void TestDialogs::about()

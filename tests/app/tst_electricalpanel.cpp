@@ -2,6 +2,7 @@
 // every shape, the frequency field, large spirals computed off the UI
 // thread, the classic label's tooltip and the SPICE export.
 
+#include "testclock.h"
 #include "electricalpanel.h"
 #include "nsidedspiral.h"
 #include "sonnetstream.h"
@@ -37,6 +38,7 @@ class TestElectricalPanel : public QObject
 
     QTemporaryDir settingsDir;
     QTemporaryDir files;
+    QTemporaryDir home;
     cFakeDialogs fake;
 
     ElectricalPanel* panelOf(MainWindow& window) { return window.findChild<ElectricalPanel*>("electricalPanel"); }
@@ -45,7 +47,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void underTheEstimate();
+    void underTheView();
     void noTemplate();
     void everyShape_data();
     void everyShape();
@@ -57,8 +59,9 @@ private Q_SLOTS:
 
 void TestElectricalPanel::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
+    QVERIFY(settingsDir.isValid() && home.isValid());
     isolateSettings(settingsDir);
+    isolateHome(home);
 }
 
 void TestElectricalPanel::init()
@@ -71,7 +74,7 @@ void TestElectricalPanel::cleanup()
     dropTemplate();
 }
 
-void TestElectricalPanel::underTheEstimate()
+void TestElectricalPanel::underTheView()
 {
     auto window = windowWithTemplate(fake, exampleTemplate);
     window->show();
@@ -79,10 +82,12 @@ void TestElectricalPanel::underTheEstimate()
     ElectricalPanel* panel = panelOf(*window);
     QVERIFY(panel);
     QCOMPARE(panel->title(), QStringLiteral("Electrical"));
-    const int estimateBottom = window->groupBox_4->mapTo(window.get(), QPoint(0, window->groupBox_4->height())).y();
+    // Under the view, in its column: the inputs keep the height of the screen.
+    QWidget* view = window->layoutView;
+    const int viewBottom = view->mapTo(window.get(), QPoint(0, view->height())).y();
     const QPoint panelTop = panel->mapTo(window.get(), QPoint(0, 0));
-    QVERIFY(panelTop.y() >= estimateBottom);
-    QVERIFY(panelTop.x() <= window->groupBox_4->mapTo(window.get(), QPoint(0, 0)).x() + 5);
+    QVERIFY(panelTop.y() >= viewBottom);
+    QVERIFY(qAbs(panelTop.x() - view->mapTo(window.get(), QPoint(0, 0)).x()) <= 5);
     for (QWidget* w : {static_cast<QWidget*>(panel->inductanceLabel), static_cast<QWidget*>(panel->qualityLabel),
                        static_cast<QWidget*>(panel->resistanceAcLabel), static_cast<QWidget*>(panel->resonanceLabel),
                        static_cast<QWidget*>(panel->resistanceDcLabel)})
@@ -116,7 +121,7 @@ void TestElectricalPanel::everyShape()
     auto window = windowWithTemplate(fake, exampleTemplate);
     window->tabWidget->setCurrentIndex(tab);
     ElectricalPanel* panel = panelOf(*window);
-    QTRY_VERIFY(panel->ready());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
     QVERIFY2(showsNumbers(panel), qPrintable(panel->inductanceLabel->text() + " " + panel->qualityLabel->text()));
     QCOMPARE(panel->inductanceUnitLabel->text(), window->InductanceUnitLabel->text());
     QCOMPARE(panel->frequencyUnitLabel->text(), QStringLiteral("GHz"));
@@ -157,7 +162,7 @@ void TestElectricalPanel::largeSpiralOffTheUiThread()
     QCOMPARE(panel->statusLabel->text(), QStringLiteral("computing ..."));
     // A change while the worker runs: only the last spiral is shown.
     window->rsTurnsDoubleSpinBox->setValue(61);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
     QVERIFY(showsNumbers(panel));
     QCOMPARE(shown.count(), 1);
     QVERIFY(panel->model().segments > 36 * 60);
@@ -184,11 +189,12 @@ void TestElectricalPanel::spiceExport()
     const QString path = files.filePath("spiral.cir");
     fake.saveAnswers << path;
     action->trigger();
-    QCOMPARE(fake.asked.value(0), QStringLiteral("save|Export SPICE Model||SPICE Files (*.cir);;All Files (*.*)"));
+    QCOMPARE(fake.asked.value(0), "save|Export SPICE Model|" + home.filePath("Documents/spiral.cir")
+                                      + "|SPICE Files (*.cir);;All Files (*.*)");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(text.contains(".subckt volutor_spiral p1 p2 ct gnd"));
+    QVERIFY(text.contains(".subckt spiral p1 p2 ct gnd\n"));
 
     // Cancelled: nothing asked further, nothing written.
     fake.asked.clear();

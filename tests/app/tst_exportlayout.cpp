@@ -19,7 +19,6 @@
 namespace {
 
 const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
-const QString saveDialog = QStringLiteral("save|Export Layout (GDSII)||GDSII Files (*.gds);;All Files (*.*)");
 
 cSonProject builtFrom(const cSonProject& project, const cSpiralParameters& parameters, const QStringList& functions)
 {
@@ -52,6 +51,12 @@ class TestExportLayout : public QObject
 private:
     QTemporaryDir settingsDir;
     QTemporaryDir out;
+    QTemporaryDir home;
+    // Before the first spiral, the first export proposes the documents folder.
+    QString saveDialog() const
+    {
+        return "save|Export Layout (GDSII)|" + home.filePath("Documents/spiral.gds") + "|GDSII Files (*.gds);;All Files (*.*)";
+    }
     std::unique_ptr<MainWindow> window;
     cFakeDialogs fake;
 
@@ -77,8 +82,7 @@ private Q_SLOTS:
 
     void everyTab_data();
     void everyTab();
-    void spiralLevelQuestion_data();
-    void spiralLevelQuestion();
+    void spiralLevelRefused();
     void minimumRadius();
     void cancelledAndFailed();
     void withoutTemplate();
@@ -89,8 +93,9 @@ private Q_SLOTS:
 
 void TestExportLayout::initTestCase()
 {
-    QVERIFY(settingsDir.isValid());
+    QVERIFY(settingsDir.isValid() && home.isValid());
     isolateSettings(settingsDir);
+    isolateHome(home);
 }
 
 void TestExportLayout::init()
@@ -124,7 +129,7 @@ void TestExportLayout::everyTab()
     w.nsdRadiusEdit->setText("60");
     const QString path = out.filePath(QString("tab%1.gds").arg(tab));
     const QStringList asked = exportLayout(path);
-    QCOMPARE(asked, QStringList({saveDialog, "information|Volutor|Layout written to\n" + path + "\n"}));
+    QCOMPARE(asked, QStringList({saveDialog(), "information|Volutor|Layout written to\n" + path + "\n"}));
 
     cSpiralParameters p;
     p.shape = tab;
@@ -143,37 +148,21 @@ void TestExportLayout::everyTab()
              QString("save|Export Layout (GDSII)|%1|GDSII Files (*.gds);;All Files (*.*)").arg(path));
 }
 
-void TestExportLayout::spiralLevelQuestion_data()
+// Without a spiral level there is nothing to export: refused, nothing asked
+// further, nothing written.
+void TestExportLayout::spiralLevelRefused()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("No: nothing asked further") << int(QMessageBox::No);
-    QTest::newRow("Yes: exported") << int(QMessageBox::Yes);
-}
-
-void TestExportLayout::spiralLevelQuestion()
-{
-    QFETCH(int, answer);
     MainWindow& w = start();
     // Level 0 to "none" through the dialog, kept without saving.
     fake.questionAnswers << QMessageBox::No;
-    whenModal([](QDialog* d) {
-        auto* dialog = qobject_cast<ViewTechDialog*>(d);
-        dialog->metalTableWidget->setCurrentCell(1, 1);
-        qobject_cast<QComboBox*>(dialog->metalTableWidget->cellWidget(1, 1))->setCurrentText("none");
-        dialog->okButton->click();
-    });
-    w.EditLayersButton->click();
+    editLayerFunction(w, 0, "none");
 
-    fake.questionAnswers << QMessageBox::StandardButton(answer);
     const QString path = out.filePath("nolevel.gds");
     QFile::remove(path);
     const QStringList asked = exportLayout(path);
-    // Without a spiral level, the bridge level's via joins it to itself.
-    QCOMPARE(asked.first(), QStringLiteral("question|Volutor|No layer for spiral selected!\n1 via would join level 1 to "
-                                           "itself: only one level has a function; give another level the function "
-                                           "bridge.\nContinue anyway?"));
-    QCOMPARE(asked.size(), answer == QMessageBox::Yes ? 3 : 1);
-    QCOMPARE(QFile::exists(path), answer == QMessageBox::Yes);
+    QCOMPARE(asked, QStringList {"critical|Volutor|No layer for spiral selected: give one level the function spiral "
+                                 "(Edit Layers).\nCannot create spiral."});
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestExportLayout::minimumRadius()
@@ -190,7 +179,7 @@ void TestExportLayout::minimumRadius()
 void TestExportLayout::cancelledAndFailed()
 {
     MainWindow& w = start();
-    QCOMPARE(exportLayout(QString()), QStringList {saveDialog});
+    QCOMPARE(exportLayout(QString()), QStringList {saveDialog()});
     // After a Create the dialog starts beside the project, named like it.
     fake.saveAnswers << out.filePath("created.son");
     w.CreateSpiralButton->click();

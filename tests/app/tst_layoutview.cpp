@@ -23,7 +23,7 @@ namespace {
 
 const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
 
-QString sizeText(const QRectF& r)
+QString sizeText(const QSizeF& r)
 {
     return QString::number(r.width()) + QStringLiteral(" \u00d7 ") + QString::number(r.height());
 }
@@ -125,7 +125,10 @@ void TestLayoutView::showsWhatCreateBuilds()
     QCOMPARE(shown.planes.size(), expected.planes.size());
     QCOMPARE(shown.box, QRectF(0, 0, 1000, 1000));
     QCOMPARE(shown.unit, QStringLiteral("um"));
-    QCOMPARE(w->DrawnSizeLabel->text(), sizeText(shown.extent));
+    // The footprint leaves out the feeds that run to the walls.
+    QCOMPARE(shown.footprint, expected.footprint);
+    QVERIFY(shown.footprint.width() > 0 && shown.footprint.width() < shown.extent.width());
+    QCOMPARE(w->DrawnSizeLabel->text(), sizeText(shown.footprint));
     QCOMPARE(w->DrawnSizeUnitLabel->text(), QStringLiteral("um"));
     QVERIFY(sonProject->geo.polygons.isEmpty() && sonProject->geo.ports.isEmpty());
     QVERIFY(w->layoutView->isFitted());
@@ -203,7 +206,7 @@ void TestLayoutView::withoutTemplate()
     QVERIFY(scene.placeholderBox);
     QVERIFY(!scene.polygons.isEmpty());
     QCOMPARE(scene.unit, QStringLiteral("mil"));
-    QCOMPARE(w.DrawnSizeLabel->text(), sizeText(scene.extent));
+    QCOMPARE(w.DrawnSizeLabel->text(), sizeText(scene.footprint));
 }
 
 void TestLayoutView::zoomPanFitAndPointer()

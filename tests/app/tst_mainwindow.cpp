@@ -2,13 +2,17 @@
 // their annotations, units and the live estimate. Settings live in a
 // temporary folder; dialogs are answered by cFakeDialogs.
 
+#include "testclock.h"
 #include "windowtest.h"
+#include "electricalpanel.h"
 #include "mainwindow.h"
 #include "problemspanel.h"
 #include "sontemplate.h"
+#include "sonproject.h"
 #include "templateload.h"
 
 #include <QBoxLayout>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -53,7 +57,7 @@ private:
         window = std::make_unique<MainWindow>();
         window->setDialogs(&fake);
         // A remembered template is read while the window is already up.
-        if (!QTest::qWaitFor([this] { return !window->templateLoad->isRunning(); }, 20000))
+        if (!QTest::qWaitFor([this] { return !window->templateLoad->isRunning(); }, hungAfterMs))
             qWarning("the remembered template is still being read");
         return *window;
     }
@@ -109,7 +113,16 @@ private Q_SLOTS:
     void invalidFieldShowsNotAvailable_data();
     void invalidFieldShowsNotAvailable();
     void unitChangeWarnsAtOnce();
-    void problemsUnderTheEstimate();
+    void problemsUnderTheView();
+    void commaTyped_data();
+    void commaTyped();
+    void turnsStepOnTheGrid_data();
+    void turnsStepOnTheGrid();
+    void everyFieldShown_data();
+    void everyFieldShown();
+    void shortScreenScrollsAsOne();
+    void unsavedLayersAskedAtClose_data();
+    void unsavedLayersAskedAtClose();
 };
 
 void TestMainWindow::initTestCase()
@@ -157,6 +170,7 @@ void TestMainWindow::firstStart()
     QVERIFY(w.rsdBridgeWidthEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
     QVERIFY(w.xgeomStart);
     QVERIFY(!w.xgeomStaircase);
+    QVERIFY(w.touchstoneRequest);
     QVERIFY(w.xgeomPath.isEmpty());
     // At (200, 200), or up and left as far as it takes to stay on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -185,8 +199,10 @@ void TestMainWindow::validators_data()
     QTest::newRow("page 3 width: 2 decimals") << "nsdSpiralWidthEdit" << "1.23" << acceptable;
     QTest::newRow("page 3 width: 3 refused") << "nsdSpiralWidthEdit" << "1.234" << invalid;
     QTest::newRow("page 3 spacing: 3 decimals") << "nsdSpacingEdit" << "1.234" << acceptable;
-    QTest::newRow("comma is no decimal point") << "rsdFeedSpacingEdit" << "1,5" << invalid;
-    QTest::newRow("group separator") << "nsBridgeWidthEdit" << "1,000" << invalid;
+    QTest::newRow("comma is the decimal point") << "rsdFeedSpacingEdit" << "1,5" << acceptable;
+    QTest::newRow("comma before three digits too") << "nsBridgeWidthEdit" << "1,000" << acceptable;
+    QTest::newRow("two commas are two points") << "nsBridgeWidthEdit" << "1,0,0" << invalid;
+    QTest::newRow("frequency: comma") << "electricalFrequencyEdit" << "2,4" << acceptable;
     QTest::newRow("below 0.001") << "rsRadiusEdit" << "0.0001" << invalid;
     QTest::newRow("zero is not acceptable") << "rsRadiusEdit" << "0" << int(QValidator::Intermediate);
     QTest::newRow("above 1000000") << "nsRadiusEdit" << "1000001" << int(QValidator::Intermediate);
@@ -222,6 +238,7 @@ void TestMainWindow::settingsRoundTrip()
         w.xgeomPath = "/opt/sonnet/bin/xgeom";
         w.xgeomStart = false;
         w.xgeomStaircase = true;
+        w.touchstoneRequest = false;
         w.rsTurnsDoubleSpinBox->setValue(3.75);
         w.rsSpiralWidthEdit->setText("11");
         w.rsSpacingEdit->setText("12");
@@ -250,6 +267,8 @@ void TestMainWindow::settingsRoundTrip()
         w.nsdFeedSpacingEdit->setText("45");
         w.nsdFeedAutoCheckBox->setChecked(false);
         w.nsdCenterTapCheckBox->setChecked(true);
+        w.electricalPanel->frequencyEdit->setText("2.4");
+        w.outputFolder = files.path();
         w.resize(700, 800);
         w.move(40, 50);
         closeWindow();
@@ -271,6 +290,7 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(w.xgeomPath, QStringLiteral("/opt/sonnet/bin/xgeom"));
     QVERIFY(!w.xgeomStart);
     QVERIFY(w.xgeomStaircase);
+    QVERIFY(!w.touchstoneRequest);
     QCOMPARE(w.rsTurnsDoubleSpinBox->value(), 3.75);
     const QStringList texts = {w.rsSpiralWidthEdit->text(),  w.rsSpacingEdit->text(),     w.rsRadiusEdit->text(),
                                w.rsBridgeWidthEdit->text(),  w.nsSpiralWidthEdit->text(), w.nsSpacingEdit->text(),
@@ -289,6 +309,9 @@ void TestMainWindow::settingsRoundTrip()
     QVERIFY(!w.nsdFeedAutoCheckBox->isChecked() && w.nsdCenterTapCheckBox->isChecked());
     QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && !w.rsdBridgeWidthEdit->isEnabled());
     QVERIFY(w.nsdFeedSpacingEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
+    QCOMPARE(w.electricalPanel->frequencyEdit->text(), QStringLiteral("2.4"));
+    QCOMPARE(w.electricalPanel->frequency(), 2.4e9);
+    QCOMPARE(w.outputFolder, files.path());
     QCOMPARE(w.size(), QSize(700, 800));
     QCOMPARE(w.pos(), QPoint(40, 50));
 }
@@ -337,7 +360,7 @@ void TestMainWindow::rememberedTemplateReadAfterShow()
     QVERIFY(w.findChild<QPushButton*>("templateLoadCancel")->isVisible());
     QVERIFY(w.rsSpiralWidthEdit->isEnabled());
 
-    QTRY_VERIFY(sonProject);
+    QTRY_VERIFY_WITH_TIMEOUT(sonProject, hungAfterMs);
     QVERIFY(!w.templateLoad->isRunning());
     QVERIFY(!w.findChild<QProgressBar*>("templateLoadProgress")->isVisible());
     QVERIFY(w.CreateSpiralButton->isEnabled() && w.EditLayersButton->isEnabled());
@@ -726,21 +749,19 @@ void TestMainWindow::unitChangeWarnsAtOnce()
                                        "metal thicknesses would be read in mil, 25.4 times larger."));
 }
 
-// The list comes right after the row of the estimate's box, as wide as the
-// window; errors, warnings and notes in this order.
-void TestMainWindow::problemsUnderTheEstimate()
+// The list comes under the view and its electrical model, as wide as the
+// view; errors, warnings and notes in this order.
+void TestMainWindow::problemsUnderTheView()
 {
     MainWindow& w = open();
     openTemplate(exampleTemplate);
     auto* panel = w.findChild<cProblemsPanel*>();
     QVERIFY(panel);
-    QWidget* estimateBox = w.InductanceLabel->parentWidget();
     auto* outer = qobject_cast<QBoxLayout*>(panel->parentWidget()->layout());
     QVERIFY(outer);
-    const int at = outer->indexOf(panel);
-    QVERIFY(at > 0);
-    QLayoutItem* above = outer->itemAt(at - 1);
-    QVERIFY(above->widget() == estimateBox || (above->layout() && above->layout()->indexOf(estimateBox) >= 0));
+    QCOMPARE(outer->indexOf(w.layoutView), 0);
+    QVERIFY(outer->itemAt(1)->widget()->isAncestorOf(w.electricalPanel));
+    QCOMPARE(outer->indexOf(panel), 2);
 
     w.tabWidget->setCurrentIndex(2);
     w.rsdFeedAutoCheckBox->setChecked(false);
@@ -751,6 +772,179 @@ void TestMainWindow::problemsUnderTheEstimate()
     w.rsdSpacingEdit->setText("10");
     QVERIFY(panel->rowTexts().first().startsWith("warning: Feed spacing to large! 100 um"));
     QVERIFY(panel->rowTexts().last().startsWith("note: "));
+}
+
+void TestMainWindow::commaTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("width") << "rsSpiralWidthEdit" << "12,5" << "12.5";
+    QTest::newRow("frequency") << "electricalFrequencyEdit" << "2,4" << "2.4";
+    QTest::newRow("turns") << "nsTurnsDoubleSpinBox" << "2,5" << "2.5";
+}
+
+// A comma typed is the decimal point, shown as one: "12,5" is 12.5, never 125.
+void TestMainWindow::commaTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    MainWindow& w = open();
+    QLocale::setDefault(QLocale::c());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.tabWidget->setCurrentIndex(field.startsWith("ns") ? 1 : 0);
+    QWidget* widget = w.findChild<QWidget*>(field);
+    QVERIFY(widget);
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    auto* spin = qobject_cast<QAbstractSpinBox*>(widget);
+    if (spin)
+        spin->findChild<QLineEdit*>()->clear();
+    else
+        edit->clear();
+    widget->setFocus();
+    QTest::keyClicks(widget, keys);
+    QCOMPARE(spin ? spin->text() : edit->text(), shown);
+    if (spin)
+        QCOMPARE(w.nsTurnsDoubleSpinBox->value(), 2.5);
+    else if (field == QLatin1String("rsSpiralWidthEdit"))
+        QCOMPARE(w.formParameters(0).spiralWidth, 12.5);
+}
+
+void TestMainWindow::turnsStepOnTheGrid_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<double>("to");
+    QTest::newRow("on the grid, up") << 3.25 << 1 << 3.5;
+    QTest::newRow("on the grid, down") << 3.25 << -1 << 3.0;
+    QTest::newRow("off the grid, up to the next") << 3.3 << 1 << 3.5;
+    QTest::newRow("off the grid, down to the next") << 3.3 << -1 << 3.25;
+    QTest::newRow("off the grid, two up") << 3.3 << 2 << 3.75;
+    QTest::newRow("off the grid, page down") << 3.3 << -10 << 1.0;
+    QTest::newRow("at the top") << 99.99 << 1 << 99.99;
+}
+
+// The arrows of the quarter-turn boxes land on quarter turns.
+void TestMainWindow::turnsStepOnTheGrid()
+{
+    QFETCH(double, from);
+    QFETCH(int, steps);
+    QFETCH(double, to);
+    MainWindow& w = open();
+    for (QDoubleSpinBox* turns : {static_cast<QDoubleSpinBox*>(w.rsTurnsDoubleSpinBox),
+                                  static_cast<QDoubleSpinBox*>(w.nsTurnsDoubleSpinBox)}) {
+        turns->setValue(from);
+        turns->stepBy(steps);
+        QCOMPARE(turns->value(), to);
+    }
+}
+
+void TestMainWindow::everyFieldShown_data()
+{
+    QTest::addColumn<int>("tab");
+    for (int tab = 0; tab < 4; ++tab)
+        QTest::newRow(qPrintable(QStringLiteral("tab %1 at 1280 x 800").arg(tab))) << tab;
+}
+
+// In a window that fills a 1280 x 800 screen, every input of the current tab,
+// the estimate and Create are in sight without scrolling, with problems listed.
+void TestMainWindow::everyFieldShown()
+{
+    QFETCH(int, tab);
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    w.tabWidget->setCurrentIndex(tab);
+    w.resize(QSize(1280, 800) - windowFrameAllowance);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.findChild<cProblemsPanel*>()->isVisible());
+    QWidget* viewport = w.inputScrollArea->viewport();
+    const QRect seen = viewport->rect();
+    QList<QWidget*> fields = w.tabWidget->currentWidget()->findChildren<QWidget*>();
+    fields << w.groupBox_4 << w.CreateSpiralButton;
+    for (QWidget* field : fields) {
+        if (!field->isVisibleTo(&w) || (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QAbstractSpinBox*>(field)
+                                        && !qobject_cast<QAbstractButton*>(field) && field != w.groupBox_4))
+            continue;
+        const QRect at(field->mapTo(viewport, QPoint(0, 0)), field->size());
+        QVERIFY2(seen.contains(at), qPrintable(field->objectName()));
+    }
+}
+
+// On a short screen (a small one at twice the scale) the inputs, the
+// estimate, Create, the electrical model and the problems are one column
+// that scrolls as one; the view has the right side to itself.
+void TestMainWindow::shortScreenScrollsAsOne()
+{
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    w.resize(640, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* problems = w.findChild<cProblemsPanel*>();
+    for (QWidget* part : {static_cast<QWidget*>(w.tabWidget), static_cast<QWidget*>(w.groupBox_4),
+                          static_cast<QWidget*>(w.CreateSpiralButton), static_cast<QWidget*>(w.electricalPanel),
+                          static_cast<QWidget*>(problems)})
+        QVERIFY(w.inputWidget->isAncestorOf(part));
+    QScrollBar* bar = w.inputScrollArea->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    w.inputScrollArea->ensureWidgetVisible(w.CreateSpiralButton);
+    QVERIFY(bar->value() > 0);
+
+    // Taller again: the panels go back under the view.
+    w.resize(1000, 760);
+    QVERIFY(!w.inputWidget->isAncestorOf(w.electricalPanel) && !w.inputWidget->isAncestorOf(problems));
+    QCOMPARE(problems->parentWidget(), w.layoutView->parentWidget());
+}
+
+void TestMainWindow::unsavedLayersAskedAtClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAs"); // "": the save dialog is cancelled
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("Discard closes") << int(QMessageBox::Discard) << "" << true;
+    QTest::newRow("Cancel stays open") << int(QMessageBox::Cancel) << "" << false;
+    QTest::newRow("Save, then cancelled, stays open") << int(QMessageBox::Save) << "" << false;
+    QTest::newRow("Save writes and closes") << int(QMessageBox::Save) << "kept.son" << true;
+}
+
+// A layer change not saved as a template is not lost without a question.
+void TestMainWindow::unsavedLayersAskedAtClose()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, closed);
+    MainWindow& w = open();
+    openTemplate(exampleTemplate);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Changed in the dialog, and not saved when asked.
+    fake.questionAnswers << QMessageBox::No;
+    editLayerFunction(w, 2, "spiral");
+    fake.asked.clear();
+
+    const QString saved = saveAs.isEmpty() ? QString() : files.filePath(saveAs);
+    fake.questionAnswers << QMessageBox::StandardButton(answer);
+    fake.saveAnswers << saved;
+    QCOMPARE(w.close(), closed);
+    QCOMPARE(fake.asked.first(), QStringLiteral("question|Volutor|The layer setup was changed and not saved.\nSave "
+                                                "it as a template before closing?"));
+    QCOMPARE(fake.lastDefault, QMessageBox::Save);
+    if (!saved.isEmpty()) {
+        cSonProject* back = nullptr;
+        QCOMPARE(sonnetFileRead(saved, &back), 0);
+        std::unique_ptr<cSonProject> project(back);
+        QVERIFY(project->header.lines.contains("ANN #Vlt_FunctionSetup#,spiral,bridge,spiral"));
+    }
+    // Asked once: a second close after saving or discarding asks nothing.
+    if (closed) {
+        fake.asked.clear();
+        w.close();
+        QVERIFY(answer == QMessageBox::Discard || fake.asked.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,6 +3,8 @@
 
 // Runs the built volutor-batch as a user would and keeps what it said.
 
+#include "testclock.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -27,15 +29,18 @@ struct Run
 };
 
 // inChild runs in the started process before the program does (a lower
-// limit, another user).
-inline Run batch(const QStringList& arguments, const std::function<void()>& inChild = {})
+// limit, another user); folder, when given, is its working folder.
+inline Run batch(const QStringList& arguments, const std::function<void()>& inChild = {},
+                 const QString& folder = QString())
 {
     QProcess process;
     if (inChild)
         process.setChildProcessModifier(inChild);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(QStringLiteral(VOLUTOR_BATCH), arguments);
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(hungAfterMs))
         return run;
     run.status = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());

@@ -9,6 +9,8 @@
 #include "spiralcreation.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -229,6 +231,13 @@ void TestBatch::electricalFormats()
     QVERIFY(run.out.contains("\"mode\": \"" + mode + "\""));
     QVERIFY(run.out.contains("\"problems\": ["));
     QVERIFY(run.out.contains("\"frequency\": 2400000000"));
+    // The filament solve, when asked, spreads the current over the whole
+    // cross-section: never more resistance than the one-face skin model.
+    const double oneFace = QJsonDocument::fromJson(run.out.toUtf8()).object().value("resistance").toDouble();
+    run = batch(common + QStringList{"--format=json", "--solve"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const double solved = QJsonDocument::fromJson(run.out.toUtf8()).object().value("resistance").toDouble();
+    QVERIFY2(solved > 0 && solved <= oneFace * (1 + 1e-9), qPrintable(QStringLiteral("%1 %2").arg(solved).arg(oneFace)));
 }
 
 // Above self-resonance the port is a capacitor: no negative Q, words.
@@ -289,17 +298,17 @@ void TestBatch::spiceModel()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(run.out, son + "\n" + cir + "\n");
     const QString text = readFile(cir);
-    QVERIFY(text.contains(".subckt volutor_spiral p1 p2 ct gnd\n"));
+    QVERIFY(text.contains(".subckt spice p1 p2 ct gnd\n"));
     QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
     QVERIFY(text.contains(" Hz, differential mode (between p1 and p2, centre tap open)\n"));
-    QVERIFY(text.endsWith(".ends volutor_spiral\n"));
+    QVERIFY(text.endsWith(".ends spice\n"));
 
     QFile::remove(son);
     QFile::remove(cir);
     run = batch({"create", "--template", exampleTemplate, "--shape", "round", "--output", son, "--spice", cir,
                  "--functions", "none,bridge,none", "--force"});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("no SPICE model: no metal level has the function spiral"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("error: No layer for spiral selected"), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(son) && !QFileInfo::exists(cir));
 }
 
@@ -323,11 +332,13 @@ void TestBatch::help()
     Run run = batch({"--help"});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] "
-                             "[units] [--staircase] [--force] [--overwrite]\n"));
+                             "[units] [--staircase] [--force] [--overwrite] [--no-touchstone-request]\n"));
+    QVERIFY(run.out.contains("volutor-batch results  FILE.sNp [--project FILE.son] "));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
-    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [units]\n"));
+    QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] "
+                             "[--solve]\n"));
     QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
-    for (const char* command : {"create", "estimate", "layers"}) {
+    for (const char* command : {"create", "estimate", "layers", "results"}) {
         run = batch({command, "--help"});
         QCOMPARE(run.status, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("volutor-batch ") + command));
@@ -365,6 +376,44 @@ void TestBatch::usageErrors_data()
     QTest::newRow("frequency zero") << QStringList{"estimate", "--shape", "round", "--frequency", "0"} << "--frequency: '0'";
     QTest::newRow("spice frequency") << create + QStringList{"--shape", "round", "--spice", "x.cir", "--frequency", "-1G"} << "--frequency: '-1G'";
     QTest::newRow("stray argument") << QStringList{"layers", "--template", exampleTemplate, "extra"} << "unexpected argument 'extra'";
+    // A project's name is its file name less .son: N1.5 would otherwise be
+    // taken for N1 and empty N1's results.
+    QTest::newRow("output without .son") << QStringList{"create", "--template", exampleTemplate, "--shape", "round", "--output", "OUTDIR/N1.5"}
+                                         << "--output OUTDIR/N1.5 does not end in .son";
+    QTest::newRow("layers output without .son") << QStringList{"layers", "--template", exampleTemplate, "--output", "OUTDIR/lib/noext"}
+                                                << "--output OUTDIR/lib/noext does not end in .son";
+    QTest::newRow("sweep pattern without .son") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2",
+                                                               "--output", "OUTDIR/N{turns}.5"}
+                                                << "the output pattern OUTDIR/N{turns}.5 does not end in .son";
+    QTest::newRow("design output without .son") << QStringList{"design", "--template", exampleTemplate, "--shape", "round", "--target", "1",
+                                                               "--create", "--output", "OUTDIR/best"}
+                                                << "--output OUTDIR/best does not end in .son";
+    QTest::newRow("frequency m") << QStringList{"estimate", "--shape", "round", "--frequency", "2.4m"} << "--frequency: '2.4m' is ambiguous";
+    QTest::newRow("target M") << QStringList{"design", "--template", exampleTemplate, "--shape", "round", "--target", "2M"}
+                              << "--target: '2M' is ambiguous";
+    QTest::newRow("width u") << create + QStringList{"--shape", "round", "--width", "8u"} << "--width: '8u' is not a number";
+    QTest::newRow("estimate levels without template") << QStringList{"estimate", "--shape", "round", "--functions", "spiral,bridge,none"}
+                                                      << "--metals and --functions need --template";
+    // Two outputs of one command that are one file, through "..".
+    QTest::newRow("outputs meet through ..") << create + QStringList{"--shape", "round", "--spice", "OUTDIR/new/../usage.son"}
+                                             << "--spice and --output name the same file";
+    QTest::newRow("sweep outputs meet through ..")
+        << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2", "--output", "OUTDIR/{turns}x/../a.son"}
+        << "are one file: two combinations would both write it";
+    // What is wrong for every combination stops the sweep before it starts.
+    QTest::newRow("sweep: sides for round") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--sides", "4,6",
+                                                           "--output", "OUTDIR/new/s{sides}.son"}
+                                            << "--sides applies to nsided";
+    QTest::newRow("sweep: placeholder not given") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--turns", "1,2",
+                                                                 "--output", "OUTDIR/N{turns}_s{spacing}.son"}
+                                                  << "the output pattern uses {spacing}, but --spacing is not given";
+    QTest::newRow("sweep: over the limit") << QStringList{"sweep", "--template", exampleTemplate, "--shape", "round", "--width", "1:1000:1",
+                                                          "--radius", "1:1000:1", "--spacing", "1:100:1", "--output",
+                                                          "OUTDIR/{width}_{radius}_{spacing}.son"}
+                                           << "100000000 combinations, more than the limit 10000";
+    QTest::newRow("design: over the limit") << QStringList{"design", "--template", exampleTemplate, "--shape", "nsided", "--target", "1",
+                                                           "--width", "1:100:1", "--spacing", "1:100:1", "--sides", "4:16:1"}
+                                            << "more than the limit 10000";
 }
 
 void TestBatch::usageErrors()
@@ -374,9 +423,12 @@ void TestBatch::usageErrors()
 
     const QString output = out.filePath("usage.son");
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
+    arguments.replaceInStrings(QRegularExpression("^OUTDIR/"), out.path() + "/");
     const Run run = batch(arguments);
     QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QString(message).replace("OUTDIR/", out.path() + "/")), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("new")));
+    QVERIFY(!QFileInfo::exists(out.filePath("lib")));
     QCOMPARE(run.err.count('\n'), arguments.isEmpty() ? run.err.count('\n') : 1);
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!QFileInfo::exists(out.filePath("sondata/usage")));
@@ -390,7 +442,7 @@ void TestBatch::refusals_data()
 
     const QStringList create = {"create", "--template", exampleTemplate, "--output", "OUT"};
     QTest::newRow("no spiral level") << create + QStringList{"--shape", "round", "--functions", "none,bridge,none"}
-                                     << "warning: No layer for spiral selected!\n" << true;
+                                     << "error: No layer for spiral selected: give one level the function spiral (Edit Layers).\n" << false;
     QTest::newRow("feed spacing") << create + QStringList{"--shape", "diff", "--width", "10", "--spacing", "5", "--feed-spacing", "22.1"}
                                   << "warning: Feed spacing to large! 22.1 um is more than the 22.0711 um" << true;
     QTest::newRow("n-sided differential feed spacing") << create + QStringList{"--shape", "nsided-diff", "--feed-spacing", "40"}
@@ -401,8 +453,8 @@ void TestBatch::refusals_data()
                                          << "error: The template's box has fewer than two cells in y" << false;
     QTest::newRow("unreadable template") << QStringList{"create", "--template", "/no/such.son", "--output", "OUT", "--shape", "round"}
                                          << "cannot read template /no/such.son: No such file or directory\n" << false;
-    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/no/such/dir/x.son", "--shape", "round"}
-                                       << "cannot write /no/such/dir/x.son: No such file or directory\n" << false;
+    QTest::newRow("unwritable output") << QStringList{"create", "--template", exampleTemplate, "--output", "/proc/no/such/dir/x.son", "--shape", "round"}
+                                       << "cannot write /proc/no/such/dir/x.son: No such file or directory\n" << false;
     QTest::newRow("width too small") << create + QStringList{"--shape", "round", "--width", "0"}
                                      << "error: Width 0 um is outside 0.001 to 1e+06 um.\n" << false;
     QTest::newRow("radius too large") << create + QStringList{"--shape", "round", "--radius", "2e6"}
@@ -424,8 +476,8 @@ void TestBatch::refusals_data()
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
                                    << "exists: add --overwrite to replace it (its results in sondata/copy are deleted)\n" << false;
-    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "/dev/null", "--shape", "round"}
-                                     << "cannot write /dev/null: Not a regular file but a device\n" << false;
+    QTest::newRow("output a device") << QStringList{"create", "--template", exampleTemplate, "--output", "DEVICE", "--shape", "round"}
+                                     << "device.son: Not a regular file but a device\n" << false;
     QTest::newRow("template a folder") << QStringList{"create", "--template", "/", "--output", "OUT", "--shape", "round"}
                                        << "cannot read template /: Is a directory" << false;
     QTest::newRow("template a device") << QStringList{"create", "--template", "/dev/zero", "--output", "OUT", "--shape", "round"}
@@ -449,6 +501,11 @@ void TestBatch::refusals()
     arguments.replaceInStrings(QRegularExpression("^OUT$"), output);
     arguments.replaceInStrings(QRegularExpression("^ONECELL$"), oneCellTemplate());
     arguments.replaceInStrings(QRegularExpression("^COPY$"), copy);
+    // A project name that is a device.
+    const QString device = out.filePath("device.son");
+    if (!QFileInfo(device).isSymLink())
+        QVERIFY(QFile::link("/dev/null", device));
+    arguments.replaceInStrings(QRegularExpression("^DEVICE$"), device);
     Run run = batch(arguments);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -198,14 +198,14 @@ void TestBatchGds::errors_data()
                                << "--gds-layers: 'M2' is not layer/datatype with numbers from 0 to 32767";
     QTest::newRow("too many layers") << both + QStringList {"--gds-layers", "1,2,3,4,5,6,7"} << 2
                                      << "--gds-layers: 7 entries, but the map has 6 (3 levels, 2 via pairs, labels)";
-    QTest::newRow("unwritable layout") << create + QStringList {"--output", "SON", "--gds", "/no/such/dir/x.gds"} << 1
-                                       << "cannot write /no/such/dir/x.gds";
+    QTest::newRow("unwritable layout") << create + QStringList {"--output", "SON", "--gds", "/proc/no/such/dir/x.gds"} << 1
+                                       << "cannot write /proc/no/such/dir/x.gds";
     QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m", "--force"} << 1
                                          << "Cannot export layout: The spiral is too large for GDSII";
     QTest::newRow("refused check") << both + QStringList {"--functions", "none,bridge,none"} << 1
-                                   << "warning: No layer for spiral selected!\n";
-    QTest::newRow("unwritable project") << create + QStringList {"--output", "/no/such/dir/x.son", "--gds", "GDS"} << 1
-                                        << "cannot write /no/such/dir/x.son";
+                                   << "error: No layer for spiral selected: give one level the function spiral (Edit Layers).\n";
+    QTest::newRow("unwritable project") << create + QStringList {"--output", "/proc/no/such/dir/x.son", "--gds", "GDS"} << 1
+                                        << "cannot write /proc/no/such/dir/x.son";
 }
 
 // Nothing is written: neither the project, nor its data directory, nor the layout.
@@ -220,9 +220,9 @@ void TestBatchGds::errors()
     const Run run = batch(arguments);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    // One line says why; the checks' warnings and notes may come before it.
+    // One line says why; the checks' problems may come before it.
     const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.filter(QRegularExpression("^volutor-batch create: (warning|note): ")).size(), lines.size() - 1);
+    QCOMPARE(lines.filter(QRegularExpression("^volutor-batch create: (error|warning|note): ")).size(), lines.size() - 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

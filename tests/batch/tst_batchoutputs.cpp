@@ -90,8 +90,11 @@ void TestBatchOutputs::failures_data()
         const char* option;
         const char* name;
     } outputs[] = {
-        {"create --gds", QStringList {"create"} + round + QStringList {"--gds", "OUT", "--gds-only"}, "--gds", "out.gds"},
-        {"create --spice", QStringList {"create"} + round + QStringList {"--output", "DIR/p.son", "--spice", "OUT"},
+        // --overwrite: the old files of the faults are no layout or model volutor-batch wrote.
+        {"create --gds", QStringList {"create"} + round + QStringList {"--gds", "OUT", "--gds-only", "--overwrite"},
+         "--gds", "out.gds"},
+        {"create --spice",
+         QStringList {"create"} + round + QStringList {"--output", "DIR/p.son", "--spice", "OUT", "--overwrite"},
          "--spice", "out.cir"},
         {"picture SVG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.svg"},
         {"picture PNG", QStringList {"picture"} + round + QStringList {"--output", "OUT"}, "--output", "out.png"},
@@ -107,7 +110,8 @@ void TestBatchOutputs::failures_data()
         const char* reason;
     } faults[] = {
         {"output is a folder", "folder", "Is a directory"},
-        {"output in a missing folder", "missing", "No such file or directory"},
+        // A missing folder is made (tst_batch::foldersMade); one that cannot be is refused.
+        {"output in a folder that cannot be made", "under a file", "Not a directory"},
         {"output in a read-only folder", "read-only", "Permission denied"},
         {"output is a FIFO", "fifo", "Not a regular file but a FIFO"},
         {"output is the template", "template", ""},
@@ -140,8 +144,9 @@ void TestBatchOutputs::failures()
     std::function<void()> inChild;
     if (fault == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(name));
-    } else if (fault == QLatin1String("missing")) {
-        out = dir.filePath("missing/" + name);
+    } else if (fault == QLatin1String("under a file")) {
+        QVERIFY(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
+        out = dir.filePath("plain/missing/" + name);
     } else if (fault == QLatin1String("read-only")) {
         QVERIFY(QDir(dir.path()).mkdir("locked"));
         out = dir.filePath("locked/" + name);
@@ -181,6 +186,9 @@ void TestBatchOutputs::failures()
         QCOMPARE(contents(out), QByteArray("old\n"));
     if (fault == QLatin1String("read-only"))
         QCOMPARE(QDir(dir.filePath("locked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {name});
+    // A summary that cannot be written is found before any spiral is.
+    if (option == QLatin1String("--summary") && fault != QLatin1String("full") && fault != QLatin1String("size limit"))
+        QVERIFY(!QFileInfo::exists(dir.filePath("s2.son")));
 }
 
 QTEST_APPLESS_MAIN(TestBatchOutputs)

@@ -130,8 +130,8 @@ void TestBatchPicture::usageErrors_data()
     QTest::newRow("missing template") << QStringList{"--template", "/no/such.son", "--shape", "round", "--output",
                                                      "x.svg"}
                                       << 1 << "cannot read template";
-    QTest::newRow("unwritable") << QStringList{"--shape", "round", "--output", "/no/such/dir/x.svg"} << 1
-                                << "cannot write /no/such/dir/x.svg";
+    QTest::newRow("unwritable") << QStringList{"--shape", "round", "--output", "/proc/no/such/dir/x.svg"} << 1
+                                << "cannot write /proc/no/such/dir/x.svg";
 }
 
 void TestBatchPicture::usageErrors()

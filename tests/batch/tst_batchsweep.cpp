@@ -44,10 +44,13 @@ private slots:
     void summaryRefused();
     void writeFailures_data();
     void writeFailures();
+    void interruptedSweepLeavesCompleteFiles_data();
     void interruptedSweepLeavesCompleteFiles();
     void designFindsForwardGeometry();
     void designNoCandidate();
     void designCreatesBest();
+    void designLeavesFilledSpiralsOut_data();
+    void designLeavesFilledSpiralsOut();
 };
 
 void tst_BatchSweep::sameFilesAsCreate_data()
@@ -60,6 +63,9 @@ void tst_BatchSweep::sameFilesAsCreate_data()
     QTest::newRow("differential, gds and spice")
         << QStringList {"--shape", "diff", "--turns", "1:3:1", "--spacing", "3,4.5", "--gds", "--spice"}
         << "{shape}_N{turns}_s{spacing}.son";
+    QTest::newRow("lengths with units") << QStringList {"--shape", "round", "--turns", "2,3,4", "--width",
+                                                        "8um,0.01mm", "--radius", "0.03mm"}
+                                        << "units_N{turns}_w{width}.son";
     QTest::newRow("round, tenths of a micron")
         << QStringList {"--shape", "round", "--turns", "2", "--width", "9.7:10:0.1", "--radius", "30"}
         << "round_w{width}.son";
@@ -117,7 +123,10 @@ void tst_BatchSweep::sameFilesAsCreate()
         }
     }
     QVERIFY(lines.size() > 4);
-    QVERIFY2(run.out.contains(QStringLiteral("%1 written, 0 skipped").arg(lines.size() - 1)), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("%1 written, 0 skipped").arg(lines.size() - 1)), qPrintable(run.err));
+    // Standard output: the files written, a line each, as create says them.
+    QCOMPARE(run.out.count(QLatin1Char('\n')), run.out.count(".son\n") + run.out.count(".gds\n") + run.out.count(".cir\n"));
+    QVERIFY(run.out.count(".son\n") == lines.size() - 1);
 }
 
 void tst_BatchSweep::summaryRows()
@@ -129,7 +138,7 @@ void tst_BatchSweep::summaryRows()
                            summary, "-j1"});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains("skipped " + dir.filePath("lib/N2.3_r40.son") + ": "), qPrintable(run.err));
-    QVERIFY(run.out.contains("4 written, 2 skipped"));
+    QVERIFY(run.err.contains("4 written, 2 skipped"));
     const QStringList lines = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
     QVERIFY(lines.first().startsWith("turns,radius,file,status,problem,inductance_low,inductance_high,inductance,"));
@@ -155,6 +164,9 @@ void tst_BatchSweep::badInput_data()
                                << "--turns: '1:2' is not a range start:stop:step";
     QTest::newRow("values that print alike") << QStringList {"--width", "8,8.0000000000000001", "--output", "w.son"}
                                              << 0 << "";
+    QTest::newRow("SPICE models that would share a name")
+        << QStringList {"--turns", "2,2.5", "--width", "3,5.3", "--spice", "--output", "{turns}p{width}.son"} << 2
+        << "would both name their SPICE subcircuit x2p5p3";
     QTest::newRow("strict stops at an invalid combination")
         << QStringList {"--turns", "2.3", "--output", "N{turns}.son", "--strict"} << 1
         << "skipped";
@@ -246,13 +258,14 @@ void tst_BatchSweep::writeFailures_data()
         << QStringList {"cannot write DIR/.son: The file name \".son\" leaves no name"} << "0 written, 0 skipped, 1 failed";
     QTest::newRow("design --create: a device")
         << QStringList {"design"} + round
-               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "/dev/null", "--overwrite"}
-        << QStringList {"volutor-batch design: cannot write /dev/null: Not a regular file but a device"} << "";
-    QTest::newRow("design --create: a missing folder, after a note")
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/dev.son", "--overwrite"}
+        << QStringList {"volutor-batch design: cannot write DIR/dev.son: Not a regular file but a device"} << "";
+    // A missing folder is made; one under a file cannot be.
+    QTest::newRow("design --create: a folder that cannot be made, after a note")
         << QStringList {"design"} + round
-               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/missing/best.son"}
+               + QStringList {"--target", "1", "--top", "1", "--create", "--output", "DIR/plain/missing/best.son"}
         << QStringList {"volutor-batch design: note: ",
-                        "volutor-batch design: cannot write DIR/missing/best.son: No such file or directory"}
+                        "volutor-batch design: cannot write DIR/plain/missing/best.son: Not a directory"}
         << "";
 }
 
@@ -264,6 +277,8 @@ void tst_BatchSweep::writeFailures()
     QTemporaryDir dir;
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("p1.son")).constData(), 0644), 0);
     QVERIFY(QDir().mkdir(dir.filePath("p2.son")));
+    QVERIFY(QFile::link("/dev/null", dir.filePath("dev.son")));
+    QVERIFY(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
     const QString summary = dir.filePath("summary.csv");
     if (arguments.first() == QLatin1String("sweep"))
         arguments << "--summary" << summary;
@@ -272,8 +287,8 @@ void tst_BatchSweep::writeFailures()
     QCOMPARE(run.status, 1);
     for (QString error : errors)
         QVERIFY2(run.err.contains(error.replace("DIR/", dir.path() + "/")), qPrintable(run.err));
-    QVERIFY2(!run.err.contains("skipped"), qPrintable(run.err));
-    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+    QVERIFY2(!run.err.contains("sweep: skipped "), qPrintable(run.err));
+    QVERIFY2(run.err.contains(out), qPrintable(run.err));
     if (arguments.first() == QLatin1String("sweep")) {
         const QString rows = QString::fromUtf8(contents(summary));
         QVERIFY2(rows.contains(QRegularExpression(",failed,\"?cannot write " + QRegularExpression::escape(dir.path()))),
@@ -283,27 +298,46 @@ void tst_BatchSweep::writeFailures()
 
 // SIGINT during a sweep: the process stops after the spirals in progress,
 // says so, and every project on disk is whole (no temporary files left).
+void tst_BatchSweep::interruptedSweepLeavesCompleteFiles_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("the terminal closed") << int(SIGHUP);
+}
+
 void tst_BatchSweep::interruptedSweepLeavesCompleteFiles()
 {
+    QFETCH(int, signal);
     QTemporaryDir dir;
     QProcess process;
     process.start(QStringLiteral(VOLUTOR_BATCH),
                   {"sweep", "--template", exampleTemplate, "--shape", "diff", "--turns", "10:40:1", "--radius",
-                   "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2"});
+                   "40:200:10", "--output", dir.filePath("N{turns}_r{radius}.son"), "-j", "2", "--summary",
+                   dir.filePath("summary.csv")});
     QVERIFY(process.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3 && waited.elapsed() < 60000)
-        QTest::qWait(20);
-    ::kill(process.processId(), SIGINT);
-    QVERIFY(process.waitForFinished(60000));
+    // Interrupted once three projects are whole, however long they take.
+    const QDeadlineTimer hung(hungAfterMs);
+    while (projectFiles(dir.path()).filter(QRegularExpression("\\.son$")).size() < 3) {
+        QVERIFY2(process.state() == QProcess::Running && !hung.hasExpired(),
+                 "the sweep ended or hung before three projects were written");
+        process.waitForFinished(20);
+    }
+    ::kill(process.processId(), signal);
+    QVERIFY(process.waitForFinished(hungAfterMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
-    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("every file written is complete"));
+    QCOMPARE(process.exitCode(), 130); // as a shell reports a command Ctrl-C ended
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY(said.contains("every file written is complete"));
+    QVERIFY(said.contains(" not run (interrupted)"));
+    // The summary is written, the rows never run said to be so.
+    const QString summary = QString::fromUtf8(contents(dir.filePath("summary.csv")));
+    QVERIFY(summary.contains(QRegularExpression(",written,")));
+    QVERIFY(summary.contains(QRegularExpression(",not run,interrupted")));
+    QVERIFY(!summary.contains(",skipped,"));
     const QStringList files = projectFiles(dir.path());
     int projects = 0;
     for (const QString& file : files) {
-        if (file.startsWith(QLatin1String("sondata/")))
+        if (file.startsWith(QLatin1String("sondata/")) || file == QLatin1String("summary.csv"))
             continue;
         QVERIFY2(file.endsWith(QLatin1String(".son")), qPrintable(file)); // no temporary file left
         QVERIFY2(contents(dir.filePath(file)).trimmed().endsWith("END QSG"), qPrintable(file));
@@ -354,13 +388,53 @@ void tst_BatchSweep::designCreatesBest()
                            output});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3); // header, the best row, the written path
+    QCOMPARE(lines.size(), 2); // header and the best row: data only, the written path on standard error
+    QVERIFY2(run.err.contains("volutor-batch design: wrote " + output), qPrintable(run.err));
     const QStringList best = lines.at(1).split(',');
     const Run create = batch({"create", "--template", exampleTemplate, "--shape", "round", "--turns", best.at(0),
                               "--radius", best.at(1), "--width", "10", "--spacing", "5", "--output",
                               dir.filePath("single.son")});
     QCOMPARE(create.status, 0);
     QCOMPARE(contents(output), contents(dir.filePath("single.son")));
+}
+
+// Spirals filled to the centre (inner radius 0.012 um for 10 nH round,
+// 0.8 um for 1 nH octagon) are no candidates, and every number prints as
+// the decimal it is (4.012, not 4.0120000000000005).
+void tst_BatchSweep::designLeavesFilledSpiralsOut_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("maxFill");
+    QTest::addColumn<double>("minRadius");
+    QTest::newRow("10 nH round") << QStringList {"--shape", "round", "--target", "10nH"} << 0.8 << 0.0;
+    QTest::newRow("1 nH octagon") << QStringList {"--shape", "nsided", "--sides", "8", "--target", "1n"} << 0.8 << 0.0;
+    QTest::newRow("--max-fill 0.5") << QStringList {"--shape", "round", "--target", "2.5n", "--max-fill", "0.5"} << 0.5
+                                    << 0.0;
+    QTest::newRow("--min-radius 40um") << QStringList {"--shape", "round", "--target", "2.5n", "--min-radius", "40um"}
+                                       << 0.8 << 40.0;
+}
+
+void tst_BatchSweep::designLeavesFilledSpiralsOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(double, maxFill);
+    QFETCH(double, minRadius);
+    const Run run = batch(QStringList {"design", "--template", exampleTemplate, "--width", "8", "--spacing", "4",
+                                       "--top", "100", "--format", "csv"}
+                          + options);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 1);
+    const QStringList header = lines.first().split(',');
+    for (const QString& line : lines.mid(1)) {
+        const QStringList row = line.split(',');
+        const double radius = row.at(header.indexOf("radius")).toDouble();
+        const double outer = qMax(row.at(header.indexOf("extent_x")).toDouble(), row.at(header.indexOf("extent_y")).toDouble());
+        QVERIFY2((outer - 2 * radius) / (outer + 2 * radius) <= maxFill, qPrintable(line));
+        QVERIFY2(radius >= minRadius, qPrintable(line));
+        for (const QString& field : row)
+            QVERIFY2(!field.contains(QRegularExpression("\\.\\d*(0000|9999)\\d$")), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BatchSweep)

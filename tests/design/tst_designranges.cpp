@@ -11,6 +11,7 @@ private slots:
     void errors_data();
     void errors();
     void noDrift();
+    void largestRange();
 };
 
 void tst_DesignRanges::values_data()
@@ -29,6 +30,9 @@ void tst_DesignRanges::values_data()
     QTest::newRow("list of ranges") << "1,3:4:1, 8" << QVector<double> {1, 3, 4, 8};
     QTest::newRow("exponent in a list") << "1e3,2.5e-1" << QVector<double> {1000, 0.25};
     QTest::newRow("negative start") << "-1:1:1" << QVector<double> {-1, 0, 1};
+    QTest::newRow("minus zero is zero") << "-0,0" << QVector<double> {0};
+    QTest::newRow("15 digits at 9 decimals") << "123456:123456.000000002:0.000000001"
+                                             << QVector<double> {123456, 123456.000000001, 123456.000000002};
 }
 
 void tst_DesignRanges::values()
@@ -52,9 +56,18 @@ void tst_DesignRanges::errors_data()
     QTest::newRow("zero step") << "1:2:0" << "the step of '1:2:0' is not positive";
     QTest::newRow("negative step") << "2:1:-1" << "the step of '2:1:-1' is not positive";
     QTest::newRow("backwards") << "2:1:1" << "the range '2:1:1' ends before it starts";
-    QTest::newRow("exponent in a range") << "1e3:2e3:1" << "'1e3' in the range '1e3:2e3:1' is not a decimal number";
+    QTest::newRow("exponent in a range") << "1e3:2e3:1" << "'1e3' in the range '1e3:2e3:1' is not a decimal number of at most 15 "
+                                                                   "digits before and 9 after the point";
     QTest::newRow("infinity") << "inf" << "'inf' is not a number";
     QTest::newRow("too many") << "0:1:0.000001" << "the range '0:1:0.000001' has more than 100000 values";
+    QTest::newRow("too many, after a list") << "1,2,3:100002:1" << "the range '3:100002:1' has more than 100000 values";
+    QTest::newRow("digits beyond int64 once scaled")
+        << "123456789012345:-123456789012345:0.000000001"
+        << "the range '123456789012345:-123456789012345:0.000000001' has more digits than its steps can be counted "
+           "exactly (at most 18 in all, counting the decimals of the finest of its numbers)";
+    QTest::newRow("16 digits") << "1234567890123456:1234567890123457:1"
+                               << "'1234567890123456' in the range '1234567890123456:1234567890123457:1' is not a "
+                                  "decimal number of at most 15 digits before and 9 after the point";
 }
 
 void tst_DesignRanges::errors()
@@ -66,6 +79,17 @@ void tst_DesignRanges::errors()
 
 // Adding 0.1 in floating point a thousand times ends near 99.9999999999986;
 // the range counts decimal steps, so every value is the double its text reads as.
+// Repeats are dropped as they come, in constant time each: the most values
+// a range may have are read at once (this took seconds when each value was
+// looked for in the list before it).
+void tst_DesignRanges::largestRange()
+{
+    const cDesignRange range = designParseRange(QStringLiteral("0.001:99.999:0.001,50"));
+    QCOMPARE(range.error, QString());
+    QCOMPARE(range.values.size(), 99999);
+    QCOMPARE(range.values.last(), 99.999);
+}
+
 void tst_DesignRanges::noDrift()
 {
     const cDesignRange range = designParseRange(QStringLiteral("0:100:0.1"));

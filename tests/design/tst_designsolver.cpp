@@ -50,6 +50,9 @@ private slots:
     void limits_data();
     void limits();
     void checksReject();
+    void fillBound_data();
+    void fillBound();
+    void noFiniteInductance();
     void targetFromElectricalModel_data();
     void targetFromElectricalModel();
 };
@@ -142,6 +145,7 @@ void tst_DesignSolver::checksReject()
 {
     cDesignRequest r = request(spiralRound, 2e-9);
     r.maxExtent = 1000;
+    r.maxFill = 1; // filled spirals are fillBound's matter
     cDesignModel m = model();
     m.problem = [](const cSpiralParameters& p) {
         return p.turns < 3 ? QStringLiteral("leaves the box") : QString();
@@ -150,6 +154,49 @@ void tst_DesignSolver::checksReject()
     QVERIFY(!result.candidates.isEmpty());
     for (const cDesignCandidate& c : result.candidates)
         QVERIFY(c.parameters.turns >= 3);
+}
+
+// Spirals filled to the centre are no candidates, and the radius found is
+// the decimal it prints as (4.012, not 4.0120000000000005).
+void tst_DesignSolver::fillBound_data()
+{
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("maxFill");
+    QTest::addColumn<double>("minRadius");
+    QTest::newRow("default bound") << 10e-9 << 0.8 << 0.001;
+    QTest::newRow("tight bound") << 10e-9 << 0.4 << 0.001;
+    QTest::newRow("minimum radius") << 2e-9 << 1.0 << 30.0;
+}
+
+void tst_DesignSolver::fillBound()
+{
+    QFETCH(double, target);
+    QFETCH(double, maxFill);
+    QFETCH(double, minRadius);
+    cDesignRequest r = request(spiralRound, target);
+    r.maxExtent = 2000;
+    r.maxFill = maxFill;
+    r.minRadius = minRadius;
+    const cDesignResult result = designSearch(r, model());
+    QVERIFY(!result.candidates.isEmpty());
+    for (const cDesignCandidate& c : result.candidates) {
+        const double outer = qMax(c.evaluation.extentX, c.evaluation.extentY);
+        const double fill = (outer - 2 * c.parameters.radius) / (outer + 2 * c.parameters.radius);
+        QVERIFY2(fill <= maxFill, qPrintable(QString::number(fill)));
+        QVERIFY(c.parameters.radius >= minRadius);
+        const QString printed = QString::number(c.parameters.radius, 'g', QLocale::FloatingPointShortest);
+        QVERIFY2(!printed.contains('.') || printed.section('.', 1).size() <= 3, qPrintable(printed));
+    }
+}
+
+// A model that gives NaN (a template whose values cannot be right) meets
+// no target.
+void tst_DesignSolver::noFiniteInductance()
+{
+    cDesignModel m = model();
+    m.inductance = [](const cSpiralParameters&) { return std::nan(""); };
+    const cDesignResult result = designSearch(request(spiralRound, 2e-9), m);
+    QVERIFY(result.candidates.isEmpty());
 }
 
 void tst_DesignSolver::targetFromElectricalModel_data()

@@ -2,6 +2,7 @@
 // the pi model by hand, the technology read from the example template, the
 // de-embedded feeds, and an ngspice AC run of the written subcircuit.
 
+#include "testclock.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralelectrical.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void feedsDeembedded();
     void noLossyLayer();
     void noSpiralLevel();
+    void subcircuitName_data();
+    void subcircuitName();
     void ngspiceAgrees_data();
     void ngspiceAgrees();
     void frequencySolve_data();
@@ -226,8 +229,30 @@ void TestSpiralElectrical::noSpiralLevel()
     QVERIFY(!m.valid);
     QCOMPARE(m.invalidReason, QStringLiteral("no metal level has the function spiral"));
     QString problem;
-    QVERIFY(spiceSubcircuit(m, 1e9, "x", &problem).isEmpty());
+    QVERIFY(spiceSubcircuit(m, 1e9, "x", "x", &problem).isEmpty());
     QCOMPARE(problem, m.invalidReason);
+}
+
+void TestSpiralElectrical::subcircuitName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "lib/diff.cir" << "diff";
+    QTest::newRow("sweep numbers") << "lib/diff_N3.25_s4.5.cir" << "diff_N3p25_s4p5";
+    QTest::newRow("exponent") << "w1e-05.cir" << "w1em05";
+    QTest::newRow("blanks and signs") << "my spiral+1.cir" << "my_spiral_1";
+    QTest::newRow("starts with a digit") << "3turns.cir" << "x3turns";
+    QTest::newRow("no suffix") << "/tmp/model" << "model";
+    QTest::newRow("no base name") << ".cir" << "x";
+    QTest::newRow("not ASCII") << "spule\u00e4.cir" << "spule_";
+}
+
+// A name SPICE reads as one identifier, different for different files.
+void TestSpiralElectrical::subcircuitName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QCOMPARE(spiceSubcircuitName(file), name);
 }
 
 void TestSpiralElectrical::ngspiceAgrees_data()
@@ -253,13 +278,22 @@ void TestSpiralElectrical::ngspiceAgrees()
     QTemporaryDir dir;
     const QString model = dir.filePath("spiral.cir");
     QCOMPARE(spiceWriteFile(model, m, frequency, "test"), QString());
+    // Another spiral's model in the same netlist, read first: its subcircuit
+    // has a name of its own, so X1 still is the model under test.
+    const QString other = dir.filePath("other.cir");
+    const cSpiralParameters otherShape =
+        shape(spiralIsDifferential(parameters.shape) ? spiralDifferential : spiralRound, 4);
+    QCOMPARE(spiceWriteFile(other, spiralElectricalModel(*e.project, otherShape, e.metals, e.functions), frequency,
+                            "other"),
+             QString());
 
     const bool differential = spiralIsDifferential(parameters.shape);
     const bool tap = differential && parameters.centerTap;
-    QString deck = QStringLiteral("Q of the spiral model\n.include %1\n").arg(model);
+    QString deck = QStringLiteral("Q of the spiral model\n.include %1\n.include %2\n").arg(other, model);
     // Single-ended: port 2 grounded; differential: driven between the ports.
     deck += differential ? "V1 a 0 dc 0 ac 0.5\nV2 b 0 dc 0 ac -0.5\n" : "V1 a 0 dc 0 ac 1\nV2 b 0 dc 0\n";
-    deck += tap ? "X1 a b ct 0 volutor_spiral\n" : "X1 a b 0 volutor_spiral\n";
+    deck += tap ? "X1 a b ct 0 spiral\n" : "X1 a b 0 spiral\n";
+    deck += differential ? "X2 c 0 t2 0 other\n" : "X2 c 0 0 other\n";
     deck += QStringLiteral(".control\nset numdgt=12\nac lin 1 %1 %1\nlet z = (v(a) - v(b)) / (-i(V1))\n"
                            "let q = imag(z) / real(z)\nprint q\n.endc\n.end\n")
                 .arg(frequency);
@@ -271,7 +305,7 @@ void TestSpiralElectrical::ngspiceAgrees()
 
     QProcess run;
     run.start(ngspice, {"-b", deckFile});
-    QVERIFY(run.waitForFinished(60000));
+    QVERIFY(run.waitForFinished(hungAfterMs));
     const QString output = QString::fromUtf8(run.readAllStandardOutput());
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\bq = ([-+0-9.eE]+)")).match(output);
     QVERIFY2(match.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));

@@ -1,7 +1,8 @@
 // Installs the build into a temporary DESTDIR, as `make install` and the
 // Debian package do, and checks what lands there: the file list, the desktop
 // entry, the AppStream metainfo, the MIME type, the icon, the manual pages
-// and the examples; and that the installed programs run from there.
+// and the examples; and that the installed programs run from there. Then the
+// Debian package, which lintian must pass without errors.
 
 #include "installation.h"
 
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void installedBatchRuns();
     void installedWindowProgram_data();
     void installedWindowProgram();
+    void debianPackage();
 };
 
 void TestInstall::initTestCase()
@@ -150,6 +152,8 @@ void TestInstall::fileList()
         VOLUTOR_DATADIR "/mime/packages/volutor.xml",
         VOLUTOR_MANDIR "/man1/volutor-batch.1.gz",
         VOLUTOR_MANDIR "/man1/volutor.1.gz",
+        VOLUTOR_DATADIR "/doc/volutor/changelog.gz",
+        VOLUTOR_DATADIR "/doc/volutor/copyright",
     };
     const QStringList sourceExamples = QDir(QStringLiteral(VOLUTOR_EXAMPLES)).entryList({"*.son"}, QDir::Files);
     QVERIFY(!sourceExamples.isEmpty());
@@ -369,6 +373,25 @@ void TestInstall::installedWindowProgram()
     QCOMPARE(volutor.status, status);
     QVERIFY2(volutor.out.startsWith(out), qPrintable(volutor.out));
     QVERIFY2(volutor.err.contains(err), qPrintable(volutor.err));
+}
+
+// The package `make deb` builds: lintian finds no error in it (a copyright
+// file, a changelog, the manual pages, ...). Warnings are not failures.
+void TestInstall::debianPackage()
+{
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty())
+        QSKIP("lintian is not installed (Debian package lintian, see scripts/install-deps.sh)");
+    const QString cpack = QFileInfo(QStringLiteral(VOLUTOR_CMAKE)).dir().filePath(QStringLiteral("cpack"));
+    const QString packages = scratch.filePath(QStringLiteral("deb"));
+    const cRun pack = run(cpack, {"-G", "DEB", "-B", packages, "--config", VOLUTOR_BUILD_DIR "/CPackConfig.cmake"});
+    QVERIFY2(pack.status == 0, qPrintable(pack.out + pack.err));
+    const QStringList debs = QDir(packages).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    const cRun check = run(lintian, {"--fail-on", "error", QDir(packages).filePath(debs.first())});
+    QVERIFY2(check.status == 0, qPrintable(check.out + check.err));
+    QVERIFY2(!check.out.contains(QLatin1String("\nE: ")) && !check.out.startsWith(QLatin1String("E: ")),
+             qPrintable(check.out));
 }
 
 QTEST_MAIN(TestInstall)

@@ -79,9 +79,10 @@ void TestPictureFile::sizeText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QSize>("size");
     QTest::newRow("plain") << "800x600" << QSize(800, 600);
-    QTest::newRow("capital X") << "1X20000" << QSize(1, 20000);
+    QTest::newRow("capital X") << "1X8000" << QSize(1, 8000);
     QTest::newRow("zero") << "0x100" << QSize();
-    QTest::newRow("too large") << "20001x10" << QSize();
+    QTest::newRow("too large") << "8001x10" << QSize();
+    QTest::newRow("what took 15 s and 1.6 GB") << "20000x20000" << QSize();
     QTest::newRow("one number") << "800" << QSize();
     QTest::newRow("blank inside") << "800 x 600" << QSize();
     QTest::newRow("negative") << "-8x6" << QSize();

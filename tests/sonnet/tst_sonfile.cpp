@@ -127,7 +127,52 @@ private Q_SLOTS:
     void dataFolderFailures();
     void staleFileThatCannotBeRemoved();
     void folderSwappedForALink();
+    void dataFolderNames_data();
+    void dataFolderNames();
+    void printable_data();
+    void printable();
 };
+
+// A project's name is its file name less ".son", and nothing more is cut:
+// N1.5 is never taken for the N1 of another project.
+void TestSonFile::dataFolderNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "lib/ind.son" << "ind";
+    QTest::newRow("dots inside") << "data/ind1.v2.son" << "ind1.v2";
+    QTest::newRow("upper case suffix") << "IND.SON" << "IND";
+    QTest::newRow("no .son: nothing cut") << "N1.5" << "N1.5";
+    QTest::newRow("another suffix: nothing cut") << "N1.cir" << "N1.cir";
+}
+
+void TestSonFile::dataFolderNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QCOMPARE(sonnetDataFolderName(file), name);
+}
+
+// Control characters never reach a text file through a name.
+void TestSonFile::printable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printable");
+    QTest::newRow("plain") << "lib/ind 1.son" << "lib/ind 1.son";
+    QTest::newRow("line feed") << "a\n.control" << "a\\n.control";
+    QTest::newRow("carriage return and tab") << "a\r\tb" << "a\\r\\tb";
+    QTest::newRow("escape") << "a\x1b[2Jb" << "a\\x1b[2Jb";
+    QTest::newRow("delete and C1") << QString("a\x7f") + QChar(0x85) << "a\\x7f\\x85";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
+    QTest::newRow("non-ASCII letters stay") << QString::fromUtf8("spule-\xc3\xa4") << QString::fromUtf8("spule-\xc3\xa4");
+}
+
+void TestSonFile::printable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printable);
+    QCOMPARE(sonnetPrintable(text), printable);
+}
 
 // A folder that allows no new file: the old project stays as it was, byte
 // for byte, and the write fails with the system's reason.
@@ -505,17 +550,24 @@ void TestSonFile::folderSwappedForALink()
 
     std::atomic<bool> stop {false};
     std::atomic<int> swaps {0};
+    std::atomic<int> refused {0}; // a file system without RENAME_EXCHANGE
     std::thread swapper([&] {
         // Irregular pauses, so that swaps land at every step of a write.
         unsigned pause = 1;
         while (!stop.load()) {
             if (::renameat2(AT_FDCWD, data.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0)
                 ++swaps;
+            else
+                ++refused;
             pause = pause * 1103515245u + 12345u;
             ::usleep((pause >> 16) % 100);
         }
     });
 
+    // The writes begin once the swapper runs, so that every one of them can
+    // be hit, however the scheduler orders the two threads.
+    while (swaps.load() == 0 && refused.load() == 0)
+        std::this_thread::yield();
     cSonProject project = smallProject();
     int written = 0;
     for (int i = 0; i < 300; ++i) {

@@ -1,11 +1,12 @@
 // Reading and the metal lookup of creation take time linear in their input:
-// each case runs at n and at 4n inside one run, and 4n may take at most
-// ten times as long (a quadratic takes sixteen), with a margin for timer
-// noise and a busy machine. The best of five runs counts.
+// each case runs at n and at 8n inside one run, and 8n may take at most
+// twenty-four times as long (a quadratic takes sixty-four). The measure is
+// the processor time of this thread, best of five, so a machine busy with
+// other work (a parallel build, the other tests) does not count against it.
 
+#include "testclock.h"
 #include "sontestutil.h"
 
-#include <QElapsedTimer>
 #include <functional>
 
 namespace {
@@ -14,10 +15,9 @@ qint64 bestOfFive(const std::function<void()>& work)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNanoseconds();
         work();
-        best = qMin(best, timer.nsecsElapsed());
+        best = qMin(best, threadCpuNanoseconds() - start);
     }
     return best;
 }
@@ -25,10 +25,13 @@ qint64 bestOfFive(const std::function<void()>& work)
 void verifyLinear(const std::function<void(int)>& work, int n)
 {
     const qint64 small = bestOfFive([&] { work(n); });
-    const qint64 large = bestOfFive([&] { work(4 * n); });
-    const qint64 margin = 100 * 1000 * 1000;
-    QVERIFY2(large < 10 * small + margin,
-             qPrintable(QStringLiteral("n: %1 ms, 4n: %2 ms").arg(small / 1e6).arg(large / 1e6)));
+    const qint64 large = bestOfFive([&] { work(8 * n); });
+    // A few milliseconds for the clock's resolution and the allocator's
+    // first growth, far below what a quadratic adds at these sizes.
+    const qint64 margin = 5 * 1000 * 1000;
+    qInfo("n: %.2f ms, 8n: %.2f ms of processor time", small / 1e6, large / 1e6);
+    QVERIFY2(large < 24 * small + margin,
+             qPrintable(QStringLiteral("n: %1 ms, 8n: %2 ms").arg(small / 1e6).arg(large / 1e6)));
 }
 
 } // namespace

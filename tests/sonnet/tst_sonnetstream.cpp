@@ -19,6 +19,8 @@ private Q_SLOTS:
     void pastTheEnd();
     void fixedVertices_data();
     void fixedVertices();
+    void writtenNumbers_data();
+    void writtenNumbers();
 };
 
 void TestSonnetStream::numbers_data()
@@ -134,6 +136,45 @@ void TestSonnetStream::fixedVertices()
     cSonWriter writer;
     writer.fixed(value, 1).endl().fixed(1, value);
     QCOMPARE(writer.text(), text + QLatin1String(" 1.0000000\n1.0000000 ") + text);
+}
+
+// Numbers other than vertices: six significant digits where that reads
+// back as the same value (so such files stay as they were), else the fewest
+// digits that do.
+void TestSonnetStream::writtenNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << 50.0 << "50";
+    QTest::newRow("exponent form kept") << 5.8e7 << "5.8e+07";
+    QTest::newRow("small") << 1e-5 << "1e-05";
+    QTest::newRow("six digits") << 123456.0 << "123456";
+    QTest::newRow("seven digits, exact") << 1234567.0 << "1234567";
+    QTest::newRow("1 mm in mil") << 39.3700787 << "39.3700787";
+    QTest::newRow("1 um in mil") << 0.0393700787 << "0.0393700787";
+    QTest::newRow("a third") << 1.0 / 3 << "0.3333333333333333";
+    QTest::newRow("just above one") << 1.0000005 << "1.0000005";
+    QTest::newRow("small, many digits") << 1.2345678e-7 << "1.2345678e-07";
+    QTest::newRow("six-digit tie") << 0.00390625 << "0.00390625";
+    QTest::newRow("negative") << -2.54e-5 << "-2.54e-05";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "nan";
+    QTest::newRow("infinite") << -std::numeric_limits<double>::infinity() << "-inf";
+}
+
+void TestSonnetStream::writtenNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    cSonWriter writer;
+    writer << value;
+    QCOMPARE(writer.text(), text);
+    if (std::isfinite(value)) {
+        QString written = writer.text();
+        QTextStream in(&written, QIODevice::ReadOnly);
+        QCOMPARE(sonnetReadDouble(in), value);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSonnetStream)

@@ -96,6 +96,8 @@ void TestSonProject::goldenRoundTrip_data()
     // The example is kept in canonical form, so it is its own golden file.
     QTest::newRow("example template") << exampleTemplate << exampleTemplate;
     QTest::newRow("Sonnet 16 template") << dataDir + "/sonnet16-template.son" << dataDir + "/sonnet16-template.written.son";
+    // Numbers of six digits would move the strip's port off the wall of a mil box.
+    QTest::newRow("mil template, numbers of ten digits") << dataDir + "/mil-strip.son" << dataDir + "/mil-strip.son";
 }
 
 void TestSonProject::goldenRoundTrip()

@@ -3,9 +3,9 @@
 // the same project: inputs the fuzzer found, each cut short or odd in a way
 // that once changed the second write.
 
+#include "testclock.h"
 #include "sontestutil.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 namespace {
@@ -76,8 +76,8 @@ void TestSonRobustness::everyInputReads()
     QVERIFY(!seeds.at(0).isEmpty() && !seeds.at(1).isEmpty());
 
     QRandomGenerator rng(20261212);
-    QElapsedTimer timer;
-    timer.start();
+    // Processor time of this thread, so that a busy machine does not make a
+    // case look like a hang.
     qint64 slowest = 0;
     int cases = 0;
     for (int i = 0; i < 3000; ++i, ++cases) {
@@ -90,10 +90,10 @@ void TestSonRobustness::everyInputReads()
         else
             input = mutate(rng, seeds.at(i % 2));
 
-        const qint64 start = timer.elapsed();
+        const qint64 start = threadCpuNanoseconds();
         const cSonProject project = projectFromText(QString::fromUtf8(input));
         writeText(project);
-        const qint64 took = timer.elapsed() - start;
+        const qint64 took = (threadCpuNanoseconds() - start) / 1000000;
         if (took > slowest)
             slowest = took;
         QVERIFY2(took < 2000, qPrintable(QStringLiteral("case %1 took %2 ms").arg(i).arg(took)));

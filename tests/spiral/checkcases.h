@@ -39,6 +39,12 @@ inline QString checkHalfCellTemplate()
     return QStringLiteral(VOLUTOR_TEST_DATA "/halfcell-um.son");
 }
 
+// A template in mil with a ground strip and its port drawn by the user.
+inline QString checkStripTemplate()
+{
+    return QStringLiteral(VOLUTOR_TEST_DATA "/mil-strip.son");
+}
+
 inline cSpiralParameters checkShape(int shape)
 {
     cSpiralParameters p;
@@ -111,8 +117,10 @@ inline QList<cCheckCase> checkCases()
     add({"feed spacing 0.2 in 0.5 um cells", checkHalfCellTemplate(), p, {}, {}, {}, {"grid-feed-spacing"}});
 
     p = checkShape(spiralRound);
-    add({"no spiral level", example, p, {"none", "bridge", "none"}, {}, {}, {"level-no-spiral", "level-via-self"}});
+    add({"no spiral level", example, p, {"none", "bridge", "none"}, {}, {"level-no-spiral"}, {"level-via-self"}});
     add({"no bridge level", example, p, {"spiral", "none", "none"}, {}, {}, {"level-no-bridge", "level-via-self"}});
+
+    add({"template with a polygon of its own", checkStripTemplate(), checkShape(spiralRound), {}, {}, {}, {}});
 
     p = checkShape(spiralDifferential);
     p.spiralWidth = 10;

@@ -83,7 +83,10 @@ void TestSpiralChecks::texts()
     QCOMPARE(textOf("feed spacing above its limit", "feed-spacing-limit"),
              QStringLiteral("Feed spacing to large! 22.1 um is more than the 22.0711 um the crossings leave (width / "
                             "sqrt 2 + width + spacing)."));
-    QCOMPARE(textOf("no spiral level", "level-no-spiral"), QStringLiteral("No layer for spiral selected!"));
+    QCOMPARE(textOf("template with a polygon of its own", "template-circuit"),
+             QStringLiteral("The template's 1 polygon is not kept: the written project holds the spiral only."));
+    QCOMPARE(textOf("no spiral level", "level-no-spiral"),
+             QStringLiteral("No layer for spiral selected: give one level the function spiral (Edit Layers)."));
     QCOMPARE(textOf("differential width 1 in 0.5 um cells", "grid-via-width"),
              QStringLiteral("Width 1 um leaves the crossing vias no width: they are the width less twice the crossing "
                             "offset (0.5 um, one cell in y) wide, so the width must exceed 1 um."));
@@ -124,13 +127,18 @@ void TestSpiralChecks::notesOfTheShapes_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("templateFile");
 
     // Round and polygonal outlines leave the 1 um grid; the crossing vias of
     // the differential shapes are a tenth of a cell long.
-    QTest::newRow("round") << 0 << QStringList{"grid-vertices"};
-    QTest::newRow("n-sided") << 1 << QStringList{"grid-vertices"};
-    QTest::newRow("round differential") << 2 << QStringList{"grid-vertices", "grid-narrow"};
-    QTest::newRow("n-sided differential") << 3 << QStringList{"grid-vertices", "grid-narrow"};
+    const QString example = checkExampleTemplate();
+    QTest::newRow("round") << 0 << QStringList{"grid-vertices"} << example;
+    QTest::newRow("n-sided") << 1 << QStringList{"grid-vertices"} << example;
+    QTest::newRow("round differential") << 2 << QStringList{"grid-vertices", "grid-narrow"} << example;
+    QTest::newRow("n-sided differential") << 3 << QStringList{"grid-vertices", "grid-narrow"} << example;
+    // A strip the user drew in the template is not kept, and said so where it lay.
+    QTest::newRow("round on a template with a strip") << 0 << QStringList{"template-circuit", "grid-vertices"}
+                                                      << checkStripTemplate();
 }
 
 // What fires for every spiral of a shape is a note, never a warning.
@@ -138,8 +146,9 @@ void TestSpiralChecks::notesOfTheShapes()
 {
     QFETCH(int, shape);
     QFETCH(QStringList, notes);
+    QFETCH(QString, templateFile);
     cCheckCase c;
-    c.templateFile = checkExampleTemplate();
+    c.templateFile = templateFile;
     c.parameters = checkShape(shape);
     const QVector<cSpiralProblem> problems = checkCaseProblems(c);
     QCOMPARE(checkIds(problems, cSpiralProblem::Note), notes);

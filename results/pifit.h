@@ -1,0 +1,29 @@
+#ifndef PIFIT_H
+#define PIFIT_H
+
+// The electrical model's pi network fitted to network data by least
+// squares (Levenberg-Marquardt on the logarithms of the six elements, so
+// that each stays positive): every frequency counts alike, through
+// |Y - Y_fit| / |Y| with Frobenius norms of the 2-port admittance matrix
+// (of Y11 alone for 1-port data; a 3-port's centre tap is left open).
+
+#include "pinetwork.h"
+
+struct cPiFit
+{
+    cPiNetwork network;
+    // The root mean square over the frequencies of |Y - Y_fit| / |Y|.
+    double residual = 0;
+    int iterations = 0;
+};
+
+// A start for the fit read from the data alone: L and R at the lowest
+// frequency, the shunt from Y11 + Y21 there, the substrate's corner in the
+// middle of the band.
+cPiNetwork piFitStartFromData(const cTouchstoneData& data);
+
+// Fits from start (the estimate, or piFitStartFromData); false with
+// *problem when the data cannot be fitted (4 ports, no admittance matrix).
+bool piFitNetwork(const cTouchstoneData& data, const cPiNetwork& start, cPiFit* fit, QString* problem);
+
+#endif

@@ -1,0 +1,110 @@
+// File > Open Results...: a Touchstone file made from a known pi network,
+// opened beside a created project, shows the data with the estimate of the
+// current tab and the fitted model, the comparison table, and exports the
+// plot and the numbers; a file that cannot be read says why, with its line.
+
+#include "../results/circuittestutil.h"
+#include "../sonnet/sontestutil.h"
+#include "resultsdialog.h"
+#include "windowtest.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestResultsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir dir;
+    cFakeDialogs fake;
+
+    QString writeData(const QString& name)
+    {
+        QList<double> f;
+        for (int k = 1; k <= 40; ++k)
+            f << 0.5e9 * k;
+        const QList<cBranch> circuit = {resistorInductor(1, 2, 3, 2e-9), capacitor(1, 0, 100e-15),
+                                        capacitor(2, 0, 100e-15)};
+        const QString path = dir.filePath(name);
+        writeFile(path, touchstoneText(circuitData(circuit, 2, 2, f), 1, touchstoneMagnitudeAngle));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { isolateSettings(settingsDir); }
+    void cleanup() { dropTemplate(); }
+    void showsDataEstimateAndFit();
+    void unreadableFile();
+};
+
+void TestResultsDialog::showsDataEstimateAndFit()
+{
+    auto window = windowWithTemplate(fake, QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"));
+    MainWindow& w = *window;
+    w.lastSpiralFile = dir.filePath("ind.son");
+    const QString data = writeData("ind.s2p");
+    fake.openAnswers << data;
+    w.actionOpenResults->trigger();
+    // The file beside the last created project is offered first.
+    QVERIFY(fake.asked.value(0).startsWith("open|Open Results|" + data + "|"));
+    QVERIFY(w.resultsDialog && w.resultsDialog->isVisible());
+
+    const cResultsPlot& plot = w.resultsDialog->plotWidget->plot();
+    QCOMPARE(plot.panels.size(), 3);
+    for (const cPlotPanel& panel : plot.panels) {
+        QCOMPARE(panel.curves.size(), 3);
+        QCOMPARE(panel.curves.at(0).label, QString("data"));
+        QCOMPARE(panel.curves.at(1).label, QString("estimate"));
+        QCOMPARE(panel.curves.at(2).label, QString("fit"));
+    }
+    // L of the data at 0.5 GHz: about 2 nH; the curves stop at the self-resonance.
+    QVERIFY(std::fabs(plot.panels.at(0).curves.at(0).points.first().y() - 2.003) < 0.001);
+    QVERIFY(plot.panels.at(0).curves.at(0).points.last().x() < 11.3);
+    QCOMPARE(w.resultsDialog->comparisonTable->rowCount(), 6);
+    QCOMPARE(w.resultsDialog->comparisonTable->item(0, 0)->text(), QString("L at 0.5 GHz"));
+    QCOMPARE(w.resultsDialog->comparisonTable->item(0, 1)->text(), QString("2.003 nH"));
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("self-resonance: 11.25 GHz"));
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("Estimate: Round"));
+
+    // The modes a 2-port allows; another one reads the data again.
+    QComboBox* modes = w.resultsDialog->modeComboBox;
+    QCOMPARE(modes->count(), 2);
+    QCOMPARE(modes->currentIndex(), 0);
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("mode single"));
+    modes->setCurrentIndex(1);
+    emit modes->activated(1);
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("mode differential"));
+    // Between the ports the two 100 fF capacitors are in series: resonance
+    // at w^2 = 1 / (L 50 fF) - (R / L)^2, higher than with port 2 grounded.
+    QVERIFY(w.resultsDialog->summaryLabel->text().contains("self-resonance: 15.9"));
+    QCOMPARE(w.resultsDialog->comparisonTable->rowCount(), 6);
+
+    const QString svg = dir.filePath("plot.svg");
+    const QString csv = dir.filePath("points.csv");
+    fake.saveAnswers << svg << csv;
+    w.resultsDialog->exportPlotButton->click();
+    w.resultsDialog->exportCsvButton->click();
+    QVERIFY(readFile(svg).startsWith("<?xml"));
+    const QStringList lines = readFile(csv).trimmed().split('\n');
+    QCOMPARE(lines.size(), 41);
+    QVERIFY(lines.first().endsWith(",quality_factor_estimate"));
+    QVERIFY(!fake.asked.join('\n').contains("critical"));
+}
+
+void TestResultsDialog::unreadableFile()
+{
+    auto window = windowWithTemplate(fake, QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"));
+    const QString bad = dir.filePath("bad.s2p");
+    writeFile(bad, "# GHz S RI R 50\n1 0 0 0 0 0 0 0 x\n");
+    fake.openAnswers << bad;
+    window->actionOpenResults->trigger();
+    QCOMPARE(fake.asked.size(), 2);
+    QVERIFY2(fake.asked.at(1).contains(bad + ": line 2: 'x' is not a number"), qPrintable(fake.asked.at(1)));
+    QVERIFY(!window->resultsDialog);
+}
+
+QTEST_MAIN(TestResultsDialog)
+#include "tst_resultsdialog.moc"

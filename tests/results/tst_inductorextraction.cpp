@@ -1,0 +1,171 @@
+// The inductor read from network data: Touchstone files made from small
+// known circuits (a pi model, a centre-tapped differential inductor) are
+// read back and the terminal impedance of every mode must match the circuit
+// solved node by node; L, the self-resonance and the Q peak against their
+// exact values.
+
+#include "circuittestutil.h"
+#include "inductorextraction.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+QList<double> band(double from, double to, int count)
+{
+    QList<double> f;
+    for (int i = 0; i < count; ++i)
+        f << from + (to - from) * i / (count - 1);
+    return f;
+}
+
+// Ports 1 and 2 (and 3, the centre tap); node 4 the tap's junction.
+QList<cBranch> centreTapped()
+{
+    return {resistorInductor(1, 4, 2.0, 1.1e-9), resistorInductor(4, 2, 2.2, 0.9e-9),
+            resistorInductor(4, 3, 0.5, 0.2e-9), capacitor(1, 0, 60e-15), capacitor(2, 0, 70e-15),
+            capacitor(3, 0, 20e-15),             capacitor(1, 2, 15e-15), resistor(1, 0, 5000)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cExtractionMode)
+
+class TestInductorExtraction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modes_data();
+    void modes();
+    void exactPiModel();
+    void wrongModes_data();
+    void wrongModes();
+};
+
+void TestInductorExtraction::modes_data()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<cExtractionMode>("mode");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("plus");
+    QTest::addColumn<int>("minus");
+    QTest::addColumn<QList<int>>("grounded");
+    // The 2-port is the centre-tapped circuit with its tap left floating
+    // (node 3 internal); the 3-port has it as port 3.
+    QTest::newRow("2-port single, v1 MA") << 2 << extractSingle << 1 << int(touchstoneMagnitudeAngle) << 1 << 0
+                                          << QList<int> {2};
+    QTest::newRow("2-port differential, v2 RI") << 2 << extractDifferential << 2 << int(touchstoneRealImaginary) << 1
+                                                << 2 << QList<int> {};
+    QTest::newRow("3-port single tap open, v1 DB") << 3 << extractSingle << 1 << int(touchstoneDecibelAngle) << 1 << 0
+                                                   << QList<int> {2};
+    QTest::newRow("3-port differential tap open, v2 MA") << 3 << extractDifferential << 2
+                                                         << int(touchstoneMagnitudeAngle) << 1 << 2 << QList<int> {};
+    QTest::newRow("3-port tap grounded, v1 RI") << 3 << extractTapGrounded << 1 << int(touchstoneRealImaginary) << 1
+                                                << 2 << QList<int> {3};
+}
+
+void TestInductorExtraction::modes()
+{
+    QFETCH(int, ports);
+    QFETCH(cExtractionMode, mode);
+    QFETCH(int, version);
+    QFETCH(int, format);
+    QFETCH(int, plus);
+    QFETCH(int, minus);
+    QFETCH(QList<int>, grounded);
+    // Node 4 (the tap junction) stays internal; with 2 ports node 3 too.
+    QList<cBranch> circuit = centreTapped();
+    const QList<double> frequencies = band(0.1e9, 40e9, 60);
+    const cTouchstoneData made = circuitData(circuit, 4, ports, frequencies);
+    cTouchstoneData data;
+    QString error;
+    QVERIFY2(touchstoneRead(touchstoneText(made, version, cTouchstoneFormat(format)), ports, &data, &error),
+             qPrintable(error));
+    cExtraction e;
+    QVERIFY2(extractInductor(data, mode, &e, &error), qPrintable(error));
+    QCOMPARE(e.points.size(), frequencies.size());
+    for (const cExtractedPoint& p : e.points) {
+        const double w = 2 * pi * p.frequency;
+        const cComplex z = terminalImpedance(circuit, 4, w, plus, minus, grounded);
+        QVERIFY2(std::abs(p.impedance - z) < 1e-7 * std::abs(z),
+                 qPrintable(QStringLiteral("%1 Hz: %2%3j, circuit %4%5j")
+                                .arg(p.frequency).arg(p.impedance.real()).arg(p.impedance.imag(), 0, 'g', 6)
+                                .arg(z.real()).arg(z.imag())));
+        QVERIFY(std::fabs(p.inductance - z.imag() / w) <= 1e-7 * std::abs(z) / w);
+        QVERIFY(std::fabs(p.resistance - z.real()) <= 1e-7 * std::abs(z));
+    }
+}
+
+// A series R-L with a capacitor to ground at each port, port 2 grounded:
+// Z = 1 / (1 / (R + jwL) + jwC), whose reactance falls through zero at
+// w^2 = 1 / (L C) - (R / L)^2, and whose L_eff at low frequency tends to
+// L - C R^2.
+void TestInductorExtraction::exactPiModel()
+{
+    const double r = 3, l = 2e-9, c = 100e-15;
+    const QList<cBranch> circuit = {resistorInductor(1, 2, r, l), capacitor(1, 0, c), capacitor(2, 0, c)};
+    const QList<double> frequencies = band(1e6, 20e9, 2000);
+    cExtraction e;
+    QString error;
+    QVERIFY2(extractInductor(circuitData(circuit, 2, 2, frequencies), extractSingle, &e, &error), qPrintable(error));
+    const double resonance = std::sqrt(1 / (l * c) - r * r / (l * l)) / (2 * pi);
+    QVERIFY2(std::fabs(e.selfResonance - resonance) < 1e-3 * resonance,
+             qPrintable(QStringLiteral("%1 vs %2").arg(e.selfResonance).arg(resonance)));
+    QVERIFY2(std::fabs(e.inductance - (l - c * r * r)) < 1e-6 * l, qPrintable(QString::number(e.inductance)));
+    // Q is largest where d(Q)/df = 0: the peak must be a sample no lower
+    // than its neighbours, and below the resonance.
+    int peak = -1;
+    for (int i = 0; i < e.points.size(); ++i) {
+        if (e.points.at(i).frequency == e.qualityPeakFrequency)
+            peak = i;
+    }
+    QVERIFY(peak > 0 && peak + 1 < e.points.size());
+    QCOMPARE(e.qualityPeak, e.points.at(peak).quality);
+    QVERIFY(e.points.at(peak - 1).quality <= e.qualityPeak && e.points.at(peak + 1).quality <= e.qualityPeak);
+    QVERIFY(e.qualityPeakFrequency < resonance);
+
+    // On a coarse grid (0.5 GHz steps) the interpolated resonance still
+    // holds to 0.2 %, with port 2 grounded and between the ports (the two
+    // capacitors in series).
+    for (const auto& [mode, capacitance] : {std::pair {extractSingle, c}, std::pair {extractDifferential, c / 2}}) {
+        QVERIFY(extractInductor(circuitData(circuit, 2, 2, band(0.5e9, 20e9, 40)), mode, &e, &error));
+        const double exact = std::sqrt(1 / (l * capacitance) - r * r / (l * l)) / (2 * pi);
+        QVERIFY2(std::fabs(e.selfResonance - exact) < 2e-3 * exact,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(e.selfResonance).arg(exact)));
+    }
+
+    // A band that ends below the resonance has none.
+    QVERIFY(extractInductor(circuitData(circuit, 2, 2, band(1e6, 5e9, 50)), extractSingle, &e, &error));
+    QVERIFY(std::isnan(e.selfResonance));
+}
+
+void TestInductorExtraction::wrongModes_data()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<cExtractionMode>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1-port differential") << 1 << extractDifferential << "1-port data has only the single";
+    QTest::newRow("2-port tap grounded") << 2 << extractTapGrounded << "tap-grounded needs 3-port data";
+    QTest::newRow("4-port") << 4 << extractSingle << "4-port data: the inductor is read from 1-, 2-";
+}
+
+void TestInductorExtraction::wrongModes()
+{
+    QFETCH(int, ports);
+    QFETCH(cExtractionMode, mode);
+    QFETCH(QString, message);
+    QList<cBranch> circuit;
+    for (int p = 1; p <= ports; ++p)
+        circuit << resistorInductor(p, 0, 1, 1e-9);
+    cExtraction e;
+    QString error;
+    QVERIFY(!extractInductor(circuitData(circuit, ports, ports, {1e9}), mode, &e, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+}
+
+QTEST_APPLESS_MAIN(TestInductorExtraction)
+#include "tst_inductorextraction.moc"

@@ -1,0 +1,124 @@
+// The pi model fitted to data: S-parameters made from a known pi network
+// (written to a Touchstone file and read back) give the network back from a
+// start far from it, with a residual at the level of the file's digits; a
+// network outside the model's family leaves a residual that says so.
+
+#include "circuittestutil.h"
+#include "pifit.h"
+
+#include <QtTest>
+
+namespace {
+
+cPiNetwork known()
+{
+    cPiNetwork n;
+    n.inductance = 2e-9;
+    n.resistance = 3;
+    n.seriesCapacitance = 10e-15;
+    n.substrate = true;
+    n.oxideCapacitance = 200e-15;
+    n.substrateCapacitance = 50e-15;
+    n.substrateConductance = 2e-3;
+    return n;
+}
+
+// The network's data at 100 frequencies from 0.1 to 20 GHz, through a file.
+cTouchstoneData dataOf(const std::function<cNetworkMatrix(double)>& admittance)
+{
+    cTouchstoneData made;
+    made.ports = 2;
+    made.parameter = networkS;
+    made.reference = {50, 50};
+    for (int k = 0; k < 100; ++k) {
+        const double f = 0.1e9 + k * (20e9 - 0.1e9) / 99;
+        cNetworkMatrix s;
+        networkConvert(admittance(f), networkY, networkS, made.reference, &s);
+        made.frequencies << f;
+        made.matrices << s;
+    }
+    cTouchstoneData read;
+    QString error;
+    touchstoneRead(touchstoneText(made, 1, touchstoneMagnitudeAngle), 2, &read, &error);
+    return read;
+}
+
+bool close(double a, double b, double relative)
+{
+    return std::fabs(a - b) <= relative * std::fabs(b);
+}
+
+} // namespace
+
+class TestPiFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recovers_data();
+    void recovers();
+    void residualOfAnotherNetwork();
+};
+
+void TestPiFit::recovers_data()
+{
+    QTest::addColumn<double>("factor"); // every element of the start is the known one times this
+    QTest::addColumn<bool>("fromData"); // or the start is read from the data alone
+    QTest::newRow("start 1.5 times") << 1.5 << false;
+    QTest::newRow("start 0.5 times") << 0.5 << false;
+    QTest::newRow("start from the data") << 1.0 << true;
+}
+
+void TestPiFit::recovers()
+{
+    QFETCH(double, factor);
+    QFETCH(bool, fromData);
+    const cPiNetwork truth = known();
+    const cTouchstoneData data = dataOf([&](double f) { return truth.admittance(f); });
+    QCOMPARE(data.frequencies.size(), 100);
+    cPiNetwork start = truth;
+    start.inductance *= factor;
+    start.resistance *= factor;
+    start.seriesCapacitance *= factor;
+    start.oxideCapacitance *= factor;
+    start.substrateCapacitance *= factor;
+    start.substrateConductance *= factor;
+    if (fromData)
+        start = piFitStartFromData(data);
+    cPiFit fit;
+    QString problem;
+    QVERIFY2(piFitNetwork(data, start, &fit, &problem), qPrintable(problem));
+    const cPiNetwork& n = fit.network;
+    const QString found = QStringLiteral("L %1 R %2 Cs %3 Cox %4 Csub %5 Gsub %6, residual %7, %8 iterations")
+                              .arg(n.inductance).arg(n.resistance).arg(n.seriesCapacitance).arg(n.oxideCapacitance)
+                              .arg(n.substrateCapacitance).arg(n.substrateConductance).arg(fit.residual)
+                              .arg(fit.iterations);
+    QVERIFY2(fit.residual < 1e-8, qPrintable(found));
+    QVERIFY2(close(n.inductance, truth.inductance, 1e-6) && close(n.resistance, truth.resistance, 1e-6)
+                 && close(n.seriesCapacitance, truth.seriesCapacitance, 1e-4)
+                 && close(n.oxideCapacitance, truth.oxideCapacitance, 1e-4)
+                 && close(n.substrateCapacitance, truth.substrateCapacitance, 1e-4)
+                 && close(n.substrateConductance, truth.substrateConductance, 1e-4),
+             qPrintable(found));
+}
+
+// A resistance that grows with the square root of frequency (skin effect)
+// is outside the model: the fit stays close, and its residual says by how
+// much.
+void TestPiFit::residualOfAnotherNetwork()
+{
+    const cPiNetwork truth = known();
+    const cTouchstoneData data = dataOf([&](double f) {
+        cPiNetwork n = truth;
+        n.resistance = truth.resistance * std::sqrt(1 + f / 2e9);
+        return n.admittance(f);
+    });
+    cPiFit fit;
+    QString problem;
+    QVERIFY(piFitNetwork(data, truth, &fit, &problem));
+    QVERIFY2(fit.residual > 1e-3 && fit.residual < 0.2, qPrintable(QString::number(fit.residual)));
+    QVERIFY(close(fit.network.inductance, truth.inductance, 0.1));
+}
+
+QTEST_APPLESS_MAIN(TestPiFit)
+#include "tst_pifit.moc"
