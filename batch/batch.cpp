@@ -29,7 +29,9 @@
 
 namespace {
 
-enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2 };
+// The exit status; a sweep stopped by Ctrl-C (or SIGTERM, SIGHUP) ends as a shell
+// reports a command SIGINT ended.
+enum cStatus { statusOk = 0, statusFailed = 1, statusUsage = 2, statusInterrupted = 130 };
 
 const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
