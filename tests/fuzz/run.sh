@@ -22,9 +22,9 @@ failed=""
 for target in $targets; do
     case $target in
         fuzz_spiral) seeds="$here/corpus/spiral" dict="" maxlen=128 smoke=6000 ;;
-        fuzz_ranges) seeds="$here/corpus/ranges" dict="" maxlen=256 smoke=100000 ;;
-        fuzz_sweep) seeds="$here/corpus/sweep" dict="" maxlen=512 smoke=20000 ;;
-        fuzz_touchstone) seeds="$here/corpus/touchstone" dict="-dict=$here/touchstone.dict" maxlen=4096 smoke=100000 ;;
+        fuzz_ranges) seeds="$here/corpus/ranges" dict="" maxlen=256 smoke=150000 ;;
+        fuzz_sweep) seeds="$here/corpus/sweep" dict="" maxlen=512 smoke=100000 ;;
+        fuzz_touchstone) seeds="$here/corpus/touchstone" dict="-dict=$here/touchstone.dict" maxlen=4096 smoke=1500000 ;;
         fuzz_template) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=50000 ;;
         *) seeds="$here/corpus/son" dict="-dict=$here/son.dict" maxlen=16384 smoke=250000 ;;
     esac
