@@ -7,8 +7,11 @@ set -eu
 # Tests: libgdsii-dev (reads our GDSII back), ngspice (runs our SPICE models),
 #        clang and libclang-rt-14-dev (fuzz targets with sanitizers),
 #        desktop-file-utils, appstream, man-db, shared-mime-info (check what `make install` lays out),
-#        dpkg-dev, file (`make deb`), lintian (checks the package)
-PACKAGES="make cmake g++ qt6-base-dev qt6-svg-dev libboost-dev libgdsii-dev ngspice clang libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev file lintian help2man shared-mime-info"
+#        dpkg-dev, file (`make deb`), lintian (checks the package),
+#        openems (the free field solver `volutor-batch simulate` drives),
+#        klayout (runs the design-rule deck on the written cells),
+#        slurmctld, slurmd, slurm-client, munge (the one-node cluster of the job-array test)
+PACKAGES="make cmake g++ qt6-base-dev qt6-svg-dev libboost-dev libgdsii-dev ngspice clang libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev file lintian help2man shared-mime-info openems klayout slurmctld slurmd slurm-client munge"
 
 missing=""
 for p in $PACKAGES; do
