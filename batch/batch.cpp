@@ -2,6 +2,7 @@
 
 #include "batchgds.h"
 #include "batchnumbers.h"
+#include "batchslurm.h"
 #include "batchsweep.h"
 #include "designranges.h"
 #include "estimatereport.h"
@@ -49,7 +50,9 @@ const char* const designUsage =
     "[--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
-    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]";
+    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]\n"
+    "                       [--slurm DIR [--slurm-option OPT]... [--submit]]\n"
+    "volutor-batch sweep    --run-task DIR K | --collect DIR | --status DIR";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -162,11 +165,11 @@ QString commandHelp(const QString& command)
                    "\"not run\", and the exit status is 130. A file that cannot be written is listed as failed with the\n"
                    "system's reason; a project that exists without --overwrite is left alone and said so.\n"
                    "In the summary, control characters in names are escaped and a field that begins with =, +, - or @\n"
-                   "is led by a quote, so that no spreadsheet takes it for a formula.\n"
+                   "is led by a quote, so that no spreadsheet takes it for a formula.\n%5"
                    "Exit status 1 when a file cannot be written or was left alone, when an estimate of the summary "
                    "fails,\nor with --strict an invalid combination; 2 for a usage error in every combination.\n\n%2\n%3\n%4")
             .arg(QLatin1String(sweepUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
-                 QLatin1String(unitsHelp));
+                 QLatin1String(unitsHelp), batchSweepFolderHelp());
     if (command == QLatin1String("estimate"))
         return QStringLiteral("%1\n\nPrints the inductance and its unit (\"n/a\" without a template), the size x / y "
                               "and the length unit,\nand for nsided-diff the minimum inner radius, as the window "
@@ -980,13 +983,12 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     return std::nullopt;
 }
 
-std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStream& err)
+std::optional<cFailure> readSweep(const cArguments& args, cSweepSetup& setup)
 {
     for (const char* option : {"--template", "--shape", "--output"}) {
         if (!args.has(option))
             return cFailure {statusUsage, QStringLiteral("%1 is missing").arg(option)};
     }
-    cSweepSetup setup;
     // Lengths with a unit are converted to the project's: read from the
     // template (renamed by --length-unit), only when one is given.
     QString unit = QStringLiteral("um");
@@ -1032,13 +1034,81 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
     setup.jobs = QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
         return failure;
+    if (args.has("--jobs"))
+        setup.jobsGiven = setup.jobs;
     if (auto failure = readInRange(args, "--limit", 1, 100000000, &setup.limit))
+        return failure;
+    return std::nullopt;
+}
+
+std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStream& err)
+{
+    cSweepSetup setup;
+    if (auto failure = readSweep(args, setup))
         return failure;
     batchSweepCatchSignals();
     const int status = batchSweep(setup, out, err);
     if (status != statusOk)
         return cFailure {cStatus(status), QString()};
     return std::nullopt;
+}
+
+using cCommand = std::optional<cFailure> (*)(const cArguments&, QTextStream&, QTextStream&);
+
+// The options of a command read from the words after its name, and its
+// function in *command (null when the name is no command).
+std::optional<cFailure> parseCommand(const QString& name, const QStringList& words, cArguments* args, cCommand* command)
+{
+    QStringList valued = {"--template", "--output"};
+    QStringList flags = {"--help"};
+    cCommand& run = *command;
+    if (name == QLatin1String("create")) {
+        valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
+              << cBatchGds::flags();
+        run = create;
+    } else if (name == QLatin1String("estimate")) {
+        valued.removeAll("--output");
+        valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone";
+        flags << geometryFlags << "--solve";
+        run = estimate;
+    } else if (name == QLatin1String("layers")) {
+        valued << levelOptions;
+        flags << "--overwrite";
+        run = layers;
+    } else if (name == QLatin1String("picture")) {
+        valued << spiralOptions() << "--size";
+        flags << geometryFlags;
+        run = picture;
+    } else if (name == QLatin1String("design")) {
+        valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
+               << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
+        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
+        run = design;
+    } else if (name == QLatin1String("sweep")) {
+        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
+              << "--no-touchstone-request";
+        run = sweep;
+    } else {
+        return std::nullopt;
+    }
+
+    // -j N and -jN are the usual spellings of --jobs, where an option's name
+    // stands: the value of another option ("--output -jx.son") is left alone.
+    QStringList rest = words;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        QString& a = rest[i];
+        if (valued.contains(a)) {
+            ++i; // its value follows
+        } else if (a == QLatin1String("-j")) {
+            a = QStringLiteral("--jobs");
+            ++i;
+        } else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--"))) {
+            a = QLatin1String("--jobs=") + a.mid(2);
+        }
+    }
+    return args->parse(rest, valued, flags);
 }
 
 } // namespace
@@ -1058,59 +1128,16 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     if (command == QLatin1String("results"))
         return batchResults(arguments.mid(1), out, err);
+    if (command == QLatin1String("sweep") && batchSweepFolderCommand(arguments.mid(1)))
+        return batchSweepFolder(arguments.mid(1), out, err);
 
-    QStringList valued = {"--template", "--output"};
-    QStringList flags = {"--help"};
-    std::optional<cFailure> (*run)(const cArguments&, QTextStream&, QTextStream&) = nullptr;
-    if (command == QLatin1String("create")) {
-        valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
-              << cBatchGds::flags();
-        run = create;
-    } else if (command == QLatin1String("estimate")) {
-        valued.removeAll("--output");
-        valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone";
-        flags << geometryFlags << "--solve";
-        run = estimate;
-    } else if (command == QLatin1String("layers")) {
-        valued << levelOptions;
-        flags << "--overwrite";
-        run = layers;
-    } else if (command == QLatin1String("picture")) {
-        valued << spiralOptions() << "--size";
-        flags << geometryFlags;
-        run = picture;
-    } else if (command == QLatin1String("design")) {
-        valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
-               << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
-        flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
-        run = design;
-    } else if (command == QLatin1String("sweep")) {
-        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
-              << "--no-touchstone-request";
-        run = sweep;
-    } else {
+    cArguments args;
+    cCommand run = nullptr;
+    std::optional<cFailure> failure = parseCommand(command, arguments.mid(1), &args, &run);
+    if (!run) {
         err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
         return statusUsage;
     }
-
-    // -j N and -jN are the usual spellings of --jobs, where an option's name
-    // stands: the value of another option ("--output -jx.son") is left alone.
-    QStringList rest = arguments.mid(1);
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        QString& a = rest[i];
-        if (valued.contains(a)) {
-            ++i; // its value follows
-        } else if (a == QLatin1String("-j")) {
-            a = QStringLiteral("--jobs");
-            ++i;
-        } else if (a.startsWith(QLatin1String("-j")) && !a.startsWith(QLatin1String("--"))) {
-            a = QLatin1String("--jobs=") + a.mid(2);
-        }
-    }
-    cArguments args;
-    std::optional<cFailure> failure = args.parse(rest, valued, flags);
     if (!failure && args.has("--help")) {
         out << commandHelp(command);
         return statusOk;
@@ -1175,4 +1202,18 @@ int batchReadSpiral(const QStringList& options, const QString& projectFile, cBat
     spiral->metalNames = t.metalNames;
     spiral->layerFunctions = t.layerFunctions;
     return statusOk;
+}
+
+int batchReadSweep(const QStringList& words, cSweepSetup* setup, QTextStream& err)
+{
+    cArguments args;
+    cCommand run = nullptr;
+    std::optional<cFailure> failure = parseCommand(QStringLiteral("sweep"), words, &args, &run);
+    if (!failure)
+        failure = readSweep(args, *setup);
+    if (!failure)
+        return statusOk;
+    if (!failure->message.isEmpty())
+        err << "volutor-batch sweep: " << failure->message << Qt::endl;
+    return failure->status;
 }

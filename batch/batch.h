@@ -20,4 +20,9 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 // failed write (sonnetReportFileSizeLimit); the exit status.
 int volutorBatchMain(const QStringList& arguments);
 
+// A sweep's setup read from its options (the words after "sweep") as the
+// sweep command reads them; 0, or the exit status with the reason on err.
+struct cSweepSetup;
+int batchReadSweep(const QStringList& words, cSweepSetup* setup, QTextStream& err);
+
 #endif

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cmath>
@@ -30,22 +31,6 @@ extern "C" void requestStop(int)
 {
     stopRequested.store(true);
 }
-
-struct cSweepJob
-{
-    cSweepPoint point;
-    QString file;
-    QStringList arguments; // the create call
-    bool ran = false;     // the job ran (an interrupted sweep leaves some that never did)
-    bool written = false;
-    QString writtenFiles; // what create said it wrote, a line each
-    bool failed = false; // a file could not be written (not a combination the checks refuse)
-    bool exists = false; // left alone: it exists and --overwrite was not given
-    QString problem;  // why it was skipped or failed, as create says it
-    QString estimateProblem; // why the summary has no estimate for a written file
-    QString estimate; // the summary's CSV fields
-    QString results;  // and those of the simulator's data beside the project
-};
 
 QString withSuffix(const QString& file, const char* suffix)
 {
@@ -83,37 +68,6 @@ int summaryRefusal(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, QTe
         return 1;
     }
     return 0;
-}
-
-// notRun: why the rows never run were not ("interrupted", ...).
-bool writeSummary(const QString& fileName, const QVector<cSweepJob>& jobs, const QVector<cSweepAxis>& axes,
-                  const QString& notRun, QString* error)
-{
-    QStringList header;
-    for (const cSweepAxis& axis : axes)
-        header << axis.key;
-    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames()
-           << batchResultsSummaryFields();
-    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
-    for (const cSweepJob& job : jobs) {
-        QStringList row;
-        for (const cSweepAxis& axis : axes)
-            row << sweepNumberText(job.point.value(axis.key));
-        const char* status = job.written  ? "written"
-                             : job.failed ? "failed"
-                             : job.exists ? "left alone"
-                             : job.ran    ? "skipped"
-                                          : "not run";
-        const QString problem = !job.ran                        ? notRun
-                                : !job.estimateProblem.isEmpty() ? QLatin1String("no estimate: ") + job.estimateProblem
-                                                                 : job.problem;
-        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(problem);
-        text += row.join(QLatin1Char(','));
-        if (!job.estimate.isEmpty())
-            text += QLatin1Char(',') + job.estimate + QLatin1Char(',') + job.results;
-        text += QLatin1Char('\n');
-    }
-    return sonnetSaveFile(fileName, text.toUtf8(), error);
 }
 
 } // namespace
@@ -166,7 +120,36 @@ void batchSweepCatchSignals()
     std::signal(SIGHUP, requestStop);
 }
 
-int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
+QString batchSweepSummary(const QVector<cSweepJob>& jobs, const QVector<cSweepAxis>& axes, const QString& notRun)
+{
+    QStringList header;
+    for (const cSweepAxis& axis : axes)
+        header << axis.key;
+    header << QStringLiteral("file") << QStringLiteral("status") << QStringLiteral("problem") << estimateFieldNames()
+           << batchResultsSummaryFields();
+    QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const cSweepJob& job : jobs) {
+        QStringList row;
+        for (const cSweepAxis& axis : axes)
+            row << sweepNumberText(job.point.value(axis.key));
+        const char* status = job.written  ? "written"
+                             : job.failed ? "failed"
+                             : job.exists ? "left alone"
+                             : job.ran    ? "skipped"
+                                          : "not run";
+        const QString problem = !job.ran                        ? notRun
+                                : !job.estimateProblem.isEmpty() ? QLatin1String("no estimate: ") + job.estimateProblem
+                                                                 : job.problem;
+        row << sweepCsvField(job.file) << QLatin1String(status) << sweepCsvField(problem);
+        text += row.join(QLatin1Char(','));
+        if (!job.estimate.isEmpty())
+            text += QLatin1Char(',') + job.estimate + QLatin1Char(',') + job.results;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+int batchSweepPlan(const cSweepSetup& setup, bool checkSummary, QVector<cSweepJob>* plan, QTextStream& err)
 {
     QStringList suffixes;
     if (setup.gds)
@@ -211,87 +194,78 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     }
 
     // The summary can be written: found before any spiral is.
-    std::unique_ptr<cSonSaveFile> summaryProbe;
-    cBatchFolders summaryFolders;
-    if (!setup.summary.isEmpty()) {
+    if (checkSummary && !setup.summary.isEmpty()) {
         if (const int refused = summaryRefusal(setup, jobs, err))
             return refused;
         QString reason;
-        summaryProbe = std::make_unique<cSonSaveFile>(setup.summary);
+        cBatchFolders summaryFolders;
+        auto summaryProbe = std::make_unique<cSonSaveFile>(setup.summary);
         if (!summaryFolders.make(setup.summary, &reason) || !summaryProbe->stage(QByteArray(), &reason)) {
             err << "volutor-batch sweep: cannot write " << setup.summary << ": " << reason << Qt::endl;
             return 1;
         }
         summaryProbe.reset(); // nothing left behind; written at the end
     }
+    *plan = jobs;
+    return 0;
+}
 
-    stopRequested.store(false);
-    cSearchProgress progress(err, QStringLiteral("sweep"));
-    std::atomic<bool> failed {false};
-    std::atomic<bool> usageError {false};
-    cSweepRun run;
-    run.count = jobs.size();
-    run.threads = setup.jobs;
-    run.job = [&](int i) {
-        cSweepJob& job = jobs[i];
-        job.ran = true;
-        QString outText;
-        QString errText;
-        QTextStream jobOut(&outText);
-        QTextStream jobErr(&errText);
-        // create makes the pattern's folders once the checks have passed.
-        const int status = volutorBatch(job.arguments, jobOut, jobErr);
-        jobErr.flush();
-        jobOut.flush();
-        job.written = status == 0;
-        if (job.written)
-            job.writtenFiles = outText;
-        if (!job.written) {
-            // create ends with its reason; a combination the checks refuse
-            // is named by its first problem (notes come last).
-            const QStringList messages = batchCreateMessages(errText);
-            const QString reason = messages.value(messages.size() - 1);
-            job.failed = reason.startsWith(QLatin1String("cannot write ")) || status == 2;
-            job.exists = reason.contains(QLatin1String("add --overwrite"));
-            job.problem = job.failed || job.exists ? reason : messages.value(0);
-            // An invalid or refused combination is skipped; under --strict it
-            // stops the sweep. A file that cannot be written always fails it,
-            // and a usage error (the same for every combination) stops it.
-            if (setup.strict || job.failed || job.exists)
-                failed.store(true);
-            if (status == 2)
-                usageError.store(true);
-            if (setup.strict || status == 2)
-                stopRequested.store(true);
+void batchSweepRunSpiral(const cSweepSetup& setup, cSweepJob& job)
+{
+    job.ran = true;
+    QString outText;
+    QString errText;
+    QTextStream jobOut(&outText);
+    QTextStream jobErr(&errText);
+    // create makes the pattern's folders once the checks have passed.
+    job.status = volutorBatch(job.arguments, jobOut, jobErr);
+    jobErr.flush();
+    jobOut.flush();
+    job.written = job.status == 0;
+    if (job.written)
+        job.writtenFiles = outText;
+    if (!job.written) {
+        // create ends with its reason; a combination the checks refuse
+        // is named by its first problem (notes come last).
+        const QStringList messages = batchCreateMessages(errText);
+        const QString reason = messages.value(messages.size() - 1);
+        job.failed = reason.startsWith(QLatin1String("cannot write ")) || job.status == 2;
+        job.exists = reason.contains(QLatin1String("add --overwrite"));
+        job.problem = job.failed || job.exists ? reason : messages.value(0);
+    }
+    if (!setup.summary.isEmpty() && job.written) {
+        QStringList estimate = {QStringLiteral("estimate")};
+        estimate << setup.estimateOptions;
+        for (auto it = job.point.cbegin(); it != job.point.cend(); ++it)
+            estimate << sweepOption(it.key()) << sweepNumberText(it.value());
+        estimate << QStringLiteral("--format") << QStringLiteral("csv");
+        QString csv;
+        QString estimateErr;
+        QTextStream csvOut(&csv);
+        QTextStream csvErr(&estimateErr);
+        const int estimated = volutorBatch(estimate, csvOut, csvErr);
+        csvOut.flush();
+        csvErr.flush();
+        if (estimated == 0) {
+            job.estimate = csv.section(QLatin1Char('\n'), 1, 1);
+            job.results = batchResultsSummaryRow(job.file, setup.shape.endsWith(QLatin1String("diff")));
+        } else {
+            // The summary would lie with empty columns: say why.
+            job.estimateProblem = estimateErr.trimmed().section(QLatin1Char('\n'), -1);
         }
-        if (!setup.summary.isEmpty() && job.written) {
-            QStringList estimate = {QStringLiteral("estimate")};
-            estimate << setup.estimateOptions;
-            for (auto it = job.point.cbegin(); it != job.point.cend(); ++it)
-                estimate << sweepOption(it.key()) << sweepNumberText(it.value());
-            estimate << QStringLiteral("--format") << QStringLiteral("csv");
-            QString csv;
-            QString estimateErr;
-            QTextStream csvOut(&csv);
-            QTextStream csvErr(&estimateErr);
-            const int estimated = volutorBatch(estimate, csvOut, csvErr);
-            csvOut.flush();
-            csvErr.flush();
-            if (estimated == 0) {
-                job.estimate = csv.section(QLatin1Char('\n'), 1, 1);
-                job.results = batchResultsSummaryRow(job.file, setup.shape.endsWith(QLatin1String("diff")));
-            } else {
-                // The summary would lie with empty columns: say why.
-                job.estimateProblem = estimateErr.trimmed().section(QLatin1Char('\n'), -1);
-                failed.store(true);
-            }
-        }
-    };
-    run.progress = [&](int done, int total) { progress.show(done, total); };
-    std::atomic<bool>& stop = stopRequested;
-    const int done = sweepRun(run, stop);
-    const bool interrupted = stop.load() && !setup.strict && !usageError.load() && done < jobs.size();
+    }
+}
 
+bool batchSweepSpiralFailed(const cSweepSetup& setup, const cSweepJob& job)
+{
+    // An invalid or refused combination is skipped; under --strict it fails
+    // the sweep. A file that cannot be written always fails it.
+    return (job.ran && !job.written && (setup.strict || job.failed || job.exists)) || !job.estimateProblem.isEmpty();
+}
+
+bool batchSweepReport(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, const QString& notRunProblem,
+                      const QString& notRunCount, QTextStream& out, QTextStream& err)
+{
     int written = 0;
     int skipped = 0;
     int existing = 0;
@@ -319,12 +293,9 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     }
     if (!setup.summary.isEmpty()) {
         QString error;
-        const QString notRun = interrupted           ? QStringLiteral("interrupted")
-                               : usageError.load() ? QStringLiteral("stopped by a usage error")
-                                                   : QStringLiteral("stopped by --strict");
-        if (!writeSummary(setup.summary, jobs, setup.axes, notRun, &error)) {
+        if (!sonnetSaveFile(setup.summary, batchSweepSummary(jobs, setup.axes, notRunProblem).toUtf8(), &error)) {
             err << "volutor-batch sweep: cannot write " << setup.summary << ": " << error << Qt::endl;
-            return 1;
+            return false;
         }
     }
     // Standard output: the files written, one a line; the count on standard error.
@@ -341,10 +312,46 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
     if (failures > 0)
         err << ", " << failures << " failed";
     if (notRun > 0)
-        err << ", " << notRun << (interrupted ? " not run (interrupted)" : " not run");
+        err << ", " << notRun << notRunCount;
     if (noEstimate > 0)
         err << ", " << noEstimate << " without an estimate";
     err << Qt::endl;
+    return true;
+}
+
+int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
+{
+    QVector<cSweepJob> jobs;
+    if (const int refused = batchSweepPlan(setup, true, &jobs, err))
+        return refused;
+
+    stopRequested.store(false);
+    cSearchProgress progress(err, QStringLiteral("sweep"));
+    std::atomic<bool> usageError {false};
+    cSweepRun run;
+    run.count = jobs.size();
+    run.threads = setup.jobs;
+    run.job = [&](int i) {
+        cSweepJob& job = jobs[i];
+        batchSweepRunSpiral(setup, job);
+        // A usage error is the same for every combination: it stops the
+        // sweep, as --strict stops it at an invalid one.
+        if (job.status == 2)
+            usageError.store(true);
+        if (!job.written && (setup.strict || job.status == 2))
+            stopRequested.store(true);
+    };
+    run.progress = [&](int done, int total) { progress.show(done, total); };
+    std::atomic<bool>& stop = stopRequested;
+    const int done = sweepRun(run, stop);
+    const bool interrupted = stop.load() && !setup.strict && !usageError.load() && done < jobs.size();
+
+    const QString notRun = interrupted           ? QStringLiteral("interrupted")
+                           : usageError.load() ? QStringLiteral("stopped by a usage error")
+                                               : QStringLiteral("stopped by --strict");
+    if (!batchSweepReport(setup, jobs, notRun,
+                          interrupted ? QStringLiteral(" not run (interrupted)") : QStringLiteral(" not run"), out, err))
+        return 1;
     if (usageError.load())
         return 2;
     if (interrupted) {
@@ -352,7 +359,8 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             << " spirals; every file written is complete" << Qt::endl;
         return 130;
     }
-    if (failed.load())
+    if (std::any_of(jobs.cbegin(), jobs.cend(),
+                    [&setup](const cSweepJob& job) { return batchSweepSpiralFailed(setup, job); }))
         return 1;
     return 0;
 }

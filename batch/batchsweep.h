@@ -48,8 +48,55 @@ struct cSweepSetup
     QString summary;           // CSV file, empty for none
     bool overwrite = false;    // an existing summary may be replaced
     int jobs = 1;
+    int jobsGiven = 0;         // --jobs as given, 0 when not (a job array's throttle)
     int limit = batchSearchLimit; // the most combinations
 };
+
+// One spiral of a sweep: its values, file and create call, and once run
+// what became of it.
+struct cSweepJob
+{
+    cSweepPoint point;
+    QString file;
+    QStringList arguments; // the create call
+    bool ran = false;     // the job ran (an interrupted sweep leaves some that never did)
+    int status = 0;       // create's exit status
+    bool written = false;
+    QString writtenFiles; // what create said it wrote, a line each
+    bool failed = false; // a file could not be written (not a combination the checks refuse)
+    bool exists = false; // left alone: it exists and --overwrite was not given
+    QString problem;  // why it was skipped or failed, as create says it
+    QString estimateProblem; // why the summary has no estimate for a written file
+    QString estimate; // the summary's CSV fields
+    QString results;  // and those of the simulator's data beside the project
+};
+
+// The spirals of a sweep in the order of sweepPoints, checked as a whole
+// before any is written: the pattern names them apart, their SPICE
+// subcircuits are named apart and, with checkSummary, the summary may and
+// can be written. 0, or the exit status (as batchSweep's) with the reason on err.
+int batchSweepPlan(const cSweepSetup& setup, bool checkSummary, QVector<cSweepJob>* jobs, QTextStream& err);
+
+// Runs one spiral of the plan: create, then for the summary its estimate and
+// what results reads beside it. A local sweep and a task of a job folder
+// both run their spirals through here.
+void batchSweepRunSpiral(const cSweepSetup& setup, cSweepJob& job);
+
+// Whether the spiral ends the sweep with exit status 1: a file that could
+// not be written or was left alone, an estimate that failed, or under
+// --strict a combination the checks refuse.
+bool batchSweepSpiralFailed(const cSweepSetup& setup, const cSweepJob& job);
+
+// After the spirals: what went wrong with each on err, the summary (rows
+// never run give notRun as their problem), the files written on out and
+// the counts on err, the not-run count followed by notRunCount
+// (" not run (interrupted)"). False when the summary could not be written,
+// said on err.
+bool batchSweepReport(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, const QString& notRun,
+                      const QString& notRunCount, QTextStream& out, QTextStream& err);
+
+// The summary's text: a header, then a row per spiral.
+QString batchSweepSummary(const QVector<cSweepJob>& jobs, const QVector<cSweepAxis>& axes, const QString& notRun);
 
 // 0 when every valid combination was written; 1 with a message on err when a
 // file could not be written or an estimate for the summary failed, with
