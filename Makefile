@@ -2,7 +2,8 @@
 #   make run   installs what is missing, builds and starts Volutor
 #   make test  installs what is missing, builds and runs every test, then the
 #              same tests in an AddressSanitizer/UndefinedBehaviorSanitizer
-#              build and a short run of every fuzz target (clang)
+#              build, a short run of every fuzz target (clang) and last a
+#              sweep as a job array on a one-node Slurm cluster (test-cluster)
 # while working, `make test-quick` runs the tests of the plain build only;
 # two to install it:
 #   make install  installs into PREFIX (default /usr/local; DESTDIR= stages)
@@ -19,7 +20,7 @@ FUZZ_SMOKE_TARGETS ?= $(FUZZ_TARGETS)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test test-quick test-sanitize fuzz-build fuzz fuzz-smoke install deb clean
+.PHONY: all deps configure build run test test-quick test-sanitize test-cluster fuzz-build fuzz fuzz-smoke install deb clean
 
 all: build
 
@@ -35,6 +36,7 @@ build: configure
 test: test-quick
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
+	$(MAKE) --no-print-directory test-cluster
 
 test-quick: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
@@ -50,6 +52,13 @@ fuzz-smoke:
 	else \
 		echo "make test: clang++ is not installed; the fuzz targets were not run"; \
 	fi
+
+# A sweep handed to Slurm as a job array: starts munged, slurmctld and slurmd
+# (as root, every file of theirs in a temporary folder, stopped at the end),
+# submits six spirals and compares the collected summary with a local sweep.
+# Kept out of ctest: it starts daemons and waits for the scheduler.
+test-cluster: build
+	sh tests/batch/cluster.sh $(BUILD_DIR)/batch/volutor-batch examples/rfic-2metal-um.son
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
