@@ -303,13 +303,11 @@ int collect(const QString& dir, QTextStream& out, QTextStream& err)
             missing << k;
     }
 
-    // The summary named when the folder was made (or one in the folder): an
+    // The summary named when the folder was made (or the folder's own): an
     // existing one is replaced when the sweep may overwrite, or when it is
     // the one an earlier collect wrote and nobody changed since.
     const QString kept = folder.file(QStringLiteral("summary.csv"));
-    if (setup.summary.isEmpty()) {
-        setup.summary = kept;
-    } else if (!setup.overwrite && QFileInfo::exists(setup.summary)) {
+    if (!setup.overwrite && setup.summary != kept && QFileInfo::exists(setup.summary)) {
         QFile existing(setup.summary);
         QFile earlier(kept);
         if (!existing.open(QIODevice::ReadOnly) || !earlier.open(QIODevice::ReadOnly)
@@ -477,25 +475,8 @@ int writeFolder(const QStringList& words, QTextStream& out, QTextStream& err)
         }
     }
 
-    cSweepSetup setup;
-    if (const int status = batchReadSweep(sweepWords, &setup, err))
-        return status;
-    if (setup.strict) {
-        err << "volutor-batch sweep: --strict stops a sweep at its first invalid combination, but the tasks of a job "
-               "array run apart: leave --strict out (the summary lists every skipped combination), or run the sweep "
-               "here first"
-            << Qt::endl;
-        return 2;
-    }
-    QVector<cSweepJob> jobs;
-    if (const int status = batchSweepPlan(setup, true, &jobs, err))
-        return status;
-
     cJobFolder folder;
     folder.path = QFileInfo(dir).absoluteFilePath();
-    folder.planned = QDir::currentPath();
-    folder.words = sweepWords;
-    folder.spirals = jobs.size();
     // Slurm's directives carry the folder unquoted, and % starts a pattern in
     // an output file name.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:=@-]+$"));
@@ -513,6 +494,28 @@ int writeFolder(const QStringList& words, QTextStream& out, QTextStream& err)
         return 1;
     }
 
+    // Without a summary of its own the sweep keeps one in the folder, so
+    // that its tasks estimate their spirals for it.
+    if (!std::any_of(sweepWords.cbegin(), sweepWords.cend(),
+                     [](const QString& word) { return word.section(QLatin1Char('='), 0, 0) == QLatin1String("--summary"); }))
+        sweepWords << QStringLiteral("--summary") << folder.file(QStringLiteral("summary.csv"));
+    cSweepSetup setup;
+    if (const int status = batchReadSweep(sweepWords, &setup, err))
+        return status;
+    if (setup.strict) {
+        err << "volutor-batch sweep: --strict stops a sweep at its first invalid combination, but the tasks of a job "
+               "array run apart: leave --strict out (the summary lists every skipped combination), or run the sweep "
+               "here first"
+            << Qt::endl;
+        return 2;
+    }
+    QVector<cSweepJob> jobs;
+    if (const int status = batchSweepPlan(setup, true, &jobs, err))
+        return status;
+
+    folder.planned = QDir::currentPath();
+    folder.words = sweepWords;
+    folder.spirals = jobs.size();
     const cTaskLimits limits = taskLimits(setup);
     const QString program = shellQuote(programPath());
     const QString quotedFolder = shellQuote(folder.path);

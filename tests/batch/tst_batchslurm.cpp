@@ -164,6 +164,20 @@ void tst_BatchSlurm::collectAndStatusFromResults()
     status = batch({"sweep", "--status", job});
     QCOMPARE(status.status, 0);
 
+    // Without --summary, the folder keeps one with the estimates.
+    QVERIFY(QDir(dir.path()).mkdir("own"));
+    const Run own = batch(QStringList {"sweep", "--template", exampleTemplate} + options.mid(0, 6)
+                              + QStringList {"--slurm", "job"},
+                          {}, dir.filePath("own"));
+    QVERIFY2(own.status == 0, qPrintable(own.err));
+    for (int k = 0; k < 4; ++k) {
+        const Run task = batch({"sweep", "--run-task", dir.filePath("own/job"), QString::number(k)});
+        QVERIFY2(task.status == 0, qPrintable(task.err));
+    }
+    collected = batch({"sweep", "--collect", dir.filePath("own/job")});
+    QVERIFY2(collected.status == 0, qPrintable(collected.err));
+    QCOMPARE(QString::fromUtf8(contents(dir.filePath("own/job/summary.csv"))), QString::fromUtf8(contents(dir.filePath("summary.csv"))));
+
     QFile edited(dir.filePath("summary.csv"));
     QVERIFY(edited.open(QIODevice::Append));
     edited.write("a note of mine\n");
