@@ -1055,48 +1055,49 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
 
 using cCommand = std::optional<cFailure> (*)(const cArguments&, QTextStream&, QTextStream&);
 
-// The options of a command read from the words after its name, and its
-// function in *command (null when the name is no command).
-std::optional<cFailure> parseCommand(const QString& name, const QStringList& words, cArguments* args, cCommand* command)
+// The options of the command arguments name (its name first) into args, and
+// the command's function into run (null when the name is no command).
+std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& args, cCommand& run)
 {
+    const QString command = arguments.value(0);
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
-    cCommand& run = *command;
-    if (name == QLatin1String("create")) {
+    if (command == QLatin1String("create")) {
         valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
               << cBatchGds::flags();
         run = create;
-    } else if (name == QLatin1String("estimate")) {
+    } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
         valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone";
         flags << geometryFlags << "--solve";
         run = estimate;
-    } else if (name == QLatin1String("layers")) {
+    } else if (command == QLatin1String("layers")) {
         valued << levelOptions;
         flags << "--overwrite";
         run = layers;
-    } else if (name == QLatin1String("picture")) {
+    } else if (command == QLatin1String("picture")) {
         valued << spiralOptions() << "--size";
         flags << geometryFlags;
         run = picture;
-    } else if (name == QLatin1String("design")) {
+    } else if (command == QLatin1String("design")) {
         valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
                << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
         flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
-    } else if (name == QLatin1String("sweep")) {
+    } else if (command == QLatin1String("sweep")) {
         valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
               << "--no-touchstone-request";
         run = sweep;
     } else {
+        run = nullptr;
         return std::nullopt;
     }
 
     // -j N and -jN are the usual spellings of --jobs, where an option's name
     // stands: the value of another option ("--output -jx.son") is left alone.
-    QStringList rest = words;
+    QStringList rest = arguments.mid(1);
     for (qsizetype i = 0; i < rest.size(); ++i) {
         QString& a = rest[i];
         if (valued.contains(a)) {
@@ -1108,7 +1109,7 @@ std::optional<cFailure> parseCommand(const QString& name, const QStringList& wor
             a = QLatin1String("--jobs=") + a.mid(2);
         }
     }
-    return args->parse(rest, valued, flags);
+    return args.parse(rest, valued, flags);
 }
 
 } // namespace
@@ -1133,7 +1134,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     cArguments args;
     cCommand run = nullptr;
-    std::optional<cFailure> failure = parseCommand(command, arguments.mid(1), &args, &run);
+    std::optional<cFailure> failure = parseCommand(arguments, args, run);
     if (!run) {
         err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
         return statusUsage;
@@ -1208,7 +1209,7 @@ int batchReadSweep(const QStringList& words, cSweepSetup* setup, QTextStream& er
 {
     cArguments args;
     cCommand run = nullptr;
-    std::optional<cFailure> failure = parseCommand(QStringLiteral("sweep"), words, &args, &run);
+    std::optional<cFailure> failure = parseCommand(QStringList {QStringLiteral("sweep")} + words, args, run);
     if (!failure)
         failure = readSweep(args, *setup);
     if (!failure)

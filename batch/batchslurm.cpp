@@ -26,10 +26,9 @@ namespace {
 const char* const folderFormat = "volutor sweep job folder 1";
 
 // What Slurm is asked to give one task. Without a simulation a task creates
-// one spiral and estimates it: a second or two and some tens of megabytes
-// however large the spiral (tools/sweep-benchmark.sh times 1000 of them), so
-// these are generous bounds, not needs. A task that simulates sizes them
-// from its mesh here.
+// one spiral and estimates it (0.6 s and 12 MB for a 16-sided spiral of 20
+// turns, by /usr/bin/time), so these are generous bounds, not needs. A task
+// that simulates sizes them from its mesh here.
 struct cTaskLimits
 {
     int cpus = 1;
@@ -260,11 +259,11 @@ int runTask(const QString& dir, const QString& number, QTextStream& out, QTextSt
     started.insert(QStringLiteral("host"), QSysInfo::machineHostName());
     started.insert(QStringLiteral("pid"), qint64(::getpid()));
     started.insert(QStringLiteral("started"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    QFile::remove(folder.result(k));
     if (!saveJson(folder.started(k), started, &error)) {
         err << "volutor-batch sweep: cannot write " << folder.started(k) << ": " << error << Qt::endl;
         return 1;
     }
+    QFile::remove(folder.result(k));
 
     batchSweepRunSpiral(setup, job);
 
@@ -602,6 +601,8 @@ int writeFolder(const QStringList& words, QTextStream& out, QTextStream& err)
 
 bool batchSweepFolderCommand(const QStringList& words)
 {
+    if (words.contains(QLatin1String("--help")))
+        return false; // the sweep's help
     for (const QString& word : words) {
         const QString name = word.section(QLatin1Char('='), 0, 0);
         if (name == QLatin1String("--slurm") || name == QLatin1String("--run-task") || name == QLatin1String("--collect")

@@ -6,8 +6,8 @@
 # foreground from a slurm.conf written for this machine (its CPUs and
 # memory, free ports, no accounting), every file of theirs in one temporary
 # folder; submits six spirals with `volutor-batch sweep --slurm DIR --submit`,
-# waits for the array and its collect step, and compares the summary and
-# every file with a local sweep. Every daemon it started is stopped, also
+# waits for the array and its collect step, runs a task that failed again
+# alone, and compares the summary and every file with a local sweep. Every daemon it started is stopped, also
 # when a step fails. A daemon that cannot start fails the test with its log:
 # the cluster run is part of `make test`, never skipped. Runs as root, as CI
 # does (the daemons run as root here; tasks run as the submitting user).
@@ -140,6 +140,7 @@ sweep() {
 }
 mkdir "$work/local" "$work/cluster"
 (cd "$work/local" && sweep -j 2 >local.out 2>local.err) || fail "the local sweep failed: $(cat "$work/local/local.err")"
+mkdir -p "$work/cluster/lib/oct_N1.5_r60.son"
 (cd "$work/cluster" && sweep --slurm "$work/job" --submit -j 2 --slurm-option --job-name=volutor-test \
     >submit.out 2>submit.err) || fail "the job folder was not submitted: $(cat "$work/cluster/submit.err")"
 job=$(cat "$work/cluster/submit.out")
@@ -160,8 +161,20 @@ while queued; do
     sleep 0.25
 done
 
+# Task 1 failed (its project's name was a folder) and the collect step
+# said so; once the cause is gone, the task runs again alone.
+! "$batch" sweep --status "$work/job" >"$work/status.log" || fail "every task done, though task 1 cannot write"
+grep -q '^done 5 0,2-5$' "$work/status.log" && grep -q '^failed 1 1$' "$work/status.log" ||
+    fail "unexpected status: $(cat "$work/status.log")"
+grep -q '^1.5,8,60,lib/oct_N1.5_r60.son,failed,' "$work/cluster/lib/summary.csv" ||
+    fail "the collected summary does not list task 1 as failed: $(cat "$work/cluster/lib/summary.csv")"
+rmdir "$work/cluster/lib/oct_N1.5_r60.son"
+(cd "$work/cluster" && sbatch --wait --array=1 "$work/job/job.sh" >rerun.out 2>&1) ||
+    fail "task 1 did not run again: $(cat "$work/cluster/rerun.out" "$work"/job/logs/*_1.log)"
 "$batch" sweep --status "$work/job" >"$work/status.log" || fail "not every task is done: $(cat "$work/status.log")"
 grep -q '^done 6 0-5$' "$work/status.log" || fail "unexpected status: $(cat "$work/status.log")"
+(cd "$work/cluster" && "$batch" sweep --collect "$work/job" >collect.out 2>collect.err) ||
+    fail "collect after the re-run: $(cat "$work/cluster/collect.err")"
 cmp "$work/local/lib/summary.csv" "$work/cluster/lib/summary.csv" ||
     fail "the collected summary differs from the local sweep's: $(diff "$work/local/lib/summary.csv" "$work/cluster/lib/summary.csv")"
 count=0
@@ -170,4 +183,4 @@ for file in "$work"/local/lib/*.son; do
     count=$((count + 1))
 done
 [ "$count" -eq 4 ] || fail "$count projects written, not 4"
-echo "cluster.sh: 6 tasks on Slurm give the local sweep's summary and files"
+echo "cluster.sh: 6 tasks on Slurm, a failed one run again alone, give the local sweep's summary and files"

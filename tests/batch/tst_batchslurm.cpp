@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
@@ -45,6 +46,8 @@ private slots:
     void tasksGiveTheLocalSweep_data();
     void tasksGiveTheLocalSweep();
     void collectAndStatusFromResults();
+    void startedTasks_data();
+    void startedTasks();
     void refused_data();
     void refused();
 };
@@ -186,6 +189,49 @@ void tst_BatchSlurm::collectAndStatusFromResults()
     QCOMPARE(collected.status, 1);
     QVERIFY2(collected.err.contains("exists and is not the summary an earlier --collect wrote"), qPrintable(collected.err));
     QVERIFY(contents(dir.filePath("summary.csv")).endsWith("a note of mine\n"));
+}
+
+// A task that started and has no result yet runs, unless it started on this
+// machine and its process is gone (killed, out of time): then it failed.
+void tst_BatchSlurm::startedTasks_data()
+{
+    QTest::addColumn<QString>("host"); // HERE for this machine
+    QTest::addColumn<QString>("process"); // ALIVE this test, DEAD a process that ended
+    QTest::addColumn<QString>("state");
+    QTest::newRow("here, running") << "HERE" << "ALIVE" << "running 1 0\n";
+    QTest::newRow("here, gone") << "HERE" << "DEAD" << "failed 1 0\n";
+    QTest::newRow("on another node") << "node17" << "DEAD" << "running 1 0\n";
+}
+
+void tst_BatchSlurm::startedTasks()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, process);
+    QFETCH(QString, state);
+    QTemporaryDir dir;
+    const Run made = batch(sweepOf({"--shape", "round", "--turns", "1", "--output", "r{turns}.son", "--slurm", "job"}),
+                           {}, dir.path());
+    QCOMPARE(made.status, 0);
+    QProcess ended;
+    ended.start("true");
+    QVERIFY(ended.waitForStarted(hungAfterMs));
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished(hungAfterMs));
+    const qint64 pid = process == QLatin1String("ALIVE") ? QCoreApplication::applicationPid() : endedPid;
+    QFile started(dir.filePath("job/results/0.started"));
+    QVERIFY(started.open(QIODevice::WriteOnly));
+    started.write(QStringLiteral("{\"task\": 0, \"file\": \"r1.son\", \"host\": \"%1\", \"pid\": %2, \"started\": "
+                                 "\"2026-01-01T00:00:00Z\"}")
+                      .arg(host == QLatin1String("HERE") ? QSysInfo::machineHostName() : host)
+                      .arg(pid)
+                      .toUtf8());
+    started.close();
+    const Run status = batch({"sweep", "--status", dir.filePath("job")});
+    QCOMPARE(status.status, 1);
+    QVERIFY2(status.out.contains(state), qPrintable(status.out));
+    const Run collected = batch({"sweep", "--collect", dir.filePath("job")});
+    QCOMPARE(collected.status, 1);
+    QVERIFY2(collected.err.contains("tasks without a result: 0;"), qPrintable(collected.err));
 }
 
 void tst_BatchSlurm::refused_data()
