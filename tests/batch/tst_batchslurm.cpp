@@ -37,6 +37,14 @@ QStringList sweepOf(const QStringList& options)
     return QStringList {"sweep", "--template", exampleTemplate, "--summary", "summary.csv"} + options;
 }
 
+// The job folder "job" of round spirals r{turns}.son made in folder; the
+// exit status.
+int roundJob(const QString& folder, const QString& turns)
+{
+    return batch(sweepOf({"--shape", "round", "--turns", turns, "--output", "r{turns}.son", "--slurm", "job"}), {}, folder)
+        .status;
+}
+
 } // namespace
 
 class tst_BatchSlurm : public QObject
@@ -209,9 +217,7 @@ void tst_BatchSlurm::startedTasks()
     QFETCH(QString, process);
     QFETCH(QString, state);
     QTemporaryDir dir;
-    const Run made = batch(sweepOf({"--shape", "round", "--turns", "1", "--output", "r{turns}.son", "--slurm", "job"}),
-                           {}, dir.path());
-    QCOMPARE(made.status, 0);
+    QCOMPARE(roundJob(dir.path(), "1"), 0);
     QProcess ended;
     ended.start("true");
     QVERIFY(ended.waitForStarted(hungAfterMs));
@@ -265,9 +271,7 @@ void tst_BatchSlurm::refused()
     QFETCH(int, status);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    const Run made = batch(sweepOf({"--shape", "round", "--turns", "1,2", "--output", "r{turns}.son", "--slurm", "job"}),
-                           {}, dir.path());
-    QCOMPARE(made.status, 0);
+    QCOMPARE(roundJob(dir.path(), "1,2"), 0);
     if (arguments.removeAll("EDIT")) {
         QFile plan(dir.filePath("job/plan.txt"));
         QVERIFY(plan.open(QIODevice::Append));
