@@ -122,8 +122,9 @@ PartitionName=volutor Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 EOF
 
 slurmctld -D -f "$SLURM_CONF" >"$work/slurmctld.out.log" 2>&1 &
-pids="$pids $!"
-wait_for slurmctld "$!" scontrol ping
+slurmctld=$!
+pids="$pids $slurmctld"
+wait_for slurmctld "$slurmctld" scontrol ping
 slurmd -D -N localhost -f "$SLURM_CONF" >"$work/slurmd.out.log" 2>&1 &
 slurmd=$!
 pids="$pids $slurmd"
@@ -153,6 +154,7 @@ queued() {
 tries=0
 while queued; do
     kill -0 "$slurmd" 2>/dev/null || fail "slurmd stopped while the job ran"
+    kill -0 "$slurmctld" 2>/dev/null || fail "slurmctld stopped while the job ran"
     case $(sinfo --noheader --nodes=localhost --format=%t) in
         down* | drain* | inval* | fail*) fail "the node cannot run the job: $(sinfo --list-reasons)" ;;
     esac
