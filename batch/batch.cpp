@@ -628,13 +628,16 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
         return failure;
     if (auto failure = readGeometry(args, &p, dim.lng))
         return failure;
-    // An estimate of values the window would refuse means nothing; a unit
-    // renamed from the template's is said as create says it.
+    // An estimate of a spiral create refuses outright (a value out of range,
+    // a shape that cannot be drawn, one outside the box) means nothing; a
+    // unit renamed from the template's is said as create says it. Warnings
+    // that create writes with --force stay in the estimate's problems.
     QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
                                                    t.project ? t.lengthUnit : QString());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
                                   [](const cSpiralProblem& problem) {
-                                      return !problem.id.startsWith("value-") && problem.id != "unit-length";
+                                      return problem.severity != cSpiralProblem::Error
+                                          && problem.id != "unit-length";
                                   }),
                    problems.end());
     if (auto refusal = batchReportProblems(problems, true, QStringLiteral("estimate"), err))

@@ -472,6 +472,13 @@ void TestBatch::refusals_data()
                                             << "error: Sides 7 is odd" << false;
     QTest::newRow("estimate of a refused value") << QStringList{"estimate", "--shape", "round", "--width", "0"}
                                                  << "estimate: error: Width 0 mil is outside 0.001 to 1e+06 mil.\n" << false;
+    QTest::newRow("estimate of a shape create refuses")
+        << QStringList{"estimate", "--template", exampleTemplate, "--shape", "nsided-diff", "--sides", "8", "--turns",
+                       "1", "--width", "25", "--spacing", "5", "--radius", "60"}
+        << "estimate: error: Inner radius must exceed 78.8909 um.\n" << false;
+    QTest::newRow("estimate of a radius below half the width")
+        << QStringList{"estimate", "--template", exampleTemplate, "--shape", "round", "--width", "20", "--radius", "9"}
+        << "estimate: error: Inner radius 9 um is less than half the width (10 um)" << false;
     QTest::newRow("output is the template") << QStringList{"create", "--template", "COPY", "--output", "COPY", "--shape", "round", "--overwrite"}
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}
