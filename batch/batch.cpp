@@ -109,9 +109,12 @@ QString commandHelp(const QString& command)
                               "with a centre tap)\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
                               "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
-                              "not write\n  --spice FILE  also write the pi model as a SPICE subcircuit named after "
-                              "FILE\n                (ngspice reads it)\n  --frequency F  the frequency of its resistance, "
-                              "in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
+                              "not write\n  --spice FILE  also write the electrical model as a SPICE subcircuit named after "
+                              "FILE\n                (ngspice reads it): two pi sections, the series branch an "
+                              "R-L ladder\n                fitted to the filament solve from 0.1 GHz to the "
+                              "self-resonance\n  --frequency F  its band reaches at least twice F (and a decade "
+                              "below F); the\n                resistance at F where the metals allow no filament "
+                              "solve; in Hz (2.4G,\n                2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))

@@ -287,7 +287,7 @@ void TestBatch::sweepAndTouchstone()
     }
 }
 
-// --spice writes the pi model beside the project; nothing is written when
+// --spice writes the broadband model beside the project; nothing is written when
 // the model cannot be made.
 void TestBatch::spiceModel()
 {
@@ -299,7 +299,11 @@ void TestBatch::spiceModel()
     QCOMPARE(run.out, son + "\n" + cir + "\n");
     const QString text = readFile(cir);
     QVERIFY(text.contains(".subckt spice p1 p2 ct gnd\n"));
-    QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
+    // The series branch over a band from 0.1 GHz, not one resistance.
+    QVERIFY2(text.contains("* Series branch: an R-L ladder fitted to R(f) and L(f) of the filament solve from "
+                           "100000000 to "),
+             qPrintable(text));
+    QVERIFY(text.contains("\nR1a "));
     QVERIFY(text.contains(" Hz, differential mode (between p1 and p2, centre tap open)\n"));
     QVERIFY(text.endsWith(".ends spice\n"));
 
