@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 // The partial-inductance sum over a spiral's segments, and why it is fast
 // and accurate enough for a live view.
@@ -583,33 +584,56 @@ std::vector<double> partialInductanceMatrix(const QList<cBar>& bars)
     return matrix;
 }
 
-cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split)
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int threads)
 {
-    cInductanceSum result;
     const int n = int(bars.size());
     std::vector<cSeg> segs;
     segs.reserve(size_t(n));
     for (const cBar& b : bars)
         segs.push_back(prepare(b));
     const bool halves = split > 0 && split < n;
-    for (int i = 0; i < n; ++i) {
-        const double self = barSelfInductance(segs[size_t(i)].l, segs[size_t(i)].w, segs[size_t(i)].t);
-        result.total += self;
-        if (halves)
-            (i < split ? result.first : result.second) += self;
-        for (int j = i + 1; j < n; ++j) {
-            const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
-            ++result.pairs;
-            result.total += 2 * m;
-            if (!halves)
-                continue;
-            if (j < split)
-                result.first += 2 * m;
-            else if (i >= split)
-                result.second += 2 * m;
-            else
-                result.mutual += m;
+    // Rows dealt out in turn (row i has n - i pairs), each worker summing
+    // its own; the parts are added in a fixed order, so the result does not
+    // depend on the timing.
+    auto rows = [&](int part, int parts, cInductanceSum* sum) {
+        for (int i = part; i < n; i += parts) {
+            const double self = barSelfInductance(segs[size_t(i)].l, segs[size_t(i)].w, segs[size_t(i)].t);
+            sum->total += self;
+            if (halves)
+                (i < split ? sum->first : sum->second) += self;
+            for (int j = i + 1; j < n; ++j) {
+                const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
+                ++sum->pairs;
+                sum->total += 2 * m;
+                if (!halves)
+                    continue;
+                if (j < split)
+                    sum->first += 2 * m;
+                else if (i >= split)
+                    sum->second += 2 * m;
+                else
+                    sum->mutual += m;
+            }
         }
+    };
+    // Threads pay off from a few thousand pairs up.
+    if (threads <= 0)
+        threads = n > 120 ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    threads = std::clamp(threads, 1, std::max(1, n));
+    std::vector<cInductanceSum> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(rows, t, threads, &parts[size_t(t)]);
+    rows(0, threads, &parts[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    cInductanceSum result;
+    for (const cInductanceSum& part : parts) {
+        result.total += part.total;
+        result.first += part.first;
+        result.second += part.second;
+        result.mutual += part.mutual;
+        result.pairs += part.pairs;
     }
     if (!halves)
         result.first = result.total;

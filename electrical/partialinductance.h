@@ -53,6 +53,7 @@ struct cInductanceSum
     double mutual = 0;
     long long pairs = 0; // mutual terms evaluated (for the benchmark)
 };
-cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split = -1);
+// threads: 0 takes the machine's cores for paths of more than 120 pieces.
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split = -1, int threads = 0);
 
 #endif

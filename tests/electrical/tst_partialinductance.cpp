@@ -125,6 +125,8 @@ private Q_SLOTS:
     void inclinedBars();
     void spiralSumAgainstReference_data();
     void spiralSumAgainstReference();
+    void threadsGiveTheSameSum_data();
+    void threadsGiveTheSameSum();
 };
 
 // Grover's bar formula mu0 l/(2 pi) (ln(2l/(w + t)) + 0.50049 + (w + t)/(3l)),
@@ -351,6 +353,47 @@ void TestPartialInductance::spiralSumAgainstReference()
             reference += barMutualInductanceReference(a, b, 8, 1);
     }
     QVERIFY2(close(model, reference, 0.015), qPrintable(both(model, reference)));
+}
+
+void TestPartialInductance::threadsGiveTheSameSum_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("split");
+    QTest::newRow("2 threads") << 2 << -1;
+    QTest::newRow("3 threads, halves") << 3 << 97;
+    QTest::newRow("the machine's, halves") << 0 << 150;
+}
+
+// The pair sum dealt out to threads equals the sum on one, halves and pair
+// count included: a square spiral of 50 turns, 200 pieces on two levels.
+void TestPartialInductance::threadsGiveTheSameSum()
+{
+    QFETCH(int, threads);
+    QFETCH(int, split);
+    QList<cBar> bars;
+    double x = 0;
+    double y = 0;
+    for (int k = 0; k < 200; ++k) {
+        const double length = 20e-6 * (1 + k / 2);
+        const int direction = k % 4;
+        cBar b;
+        b.ax = x;
+        b.ay = y;
+        x += direction == 0 ? length : direction == 2 ? -length : 0;
+        y += direction == 1 ? length : direction == 3 ? -length : 0;
+        b.bx = x;
+        b.by = y;
+        b.z = k % 7 == 0 ? 2e-6 : 0;
+        b.width = 5e-6;
+        b.thickness = 1e-6;
+        bars << b;
+    }
+    const cInductanceSum one = partialInductanceSum(bars, split, 1);
+    const cInductanceSum many = partialInductanceSum(bars, split, threads);
+    QCOMPARE(many.pairs, one.pairs);
+    for (const auto& [a, b] : {std::pair {many.total, one.total}, std::pair {many.first, one.first},
+                               std::pair {many.second, one.second}, std::pair {many.mutual, one.mutual}})
+        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(one.total), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
 }
 
 QTEST_APPLESS_MAIN(TestPartialInductance)
