@@ -4,9 +4,10 @@
 // The electrical model of a drawn spiral: the inductance between its ports
 // from the partial-inductance sum over its conductor path, the series
 // resistance from each level's metal model (or, once solveFrequencies has
-// run, R(f) and L(f) from the filament solve), and the one-port pi model with
-// the underpass overlap, the oxide and the substrate from the template's
-// dielectric stack, giving Q(f) and the self-resonance in either port mode.
+// run, R(f) and L(f) from the filament solve), and a network of two pi
+// sections with the overlaps and side walls across the ports and the oxide
+// and substrate from the template's dielectric stack as the shunt, giving
+// Q(f) and the self-resonance in either port mode.
 // SI units throughout (H, ohm, F, S, Hz, m).
 
 #include "filamentsolve.h"

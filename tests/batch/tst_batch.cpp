@@ -306,6 +306,11 @@ void TestBatch::spiceModel()
     QVERIFY(text.contains("\nR1a "));
     QVERIFY(text.contains(" Hz, differential mode (between p1 and p2, centre tap open)\n"));
     QVERIFY(text.endsWith(".ends spice\n"));
+    // A model it wrote is its own to replace, a project later.
+    QFile::remove(son);
+    run = batch({"create", "--template", exampleTemplate, "--shape", "round", "--output", son, "--spice", cir});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(readFile(cir).contains(".subckt spice p1 p2 gnd\n"));
 
     QFile::remove(son);
     QFile::remove(cir);
