@@ -584,7 +584,63 @@ std::vector<double> partialInductanceMatrix(const QList<cBar>& bars)
     return matrix;
 }
 
-cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int threads)
+namespace {
+
+// Which pieces the path's mirror image maps onto their partners: the path
+// of a differential shape, read backwards, is its own reflection (piece k
+// onto piece n - 1 - k, ends swapped), the axis being the perpendicular
+// bisector of the path's two ends. A piece counts only when its partner
+// matches in ends, height, width and thickness to 1e-12 of the path's size
+// (the crossings do not: the underpass lies on another level).
+std::vector<char> mirroredPieces(const QList<cBar>& bars)
+{
+    const int n = int(bars.size());
+    std::vector<char> mirrored(size_t(n), 0);
+    if (n < 4)
+        return mirrored;
+    const cBar& first = bars.first();
+    const cBar& last = bars.last();
+    const double cx = (first.ax + last.bx) / 2;
+    const double cy = (first.ay + last.by) / 2;
+    double nx = last.bx - first.ax;
+    double ny = last.by - first.ay;
+    const double span = std::hypot(nx, ny);
+    if (!(span > 0))
+        return mirrored;
+    nx /= span;
+    ny /= span;
+    double size = 0;
+    for (const cBar& b : bars)
+        size = std::max({size, std::fabs(b.ax - cx), std::fabs(b.ay - cy), std::fabs(b.bx - cx), std::fabs(b.by - cy)});
+    const double tolerance = 1e-12 * size;
+    auto reflectedMatches = [&](double x, double y, double tx, double ty) {
+        const double d = 2 * ((x - cx) * nx + (y - cy) * ny);
+        return std::fabs(x - d * nx - tx) <= tolerance && std::fabs(y - d * ny - ty) <= tolerance;
+    };
+    for (int k = 0; k < n; ++k) {
+        const cBar& a = bars.at(k);
+        const cBar& b = bars.at(n - 1 - k);
+        mirrored[size_t(k)] = reflectedMatches(a.ax, a.ay, b.bx, b.by) && reflectedMatches(a.bx, a.by, b.ax, b.ay)
+            && a.z == b.z && a.width == b.width && a.thickness == b.thickness;
+    }
+    return mirrored;
+}
+
+// Whether mutual() gives a pair and its mirror image the same value to
+// rounding: every rule but the one for near inclined pairs, which
+// integrates along one of the two pieces.
+bool mirrorsExactly(const cSeg& a, const cSeg& b)
+{
+    const double dx = a.mx - b.mx;
+    const double dy = a.my - b.my;
+    const double dz = a.z - b.z;
+    const double longer = std::max(a.l, b.l);
+    return dx * dx + dy * dy + dz * dz > 4 * longer * longer || std::fabs(a.ux * b.uy - a.uy * b.ux) < 1e-9;
+}
+
+} // namespace
+
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int threads, bool symmetry)
 {
     const int n = int(bars.size());
     std::vector<cSeg> segs;
@@ -592,6 +648,21 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
     for (const cBar& b : bars)
         segs.push_back(prepare(b));
     const bool halves = split > 0 && split < n;
+    // A pair of mirrored pieces has the mutual inductance of its mirror
+    // pair (i, j) -> (n-1-j, n-1-i), both currents reversed: of the two, the
+    // one with i + j < n - 1 is computed and counts for both.
+    const std::vector<char> mirrored = symmetry ? mirroredPieces(bars) : std::vector<char>(size_t(n), 0);
+    auto add = [&](cInductanceSum* sum, int i, int j, double m) {
+        sum->total += 2 * m;
+        if (!halves)
+            return;
+        if (j < split)
+            sum->first += 2 * m;
+        else if (i >= split)
+            sum->second += 2 * m;
+        else
+            sum->mutual += m;
+    };
     // Rows dealt out in turn (row i has n - i pairs), each worker summing
     // its own; the parts are added in a fixed order, so the result does not
     // depend on the timing.
@@ -602,17 +673,18 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
             if (halves)
                 (i < split ? sum->first : sum->second) += self;
             for (int j = i + 1; j < n; ++j) {
+                // Decided on the pair with i + j < n - 1, so both of a
+                // mirror pair agree.
+                const bool pairMirrored = mirrored[size_t(i)] && mirrored[size_t(j)] && i + j != n - 1
+                    && mirrorsExactly(i + j < n - 1 ? segs[size_t(i)] : segs[size_t(n - 1 - j)],
+                                      i + j < n - 1 ? segs[size_t(j)] : segs[size_t(n - 1 - i)]);
+                if (pairMirrored && i + j > n - 1)
+                    continue;
                 const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
                 ++sum->pairs;
-                sum->total += 2 * m;
-                if (!halves)
-                    continue;
-                if (j < split)
-                    sum->first += 2 * m;
-                else if (i >= split)
-                    sum->second += 2 * m;
-                else
-                    sum->mutual += m;
+                add(sum, i, j, m);
+                if (pairMirrored && i + j < n - 1)
+                    add(sum, n - 1 - j, n - 1 - i, m);
             }
         }
     };

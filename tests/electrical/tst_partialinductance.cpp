@@ -127,6 +127,9 @@ private Q_SLOTS:
     void spiralSumAgainstReference();
     void threadsGiveTheSameSum_data();
     void threadsGiveTheSameSum();
+    void mirroredPathOnce();
+    void mirroredSpirals_data();
+    void mirroredSpirals();
 };
 
 // Grover's bar formula mu0 l/(2 pi) (ln(2l/(w + t)) + 0.50049 + (w + t)/(3l)),
@@ -394,6 +397,93 @@ void TestPartialInductance::threadsGiveTheSameSum()
     for (const auto& [a, b] : {std::pair {many.total, one.total}, std::pair {many.first, one.first},
                                std::pair {many.second, one.second}, std::pair {many.mutual, one.mutual}})
         QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(one.total), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+}
+
+// A path that is its own mirror image read backwards (as the differential
+// shapes draw theirs) gives the same sum, halves and mutual included, with
+// the mirrored pairs computed once; a piece raised to another level (an
+// underpass) on one side only is computed with every other.
+void TestPartialInductance::mirroredPathOnce()
+{
+    QList<QPointF> half;
+    for (int k = 0; k < 60; ++k) {
+        const double r = 100e-6 - k * 1.2e-6;
+        const double a = 3.141592653589793 * (0.1 + 0.9 * k / 59.0);
+        half << QPointF(r * std::cos(a) - (k == 59 ? r * std::cos(a) : 0), r * std::sin(a));
+    }
+    QList<QPointF> points = half;
+    for (int k = half.size() - 2; k >= 0; --k)
+        points << QPointF(-half.at(k).x(), half.at(k).y());
+    QList<cBar> bars;
+    for (int k = 0; k + 1 < points.size(); ++k) {
+        cBar b;
+        b.ax = points.at(k).x();
+        b.ay = points.at(k).y();
+        b.bx = points.at(k + 1).x();
+        b.by = points.at(k + 1).y();
+        b.width = 4e-6;
+        b.thickness = 1e-6;
+        b.z = k == 20 ? 2e-6 : 0;
+        bars << b;
+    }
+    const int split = int(bars.size()) / 2;
+    const cInductanceSum plain = partialInductanceSum(bars, split, 1, false);
+    const cInductanceSum mirrored = partialInductanceSum(bars, split, 1, true);
+    for (const auto& [a, b] : {std::pair {mirrored.total, plain.total}, std::pair {mirrored.first, plain.first},
+                               std::pair {mirrored.second, plain.second}, std::pair {mirrored.mutual, plain.mutual}})
+        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(plain.total), qPrintable(QStringLiteral("%1 %2 %3").arg(a, 0, 'g', 15).arg(b, 0, 'g', 15).arg(plain.total)));
+    QVERIFY2(mirrored.pairs < plain.pairs * 0.55 && mirrored.pairs > plain.pairs * 0.45,
+             qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
+}
+
+void TestPartialInductance::mirroredSpirals_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<double>("share"); // of the pairs at most
+    QTest::newRow("round differential, 3 turns") << int(spiralDifferential) << 3 << 8 << 0.6;
+    QTest::newRow("round differential, 10 turns") << int(spiralDifferential) << 10 << 8 << 0.6;
+    QTest::newRow("octagonal differential, 4 turns") << int(spiralNSidedDifferential) << 4 << 8 << 0.9;
+    QTest::newRow("square differential, 3 turns") << int(spiralNSidedDifferential) << 3 << 4 << 0.9;
+}
+
+// The differential shapes' drawn paths, underpasses 2 um lower: the sum with
+// mirrored pairs once equals the plain one to 1e-12; the round shape's path
+// mirrors piece for piece (under 60 % of the pairs), the n-sided one's only
+// in part (its turns are cut into pieces differently on the two sides).
+void TestPartialInductance::mirroredSpirals()
+{
+    QFETCH(int, shape);
+    QFETCH(int, turns);
+    QFETCH(int, sides);
+    QFETCH(double, share);
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.sides = sides;
+    p.radius = 60;
+    p.spiralWidth = 10;
+    p.spacing = 5;
+    cSonProject project;
+    project.geo.box.xWidth = 2 * (p.radius + turns * 15 + 60);
+    project.geo.box.yWidth = project.geo.box.xWidth;
+    project.geo.box.yCells2 = int(2 * project.geo.box.yWidth);
+    for (int i = 0; i < 3; ++i)
+        project.geo.layers.append(cSonLayer());
+    QStringList metals = {"Lossless", "Lossless"};
+    QStringList functions = {"spiral", "bridge"};
+    const cConductorPath path = spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+    QList<cBar> bars;
+    for (const cConductorSegment& s : path.segments)
+        bars << bar(s.x1, s.y1, s.x2, s.y2, s.width, 1, s.role == conductorOnBridge ? -2 : 0);
+    const cInductanceSum plain = partialInductanceSum(bars, path.symmetryIndex, 1, false);
+    const cInductanceSum mirrored = partialInductanceSum(bars, path.symmetryIndex, 1, true);
+    for (const auto& [a, b] : {std::pair {mirrored.total, plain.total}, std::pair {mirrored.first, plain.first},
+                               std::pair {mirrored.second, plain.second}, std::pair {mirrored.mutual, plain.mutual}})
+        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(plain.total),
+                 qPrintable(QStringLiteral("%1 %2").arg(a, 0, 'g', 15).arg(b, 0, 'g', 15)));
+    QVERIFY2(mirrored.pairs < plain.pairs * share, qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
 }
 
 QTEST_APPLESS_MAIN(TestPartialInductance)
