@@ -102,6 +102,42 @@ QString both(double a, double e)
     return QStringLiteral("model %1, reference %2, off by %3 %").arg(a).arg(e).arg(100 * (a - e) / e);
 }
 
+// Why two sums are not the same to 1e-12 of the total: which part differs,
+// with both values; empty when they are.
+QString sumsDiffer(const cInductanceSum& a, const cInductanceSum& b)
+{
+    const double parts[4][2] = {{a.total, b.total}, {a.first, b.first}, {a.second, b.second}, {a.mutual, b.mutual}};
+    static const char* const names[] = {"total", "first", "second", "mutual"};
+    for (int k = 0; k < 4; ++k) {
+        if (std::fabs(parts[k][0] - parts[k][1]) > 1e-12 * std::fabs(b.total))
+            return QStringLiteral("%1: %2 against %3").arg(QLatin1String(names[k])).arg(parts[k][0], 0, 'g', 15).arg(
+                parts[k][1], 0, 'g', 15);
+    }
+    return QString();
+}
+
+// The drawn conductor path of a spiral of 10 um tracks in a square box of
+// that size (um), in a bare project with lossless levels.
+cConductorPath drawnPath(int shape, double turns, int sides, double radius, double spacing, double boxSize)
+{
+    cSonProject project;
+    project.geo.box.xWidth = boxSize;
+    project.geo.box.yWidth = boxSize;
+    project.geo.box.yCells2 = int(2 * boxSize);
+    for (int i = 0; i < 3; ++i)
+        project.geo.layers.append(cSonLayer());
+    QStringList metals = {"Lossless", "Lossless"};
+    QStringList functions = {"spiral", "bridge"};
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.sides = sides;
+    p.radius = radius;
+    p.spiralWidth = 10;
+    p.spacing = spacing;
+    return spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(cBar)
@@ -327,22 +363,7 @@ void TestPartialInductance::spiralSumAgainstReference()
     QFETCH(int, shape);
     QFETCH(double, turns);
     QFETCH(int, sides);
-    cSonProject project;
-    project.geo.box.xWidth = 400;
-    project.geo.box.yWidth = 400;
-    project.geo.box.yCells2 = 800;
-    for (int i = 0; i < 3; ++i)
-        project.geo.layers.append(cSonLayer());
-    QStringList metals = {"Lossless", "Lossless"};
-    QStringList functions = {"spiral", "bridge"};
-    cSpiralParameters p;
-    p.shape = shape;
-    p.turns = turns;
-    p.sides = sides;
-    p.radius = 40;
-    p.spiralWidth = 10;
-    p.spacing = 5;
-    const cConductorPath path = spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+    const cConductorPath path = drawnPath(shape, turns, sides, 40, 5, 400);
     QList<cBar> bars;
     for (const cConductorSegment& s : path.segments) {
         if (s.kind == conductorTrack)
@@ -394,9 +415,7 @@ void TestPartialInductance::threadsGiveTheSameSum()
     const cInductanceSum one = partialInductanceSum(bars, split, 1);
     const cInductanceSum many = partialInductanceSum(bars, split, threads);
     QCOMPARE(many.pairs, one.pairs);
-    for (const auto& [a, b] : {std::pair {many.total, one.total}, std::pair {many.first, one.first},
-                               std::pair {many.second, one.second}, std::pair {many.mutual, one.mutual}})
-        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(one.total), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+    QVERIFY2(sumsDiffer(many, one).isEmpty(), qPrintable(sumsDiffer(many, one)));
 }
 
 // A path that is its own mirror image read backwards (as the differential
@@ -429,9 +448,7 @@ void TestPartialInductance::mirroredPathOnce()
     const int split = int(bars.size()) / 2;
     const cInductanceSum plain = partialInductanceSum(bars, split, 1, false);
     const cInductanceSum mirrored = partialInductanceSum(bars, split, 1, true);
-    for (const auto& [a, b] : {std::pair {mirrored.total, plain.total}, std::pair {mirrored.first, plain.first},
-                               std::pair {mirrored.second, plain.second}, std::pair {mirrored.mutual, plain.mutual}})
-        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(plain.total), qPrintable(QStringLiteral("%1 %2 %3").arg(a, 0, 'g', 15).arg(b, 0, 'g', 15).arg(plain.total)));
+    QVERIFY2(sumsDiffer(mirrored, plain).isEmpty(), qPrintable(sumsDiffer(mirrored, plain)));
     QVERIFY2(mirrored.pairs < plain.pairs * 0.55 && mirrored.pairs > plain.pairs * 0.45,
              qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
 }
@@ -458,31 +475,13 @@ void TestPartialInductance::mirroredSpirals()
     QFETCH(int, turns);
     QFETCH(int, sides);
     QFETCH(double, share);
-    cSpiralParameters p;
-    p.shape = shape;
-    p.turns = turns;
-    p.sides = sides;
-    p.radius = 60;
-    p.spiralWidth = 10;
-    p.spacing = 5;
-    cSonProject project;
-    project.geo.box.xWidth = 2 * (p.radius + turns * 15 + 60);
-    project.geo.box.yWidth = project.geo.box.xWidth;
-    project.geo.box.yCells2 = int(2 * project.geo.box.yWidth);
-    for (int i = 0; i < 3; ++i)
-        project.geo.layers.append(cSonLayer());
-    QStringList metals = {"Lossless", "Lossless"};
-    QStringList functions = {"spiral", "bridge"};
-    const cConductorPath path = spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+    const cConductorPath path = drawnPath(shape, turns, sides, 60, 5, 2 * (60 + turns * 15 + 60));
     QList<cBar> bars;
     for (const cConductorSegment& s : path.segments)
         bars << bar(s.x1, s.y1, s.x2, s.y2, s.width, 1, s.role == conductorOnBridge ? -2 : 0);
     const cInductanceSum plain = partialInductanceSum(bars, path.symmetryIndex, 1, false);
     const cInductanceSum mirrored = partialInductanceSum(bars, path.symmetryIndex, 1, true);
-    for (const auto& [a, b] : {std::pair {mirrored.total, plain.total}, std::pair {mirrored.first, plain.first},
-                               std::pair {mirrored.second, plain.second}, std::pair {mirrored.mutual, plain.mutual}})
-        QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(plain.total),
-                 qPrintable(QStringLiteral("%1 %2").arg(a, 0, 'g', 15).arg(b, 0, 'g', 15)));
+    QVERIFY2(sumsDiffer(mirrored, plain).isEmpty(), qPrintable(sumsDiffer(mirrored, plain)));
     QVERIFY2(mirrored.pairs < plain.pairs * share, qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
 }
 
