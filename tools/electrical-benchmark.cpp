@@ -121,26 +121,9 @@ int main(int argc, char* argv[])
     out << "shape\tturns\tsegments\tpairs\tms\tL_nH\tQ_1GHz\tfilaments\tsolve_ms\tQ_1GHz_solved" << Qt::endl;
     for (int shape = 0; shape < 4; ++shape) {
         for (int turns : {2, 10, 30, 99}) {
-            cSpiralParameters p;
-            p.shape = shape;
-            p.turns = turns;
-            p.radius = shape >= 2 ? 50 : 25;
-            p.spiralWidth = 10;
-            p.spacing = 10;
-            // Room for the spiral and its feeds.
-            const double size = 2 * (p.radius + turns * 20 + 40);
-            project->geo.box.xWidth = size;
-            project->geo.box.yWidth = size;
-            project->geo.box.xCells2 = int(size);
-            project->geo.box.yCells2 = int(size);
-            double best = std::numeric_limits<double>::infinity();
+            const cSpiralParameters p = benchmarkSpiral(project.get(), shape, turns);
             cElectricalModel model;
-            for (int run = 0; run < runs; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                model = spiralElectricalModel(*project, p, metals, functions);
-                best = qMin(best, timer.nsecsElapsed() / 1e6);
-            }
+            const double best = bestOf(runs, [&] { model = spiralElectricalModel(*project, p, metals, functions); });
             out << names[shape] << '\t' << turns << '\t' << model.segments << '\t' << model.pairs << '\t'
                 << QString::number(best, 'f', 1) << '\t' << QString::number(model.inductance * 1e9, 'g', 6) << '\t'
                 << QString::number(model.qualityFactor(1e9), 'g', 4);
