@@ -112,9 +112,12 @@ QString commandHelp(const QString& command)
                               "with a centre tap)\n  --force       create "
                               "despite warnings\n  --overwrite   replace an existing --output and empty its "
                               "sondata/ folder, or an existing --gds or --spice\n                that volutor-batch did "
-                              "not write\n  --spice FILE  also write the pi model as a SPICE subcircuit named after "
-                              "FILE\n                (ngspice reads it)\n  --frequency F  the frequency of its resistance, "
-                              "in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
+                              "not write\n  --spice FILE  also write the electrical model as a SPICE subcircuit named after "
+                              "FILE\n                (ngspice reads it): two pi sections, the series branch an "
+                              "R-L ladder\n                fitted to the filament solve from 0.1 GHz to the "
+                              "self-resonance\n  --frequency F  its band reaches at least twice F (and a decade "
+                              "below F); the\n                resistance at F where the metals allow no filament "
+                              "solve; in Hz (2.4G,\n                2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))
@@ -631,13 +634,16 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
         return failure;
     if (auto failure = readGeometry(args, &p, dim.lng))
         return failure;
-    // An estimate of values the window would refuse means nothing; a unit
-    // renamed from the template's is said as create says it.
+    // An estimate of a spiral create refuses outright (a value out of range,
+    // a shape that cannot be drawn, one outside the box) means nothing; a
+    // unit renamed from the template's is said as create says it. Warnings
+    // that create writes with --force stay in the estimate's problems.
     QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions, dim.lng,
                                                    t.project ? t.lengthUnit : QString());
     problems.erase(std::remove_if(problems.begin(), problems.end(),
                                   [](const cSpiralProblem& problem) {
-                                      return !problem.id.startsWith("value-") && problem.id != "unit-length";
+                                      return problem.severity != cSpiralProblem::Error
+                                          && problem.id != "unit-length";
                                   }),
                    problems.end());
     if (auto refusal = batchReportProblems(problems, true, QStringLiteral("estimate"), err))

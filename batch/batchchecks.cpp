@@ -104,10 +104,12 @@ std::optional<QString> batchKindRefusal(const QString& option, const QString& fi
     QByteArray start;
     if (file.open(QIODevice::ReadOnly))
         start = file.read(64);
-    // What volutor-batch itself writes begins so; anything else is a file
-    // of somebody's that --overwrite must name.
-    const bool ours = kind == batchGdsOutput ? start.startsWith(QByteArray("\x00\x06\x00\x02", 4))
-                                             : start.startsWith("* Volutor pi model:");
+    // What volutor-batch itself writes begins so (the SPICE model's first
+    // line as it is now and as earlier versions wrote it); anything else is
+    // a file of somebody's that --overwrite must name.
+    const bool ours = kind == batchGdsOutput
+        ? start.startsWith(QByteArray("\x00\x06\x00\x02", 4))
+        : start.startsWith("* Volutor spiral model:") || start.startsWith("* Volutor pi model:");
     if (ours)
         return std::nullopt;
     return QStringLiteral("%1 %2 exists and is not a %3 volutor-batch wrote: add --overwrite to replace it")

@@ -413,8 +413,8 @@ bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& pro
     if (!touchstonePath.isEmpty()) {
         QFile file(touchstonePath);
         const QStringList comments = {
-            QStringLiteral("Volutor electrical model: series R(f) and L(f) from a filament solve, the pi network "
-                           "of oxide, substrate and overlap capacitances"),
+            QStringLiteral("Volutor electrical model: series R(f) and L(f) from a filament solve in two pi sections "
+                           "with the oxide, substrate, overlap and side-wall capacitances"),
             QStringLiteral("ports 1 and 2 against ground, centre tap open")};
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
             || file.write(spiralTouchstone(model, frequencies, comments).toUtf8()) < 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 // The partial-inductance sum over a spiral's segments, and why it is fast
 // and accurate enough for a live view.
@@ -583,33 +584,128 @@ std::vector<double> partialInductanceMatrix(const QList<cBar>& bars)
     return matrix;
 }
 
-cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split)
+namespace {
+
+// Which pieces the path's mirror image maps onto their partners: the path
+// of a differential shape, read backwards, is its own reflection (piece k
+// onto piece n - 1 - k, ends swapped), the axis being the perpendicular
+// bisector of the path's two ends. A piece counts only when its partner
+// matches in ends, height, width and thickness to 1e-12 of the path's size
+// (the crossings do not: the underpass lies on another level).
+std::vector<char> mirroredPieces(const QList<cBar>& bars)
 {
-    cInductanceSum result;
+    const int n = int(bars.size());
+    std::vector<char> mirrored(size_t(n), 0);
+    if (n < 4)
+        return mirrored;
+    const cBar& first = bars.first();
+    const cBar& last = bars.last();
+    const double cx = (first.ax + last.bx) / 2;
+    const double cy = (first.ay + last.by) / 2;
+    double nx = last.bx - first.ax;
+    double ny = last.by - first.ay;
+    const double span = std::hypot(nx, ny);
+    if (!(span > 0))
+        return mirrored;
+    nx /= span;
+    ny /= span;
+    double size = 0;
+    for (const cBar& b : bars)
+        size = std::max({size, std::fabs(b.ax - cx), std::fabs(b.ay - cy), std::fabs(b.bx - cx), std::fabs(b.by - cy)});
+    const double tolerance = 1e-12 * size;
+    auto reflectedMatches = [&](double x, double y, double tx, double ty) {
+        const double d = 2 * ((x - cx) * nx + (y - cy) * ny);
+        return std::fabs(x - d * nx - tx) <= tolerance && std::fabs(y - d * ny - ty) <= tolerance;
+    };
+    for (int k = 0; k < n; ++k) {
+        const cBar& a = bars.at(k);
+        const cBar& b = bars.at(n - 1 - k);
+        mirrored[size_t(k)] = reflectedMatches(a.ax, a.ay, b.bx, b.by) && reflectedMatches(a.bx, a.by, b.ax, b.ay)
+            && a.z == b.z && a.width == b.width && a.thickness == b.thickness;
+    }
+    return mirrored;
+}
+
+// Whether mutual() gives a pair and its mirror image the same value to
+// rounding: every rule but the one for near inclined pairs, which
+// integrates along one of the two pieces.
+bool mirrorsExactly(const cSeg& a, const cSeg& b)
+{
+    const double dx = a.mx - b.mx;
+    const double dy = a.my - b.my;
+    const double dz = a.z - b.z;
+    const double longer = std::max(a.l, b.l);
+    return dx * dx + dy * dy + dz * dz > 4 * longer * longer || std::fabs(a.ux * b.uy - a.uy * b.ux) < 1e-9;
+}
+
+} // namespace
+
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int threads, bool symmetry)
+{
     const int n = int(bars.size());
     std::vector<cSeg> segs;
     segs.reserve(size_t(n));
     for (const cBar& b : bars)
         segs.push_back(prepare(b));
     const bool halves = split > 0 && split < n;
-    for (int i = 0; i < n; ++i) {
-        const double self = barSelfInductance(segs[size_t(i)].l, segs[size_t(i)].w, segs[size_t(i)].t);
-        result.total += self;
-        if (halves)
-            (i < split ? result.first : result.second) += self;
-        for (int j = i + 1; j < n; ++j) {
-            const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
-            ++result.pairs;
-            result.total += 2 * m;
-            if (!halves)
-                continue;
-            if (j < split)
-                result.first += 2 * m;
-            else if (i >= split)
-                result.second += 2 * m;
-            else
-                result.mutual += m;
+    // A pair of mirrored pieces has the mutual inductance of its mirror
+    // pair (i, j) -> (n-1-j, n-1-i), both currents reversed: of the two, the
+    // one with i + j < n - 1 is computed and counts for both.
+    const std::vector<char> mirrored = symmetry ? mirroredPieces(bars) : std::vector<char>(size_t(n), 0);
+    auto add = [&](cInductanceSum* sum, int i, int j, double m) {
+        sum->total += 2 * m;
+        if (!halves)
+            return;
+        if (j < split)
+            sum->first += 2 * m;
+        else if (i >= split)
+            sum->second += 2 * m;
+        else
+            sum->mutual += m;
+    };
+    // Rows dealt out in turn (row i has n - i pairs), each worker summing
+    // its own; the parts are added in a fixed order, so the result does not
+    // depend on the timing.
+    auto rows = [&](int part, int parts, cInductanceSum* sum) {
+        for (int i = part; i < n; i += parts) {
+            const double self = barSelfInductance(segs[size_t(i)].l, segs[size_t(i)].w, segs[size_t(i)].t);
+            sum->total += self;
+            if (halves)
+                (i < split ? sum->first : sum->second) += self;
+            for (int j = i + 1; j < n; ++j) {
+                // Decided on the pair with i + j < n - 1, so both of a
+                // mirror pair agree.
+                const bool pairMirrored = mirrored[size_t(i)] && mirrored[size_t(j)] && i + j != n - 1
+                    && mirrorsExactly(i + j < n - 1 ? segs[size_t(i)] : segs[size_t(n - 1 - j)],
+                                      i + j < n - 1 ? segs[size_t(j)] : segs[size_t(n - 1 - i)]);
+                if (pairMirrored && i + j > n - 1)
+                    continue;
+                const double m = mutual(segs[size_t(i)], segs[size_t(j)]);
+                ++sum->pairs;
+                add(sum, i, j, m);
+                if (pairMirrored && i + j < n - 1)
+                    add(sum, n - 1 - j, n - 1 - i, m);
+            }
         }
+    };
+    // Threads pay off from a few thousand pairs up.
+    if (threads <= 0)
+        threads = n > 120 ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    threads = std::clamp(threads, 1, std::max(1, n));
+    std::vector<cInductanceSum> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(rows, t, threads, &parts[size_t(t)]);
+    rows(0, threads, &parts[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    cInductanceSum result;
+    for (const cInductanceSum& part : parts) {
+        result.total += part.total;
+        result.first += part.first;
+        result.second += part.second;
+        result.mutual += part.mutual;
+        result.pairs += part.pairs;
     }
     if (!halves)
         result.first = result.total;

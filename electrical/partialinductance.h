@@ -51,8 +51,11 @@ struct cInductanceSum
     double first = 0;
     double second = 0;
     double mutual = 0;
-    long long pairs = 0; // mutual terms evaluated (for the benchmark)
+    long long pairs = 0; // mutual terms evaluated (for the benchmark; mirrored pairs once)
 };
-cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split = -1);
+// threads: 0 takes the machine's cores for paths of more than 120 pieces.
+// symmetry: a path that is its own mirror image read backwards (the
+// differential shapes) computes each mirrored pair of pieces once.
+cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split = -1, int threads = 0, bool symmetry = true);
 
 #endif

@@ -13,9 +13,9 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double epsilon0 = 8.8541878128e-12; // F/m
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const char* const unmodelled = "side-wall capacitance between turns, dielectric loss and current crowding are not "
+const char* const unmodelled = "dielectric loss, eddy currents in the substrate and current crowding are not "
                                "modelled";
-const char* const unmodelledSolved = "side-wall capacitance between turns and dielectric loss are not modelled";
+const char* const unmodelledSolved = "dielectric loss and eddy currents in the substrate are not modelled";
 
 struct cPoint
 {
@@ -113,6 +113,15 @@ double stackElastance(const QList<cSonLayer>& layers, int first, int last, doubl
     return sum;
 }
 
+// Thickness of the layers first to last.
+double stackThickness(const QList<cSonLayer>& layers, int first, int last, double lengthFactor)
+{
+    double sum = 0;
+    for (int k = std::max(first, 0); k <= last && k < layers.size(); ++k)
+        sum += layers.at(k).thickness * lengthFactor;
+    return sum;
+}
+
 // Ohms per square of levels stacked in parallel.
 double parallelSheet(const QList<cSheetMetal>& metals, double frequency)
 {
@@ -128,6 +137,46 @@ double parallelSheet(const QList<cSheetMetal>& metals, double frequency)
         conductance += 1 / r;
     }
     return 1 / conductance;
+}
+
+// K(k') / K(k) for the complete elliptic integral of the first kind, by
+// the arithmetic-geometric mean: K(k) = pi / (2 agm(1, k')).
+double ellipticRatio(double k)
+{
+    auto agm = [](double a, double b) {
+        for (int i = 0; i < 40 && std::fabs(a - b) > 1e-15 * a; ++i) {
+            const double m = (a + b) / 2;
+            b = std::sqrt(a * b);
+            a = m;
+        }
+        return (a + b) / 2;
+    };
+    const double kp = std::sqrt(1 - k * k);
+    return agm(1, kp) / agm(1, k);
+}
+
+// Area of the convex hull of the points (Andrew's monotone chain).
+double hullArea(QList<cPoint> points)
+{
+    if (points.size() < 3)
+        return 0;
+    std::sort(points.begin(), points.end(),
+              [](const cPoint& a, const cPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](const cPoint& o, const cPoint& a, const cPoint& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    QList<cPoint> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const qsizetype base = hull.size();
+        for (int i = 0; i < points.size(); ++i) {
+            const cPoint& p = points.at(pass == 0 ? i : points.size() - 1 - i);
+            while (hull.size() >= base + 2 && cross(hull.at(hull.size() - 2), hull.last(), p) <= 0)
+                hull.removeLast();
+            hull << p;
+        }
+        hull.removeLast();
+    }
+    return std::fabs(polygonArea(hull));
 }
 
 QString lengthText(double metres)
@@ -248,38 +297,39 @@ std::complex<double> cElectricalModel::seriesImpedance(double frequency) const
     return {r, w * l};
 }
 
-std::complex<double> cElectricalModel::admittance(double frequency, cPortMode mode) const
-{
-    using complex = std::complex<double>;
-    const double w = 2 * pi * frequency;
-    const complex j(0, 1);
-    complex y = 1.0 / seriesImpedance(frequency) + j * w * overlapCapacitance;
-    if (substrate) {
-        complex zShunt = 1.0 / (substrateConductance / 2 + j * (w * substrateCapacitance / 2));
-        if (std::isfinite(oxideCapacitance))
-            zShunt += 1.0 / (j * (w * oxideCapacitance / 2));
-        // Differential: the two ports' shunts in series; single-ended: port
-        // 2's is shorted.
-        y += (mode == portDifferential ? 0.5 : 1.0) / zShunt;
-    }
-    return y;
-}
-
+// Two pi sections in series: half the series branch each, a quarter of the
+// shunt at each port and half at the middle node, which is taken out; the
+// capacitances between pieces across the ports. Against the shunt spread
+// evenly along the path (energy 1/3 of the port voltage squared single-ended,
+// 1/12 between the ports) this holds 3/8 and 1/8, one pi 1/2 and 1/4.
 void cElectricalModel::twoPortAdmittance(double frequency, std::complex<double> y[2][2]) const
 {
     using complex = std::complex<double>;
     const double w = 2 * pi * frequency;
     const complex j(0, 1);
-    const complex series = 1.0 / seriesImpedance(frequency) + j * w * overlapCapacitance;
+    const complex half = 2.0 / seriesImpedance(frequency);
     complex shunt = 0;
     if (substrate) {
-        complex zShunt = 1.0 / (substrateConductance / 2 + j * (w * substrateCapacitance / 2));
+        complex zShunt = 1.0 / (substrateConductance + j * (w * substrateCapacitance));
         if (std::isfinite(oxideCapacitance))
-            zShunt += 1.0 / (j * (w * oxideCapacitance / 2));
+            zShunt += 1.0 / (j * (w * oxideCapacitance));
         shunt = 1.0 / zShunt;
     }
-    y[0][0] = y[1][1] = series + shunt;
-    y[0][1] = y[1][0] = -series;
+    const complex across = j * w * seriesCapacitance();
+    const complex middle = 2.0 * half + shunt / 2.0;
+    const complex through = half * half / middle;
+    y[0][0] = y[1][1] = half + shunt / 4.0 - through + across;
+    y[0][1] = y[1][0] = -through - across;
+}
+
+std::complex<double> cElectricalModel::admittance(double frequency, cPortMode mode) const
+{
+    std::complex<double> y[2][2];
+    twoPortAdmittance(frequency, y);
+    if (mode == portSingleEnded)
+        return y[0][0];
+    // 1 / (Z11 + Z22 - Z12 - Z21) of the symmetric two-port.
+    return (y[0][0] - y[0][1]) / 2.0;
 }
 
 double cElectricalModel::qualityFactor(double frequency, cPortMode mode) const
@@ -596,8 +646,100 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
         }
     }
 
-    // Oxide and substrate under the path, from the first lossy layer below
-    // the spiral's level.
+    // Side walls: a piece and the parallel pieces of the same level beside
+    // it, the adjacent turns (the nearest on each side, and any within half
+    // as far again, as the pieces of a round turn meet those of the next one
+    // in steps), and the feeds side by side. Per length the coplanar strips'
+    // conformal-map capacitance in the mean permittivity of the layers above
+    // and below, plus the facing side walls as a plate in the layer the
+    // metal stands in. Across the ports each counts with the square of the
+    // fraction of the path between the two pieces, as the overlaps do.
+    struct cNeighbour
+    {
+        int i, j;
+        int sideI, sideJ;
+        double gap, capacitance, fraction;
+    };
+    QList<cNeighbour> neighbours;
+    QList<std::array<double, 2>> nearest;
+    for (int i = 0; i < bars.size(); ++i)
+        nearest << std::array<double, 2> {INFINITY, INFINITY};
+    const double reach = 2 * lf
+        * std::max({parameters.spacing, parameters.spiralWidth,
+                    model.differential && !parameters.feedSpacingAuto ? parameters.feedSpacing : 0.0});
+    for (int i = 0; i < bars.size(); ++i) {
+        const cBar& a = bars.at(i);
+        const double la = std::hypot(a.bx - a.ax, a.by - a.ay);
+        if (!(la > 0))
+            continue;
+        const double ux = (a.bx - a.ax) / la;
+        const double uy = (a.by - a.ay) / la;
+        for (int j = i + 1; j < bars.size(); ++j) {
+            const cBar& b = bars.at(j);
+            if (kept.at(j).level != kept.at(i).level || boxes.at(i)[0] > boxes.at(j)[2] + reach
+                || boxes.at(j)[0] > boxes.at(i)[2] + reach || boxes.at(i)[1] > boxes.at(j)[3] + reach
+                || boxes.at(j)[1] > boxes.at(i)[3] + reach)
+                continue;
+            const double lb = std::hypot(b.bx - b.ax, b.by - b.ay);
+            if (!(lb > 0))
+                continue;
+            const double vx = (b.bx - b.ax) / lb;
+            const double vy = (b.by - b.ay) / lb;
+            if (std::fabs(ux * vy - uy * vx) > 0.05)
+                continue;
+            // Offsets of b's ends across and along a.
+            const double na = ux * (b.ay - a.ay) - uy * (b.ax - a.ax);
+            const double nb = ux * (b.by - a.ay) - uy * (b.bx - a.ax);
+            if ((na > 0) != (nb > 0))
+                continue;
+            const double across = (na + nb) / 2;
+            const double gap = std::fabs(across) - (a.width + b.width) / 2;
+            if (!(gap > 0) || gap > reach)
+                continue;
+            const double pa = ux * (b.ax - a.ax) + uy * (b.ay - a.ay);
+            const double pb = ux * (b.bx - a.ax) + uy * (b.by - a.ay);
+            const double from = std::max(0.0, std::min(pa, pb));
+            const double to = std::min(la, std::max(pa, pb));
+            if (!(to - from > 0))
+                continue;
+            // Where the middle of the common stretch lies along each path.
+            const double middle = (from + to) / 2;
+            const double positionA = start.at(i) + middle;
+            const double positionB = start.at(j) + std::fabs(middle - pa);
+            const int level = kept.at(i).level;
+            const double above = level < layers.size() && layers.at(level).erel > 0 ? layers.at(level).erel : 1;
+            const double below =
+                level + 1 < layers.size() && layers.at(level + 1).erel > 0 ? layers.at(level + 1).erel : 1;
+            const double k = gap / (gap + a.width + b.width);
+            const double perLength =
+                epsilon0 * ((above + below) / 2 * ellipticRatio(k) + above * std::min(a.thickness, b.thickness) / gap);
+            const int sideI = across > 0 ? 0 : 1;
+            const int sideJ = (ux * vx + uy * vy > 0) == (across > 0) ? 1 : 0;
+            neighbours << cNeighbour {i,
+                                      j,
+                                      sideI,
+                                      sideJ,
+                                      gap,
+                                      perLength * (to - from),
+                                      std::fabs(positionA - positionB) / std::max(s, 1e-300)};
+            nearest[i][sideI] = std::min(nearest[i][sideI], gap);
+            nearest[j][sideJ] = std::min(nearest[j][sideJ], gap);
+        }
+    }
+    QList<std::array<bool, 2>> shielded;
+    for (int i = 0; i < bars.size(); ++i)
+        shielded << std::array<bool, 2> {false, false};
+    for (const cNeighbour& n : neighbours) {
+        if (n.gap > 1.5 * nearest[n.i][n.sideI] || n.gap > 1.5 * nearest[n.j][n.sideJ])
+            continue;
+        model.turnCapacitance += n.capacitance * n.fraction * n.fraction;
+        model.sideWallCapacitance += n.capacitance;
+        shielded[n.i][n.sideI] = true;
+        shielded[n.j][n.sideJ] = true;
+    }
+
+    // Oxide and substrate, from the first lossy layer below the spiral's
+    // level.
     const int spiralLevel = path.spiralLevels.first();
     if (spiralLevel + 1 < layers.size() && layers.at(spiralLevel + 1).erel > 0)
         model.dielectricConstant = layers.at(spiralLevel + 1).erel;
@@ -615,28 +757,52 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
         const cSonLayer& sub = layers.at(lossy);
         const double t = sub.thickness * lf;
         double area = 0;
-        double oxideElastanceInverse = 0;
+        double oxideCapacitance = 0;
         bool oxide = true;
+        QList<cPoint> spiralPoints;
+        double feedArea = 0;
         for (int i = 0; i < bars.size(); ++i) {
             const int level = kept.at(i).level;
             if (level >= lossy)
                 continue;
-            const double a = std::hypot(bars.at(i).bx - bars.at(i).ax, bars.at(i).by - bars.at(i).ay)
-                * bars.at(i).width;
+            const cBar& b = bars.at(i);
+            const double l = std::hypot(b.bx - b.ax, b.by - b.ay);
+            const double a = l * b.width;
             area += a;
-            const double elastance = stackElastance(layers, level + 1, lossy - 1, lf);
-            if (elastance > 0)
-                oxideElastanceInverse += a / elastance;
+            if (kept.at(i).port != 0)
+                feedArea += a;
             else
+                spiralPoints << footprints.at(i);
+            const double elastance = stackElastance(layers, level + 1, lossy - 1, lf);
+            if (!(elastance > 0)) {
                 oxide = false;
+                continue;
+            }
+            // The plate under the piece, and at each edge no neighbour
+            // shields the fringe of a line over a plane (Sakurai and
+            // Tamaru 1983: 1.40 (t / h)^0.222 of the permittivity per length
+            // and edge).
+            const double h = stackThickness(layers, level + 1, lossy - 1, lf);
+            const double permittivity = h / elastance;
+            const double edges = (shielded[i][0] ? 0 : 1) + (shielded[i][1] ? 0 : 1);
+            oxideCapacitance += a / elastance
+                + edges * l * permittivity * 1.40 * std::pow(std::max(b.thickness, 1e-3 * h) / h, 0.222);
         }
         if (t > 0 && area > 0) {
             model.substrate = true;
             model.substrateLayer = sub.name;
-            model.oxideCapacitance = oxide ? oxideElastanceInverse : std::numeric_limits<double>::infinity();
+            model.oxideCapacitance = oxide ? oxideCapacitance : std::numeric_limits<double>::infinity();
+            // The current spreads from under the tracks over the whole
+            // spiral and beyond its outline: the hull of the turns as a
+            // plate on the layer's top face, between the plate's A / t and
+            // the 4 a of a disc on a deep layer (Holm's spreading
+            // conductance), in parallel; the feeds by their area.
+            const double hull = std::max(hullArea(spiralPoints), area - feedArea);
+            const double shape = hull / t + 4 * std::sqrt(hull / pi) + feedArea / t;
             const double er = sub.erel > 0 ? sub.erel : 1;
-            model.substrateCapacitance = area * epsilon0 * er / t;
-            model.substrateConductance = area * sub.dielCond / t;
+            model.substrateArea = area;
+            model.substrateCapacitance = shape * epsilon0 * er;
+            model.substrateConductance = shape * sub.dielCond;
         }
     }
 
@@ -655,7 +821,8 @@ cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const
     // Whatever the template held, every number handed on is finite and
     // of a size a spiral can have.
     const double finite[] = {model.inductance, model.inductanceFirst, model.inductanceSecond, model.inductanceMutual,
-                             model.tapInductance, model.overlapCapacitance, model.substrateCapacitance,
+                             model.tapInductance, model.overlapCapacitance, model.turnCapacitance,
+                             model.substrateCapacitance,
                              model.substrateConductance, model.spiralSquares, model.bridgeSquares, model.tapSquares};
     const bool oxideSound = !model.substrate || std::isinf(model.oxideCapacitance)
                             || (model.oxideCapacitance >= 0 && model.oxideCapacitance < 1);

@@ -4,9 +4,10 @@
 // The electrical model of a drawn spiral: the inductance between its ports
 // from the partial-inductance sum over its conductor path, the series
 // resistance from each level's metal model (or, once solveFrequencies has
-// run, R(f) and L(f) from the filament solve), and the one-port pi model with
-// the underpass overlap, the oxide and the substrate from the template's
-// dielectric stack, giving Q(f) and the self-resonance in either port mode.
+// run, R(f) and L(f) from the filament solve), and a network of two pi
+// sections with the overlaps and side walls across the ports and the oxide
+// and substrate from the template's dielectric stack as the shunt, giving
+// Q(f) and the self-resonance in either port mode.
 // SI units throughout (H, ohm, F, S, Hz, m).
 
 #include "filamentsolve.h"
@@ -50,11 +51,22 @@ struct cElectricalModel
     // parallel with the series branch; overlapArea is the plain sum.
     double overlapCapacitance = 0;
     double overlapArea = 0;         // m^2
+    // The side walls of adjacent turns (and feeds) on one level, weighted
+    // as the overlaps; sideWallCapacitance is the plain sum.
+    double turnCapacitance = 0;
+    double sideWallCapacitance = 0;
+    // Across the ports: the overlaps and the side walls.
+    double seriesCapacitance() const { return overlapCapacitance + turnCapacitance; }
     bool substrate = false;          // the stack has a lossy layer below the spiral
     QString substrateLayer;
-    double oxideCapacitance = 0;     // F, the whole track to the substrate (half at each port)
-    double substrateCapacitance = 0; // F, under the whole track
-    double substrateConductance = 0; // S, under the whole track
+    // The shunt branch, a quarter at each port and half at the middle of the
+    // path (two pi sections): the oxide under the track with the fringe of
+    // its outer edges, in series with the substrate's resistance and
+    // capacitance spread from the spiral's outline into the lossy layer.
+    double oxideCapacitance = 0;     // F
+    double substrateCapacitance = 0; // F
+    double substrateConductance = 0; // S
+    double substrateArea = 0;        // m^2, the track's footprint over the substrate
     double pathLength = 0;           // m, what the model counts
     double dielectricConstant = 1;   // of the layer right under the spiral
     double deembeddedLength = 0;     // m of feeds beyond the reference planes, left out
@@ -96,9 +108,10 @@ struct cElectricalModel
     // negative above self-resonance.
     double qualityFactor(double frequency, cPortMode mode) const;
     double qualityFactor(double frequency) const { return qualityFactor(frequency, ownMode()); }
-    // The two-port admittance matrix [Y11, Y12; Y21, Y22] of the pi network
-    // (ports 1 and 2 against ground, centre tap open): the single-ended port
-    // admittance is Y11, the differential 1 / (Z11 + Z22 - Z12 - Z21).
+    // The two-port admittance matrix [Y11, Y12; Y21, Y22] of the network
+    // (two pi sections; ports 1 and 2 against ground, centre tap open): the
+    // single-ended port admittance is Y11, the differential
+    // 1 / (Z11 + Z22 - Z12 - Z21).
     void twoPortAdmittance(double frequency, std::complex<double> y[2][2]) const;
     // Im Z / omega and Re Z of the port impedance 1 / Y.
     double effectiveInductance(double frequency, cPortMode mode) const;

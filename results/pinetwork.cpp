@@ -6,6 +6,23 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// The inductor read from a two-port admittance given at each frequency.
+bool extractAdmittances(const std::function<cNetworkMatrix(double)>& admittance, const QList<double>& frequencies,
+                        cExtractionMode mode, cExtraction* result, QString* problem)
+{
+    cTouchstoneData data;
+    data.ports = 2;
+    data.parameter = networkY;
+    data.reference = {50, 50};
+    for (double f : frequencies) {
+        data.frequencies << f;
+        data.matrices << admittance(f);
+    }
+    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
+    result->mode = mode;
+    return ok;
+}
+
 } // namespace
 
 cNetworkMatrix cPiNetwork::admittance(double frequency) const
@@ -32,7 +49,7 @@ cPiNetwork piNetworkFromModel(const cElectricalModel& model, double frequency)
     cPiNetwork n;
     n.inductance = model.inductance;
     n.resistance = model.resistance(frequency);
-    n.seriesCapacitance = model.overlapCapacitance;
+    n.seriesCapacitance = model.seriesCapacitance();
     n.substrate = model.substrate;
     n.oxideCapacitance = model.oxideCapacitance;
     n.substrateCapacitance = model.substrateCapacitance;
@@ -43,17 +60,7 @@ cPiNetwork piNetworkFromModel(const cElectricalModel& model, double frequency)
 bool extractNetwork(const std::function<cPiNetwork(double)>& network, const QList<double>& frequencies,
                     cExtractionMode mode, cExtraction* result, QString* problem)
 {
-    cTouchstoneData data;
-    data.ports = 2;
-    data.parameter = networkY;
-    data.reference = {50, 50};
-    for (double f : frequencies) {
-        data.frequencies << f;
-        data.matrices << network(f).admittance(f);
-    }
-    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
-    result->mode = mode;
-    return ok;
+    return extractAdmittances([&](double f) { return network(f).admittance(f); }, frequencies, mode, result, problem);
 }
 
 bool extractModel(const cElectricalModel& model, const QList<double>& frequencies, cExtractionMode mode,
@@ -63,5 +70,18 @@ bool extractModel(const cElectricalModel& model, const QList<double>& frequencie
         *problem = model.invalidReason;
         return false;
     }
-    return extractNetwork([&](double f) { return piNetworkFromModel(model, f); }, frequencies, mode, result, problem);
+    // The model's own network (two pi sections), not the one-pi start of a
+    // fit, so that the comparison shows what the estimate says.
+    auto admittance = [&](double f) {
+        std::complex<double> y[2][2];
+        model.twoPortAdmittance(f, y);
+        cNetworkMatrix m;
+        m.ports = 2;
+        for (int i = 0; i < 2; ++i) {
+            for (int k = 0; k < 2; ++k)
+                m.at(i, k) = y[i][k];
+        }
+        return m;
+    };
+    return extractAdmittances(admittance, frequencies, mode, result, problem);
 }

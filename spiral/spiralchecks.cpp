@@ -130,7 +130,14 @@ void checkValues(cProblems& p, const cSpiralParameters& s)
 
 void checkShapeBounds(cProblems& p, const cSpiralParameters& s, const cSonProject* project)
 {
-    if (spiralRadiusTooSmall(s, project)) {
+    // The radius is the first turn's centre line: below half the width the
+    // track runs across the centre and overlaps itself.
+    if (s.radius < s.spiralWidth / 2) {
+        p.add(cSpiralProblem::Error, QStringLiteral("radius-width"),
+              QStringLiteral("Inner radius %1 is less than half the width (%2): the track would run through the "
+                             "centre.")
+                  .arg(p.length(s.radius), p.length(s.spiralWidth / 2)));
+    } else if (spiralRadiusTooSmall(s, project)) {
         p.add(cSpiralProblem::Error, QStringLiteral("radius-minimum"),
               QStringLiteral("Inner radius must exceed %1.").arg(p.length(spiralMinimumRadius(s, project))));
     }
@@ -490,6 +497,9 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
     const bool valuesSound = p.list.isEmpty();
     if (valuesSound)
         checkShapeBounds(p, parameters, project);
+    // Below its smallest radius a shape folds back over itself: where its
+    // polygons then reach says nothing (lines nearly parallel meet far off).
+    const bool shapeSound = valuesSound && !spiralHasProblem(p.list, cSpiralProblem::Error);
     if (project) {
         checkLevels(p, parameters, layerFunctions);
         checkTemplateCircuit(p, *project);
@@ -501,9 +511,11 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
         if (!geometry.isEmpty()) {
             p.add(cSpiralProblem::Error, QStringLiteral("geometry-not-finite"), geometry);
         } else {
-            checkFit(p, spiral);
+            if (shapeSound)
+                checkFit(p, spiral);
             checkVias(p, spiral);
-            checkGrid(p, parameters, spiral);
+            if (shapeSound)
+                checkGrid(p, parameters, spiral);
             if (built)
                 built->emplace(std::move(spiral));
         }

@@ -100,3 +100,9 @@ mkdir -p "$XDG_CONFIG_HOME/KTW"
 printf '[Base]\nSonTemplate=%s\n' "$WORK/t20.son" >"$XDG_CONFIG_HOME/KTW/Volutor.conf"
 pair "$WINDOW" "$WINDOW --empty" window20
 report window20 1.2 "first paint with a remembered 20 MB template vs empty window"
+
+# ---- electrical model (in process, best of the runs; tools/electrical-benchmark)
+cmake --build "$BUILD" --target electrical-benchmark >/dev/null
+echo
+"$BUILD/tools/electrical-benchmark" --goals "$EXAMPLE" 5
+# ---- end of the electrical model

@@ -7,6 +7,7 @@
 // up to 30 turns).
 //
 //   electrical-benchmark [TEMPLATE] [RUNS]
+//   electrical-benchmark --goals [TEMPLATE] [RUNS]   one line a goal, with its verdict
 
 #include "sonproject.h"
 #include "sontemplate.h"
@@ -19,10 +20,87 @@
 #include <limits>
 #include <memory>
 
+namespace {
+
+// The example's spiral of a shape and turn count in a box that holds it.
+cSpiralParameters benchmarkSpiral(cSonProject* project, int shape, int turns)
+{
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.radius = shape >= 2 ? 50 : 25;
+    p.spiralWidth = 10;
+    p.spacing = 10;
+    const double size = 2 * (p.radius + turns * 20 + 40);
+    project->geo.box.xWidth = size;
+    project->geo.box.yWidth = size;
+    project->geo.box.xCells2 = int(size);
+    project->geo.box.yCells2 = int(size);
+    return p;
+}
+
+// Best of runs, in milliseconds.
+template <typename F> double bestOf(int runs, F work)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void goalLine(QTextStream& out, const QString& what, double ms, double goal)
+{
+    out << what.leftJustified(60) << QString::number(ms, 'f', 1).rightJustified(9) << " ms  goal < " << goal
+        << " ms  " << (ms < goal ? "ok" : "NOT REACHED") << Qt::endl;
+}
+
+// The goals of the electrical model, one line each: the DC estimate (L and
+// R) of a 10-turn and a 99-turn spiral, the worst of the four shapes, and
+// the filament solve of a 10-turn square spiral at 50 frequencies.
+int goals(cSonProject* project, const QStringList& metals, const QStringList& functions, int runs)
+{
+    QTextStream out(stdout);
+    static const char* const names[] = {"round", "nsided", "diff", "nsided-diff"};
+    for (int turns : {10, 99}) {
+        double worst = 0;
+        QString which;
+        for (int shape = 0; shape < 4; ++shape) {
+            const cSpiralParameters p = benchmarkSpiral(project, shape, turns);
+            const double ms =
+                bestOf(turns > 10 ? 1 : runs, [&] { spiralElectricalModel(*project, p, metals, functions); });
+            if (ms > worst) {
+                worst = ms;
+                which = QLatin1String(names[shape]);
+            }
+        }
+        goalLine(out, QStringLiteral("electrical DC model, %1 turns, slowest shape (%2)").arg(turns).arg(which),
+                 worst, turns > 10 ? 200 : 16);
+    }
+    cSpiralParameters p = benchmarkSpiral(project, spiralNSided, 10);
+    p.sides = 4;
+    const cElectricalModel model = spiralElectricalModel(*project, p, metals, functions);
+    int filaments = 0;
+    const double ms = bestOf(1, [&] {
+        cElectricalModel solved = model;
+        solved.solveFrequencies(20e9, 50);
+        filaments = solved.filaments;
+    });
+    goalLine(out, QStringLiteral("filament solve, 10-turn square, 50 frequencies (%1 filaments)").arg(filaments), ms,
+             1000);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool goalsOnly = args.removeAll(QStringLiteral("--goals")) > 0;
     const QString templateFile = args.value(1, QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"));
     const int runs = args.value(2, QStringLiteral("3")).toInt();
     QTextStream out(stdout);
@@ -36,31 +114,16 @@ int main(int argc, char* argv[])
     QStringList metals;
     QStringList functions;
     sonnetTemplateLevels(*project, &metals, &functions);
+    if (goalsOnly)
+        return goals(project.get(), metals, functions, runs);
 
     static const char* const names[] = {"round", "nsided", "diff", "nsided-diff"};
     out << "shape\tturns\tsegments\tpairs\tms\tL_nH\tQ_1GHz\tfilaments\tsolve_ms\tQ_1GHz_solved" << Qt::endl;
     for (int shape = 0; shape < 4; ++shape) {
         for (int turns : {2, 10, 30, 99}) {
-            cSpiralParameters p;
-            p.shape = shape;
-            p.turns = turns;
-            p.radius = shape >= 2 ? 50 : 25;
-            p.spiralWidth = 10;
-            p.spacing = 10;
-            // Room for the spiral and its feeds.
-            const double size = 2 * (p.radius + turns * 20 + 40);
-            project->geo.box.xWidth = size;
-            project->geo.box.yWidth = size;
-            project->geo.box.xCells2 = int(size);
-            project->geo.box.yCells2 = int(size);
-            double best = std::numeric_limits<double>::infinity();
+            const cSpiralParameters p = benchmarkSpiral(project.get(), shape, turns);
             cElectricalModel model;
-            for (int run = 0; run < runs; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                model = spiralElectricalModel(*project, p, metals, functions);
-                best = qMin(best, timer.nsecsElapsed() / 1e6);
-            }
+            const double best = bestOf(runs, [&] { model = spiralElectricalModel(*project, p, metals, functions); });
             out << names[shape] << '\t' << turns << '\t' << model.segments << '\t' << model.pairs << '\t'
                 << QString::number(best, 'f', 1) << '\t' << QString::number(model.inductance * 1e9, 'g', 6) << '\t'
                 << QString::number(model.qualityFactor(1e9), 'g', 4);

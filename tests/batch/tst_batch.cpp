@@ -287,7 +287,7 @@ void TestBatch::sweepAndTouchstone()
     }
 }
 
-// --spice writes the pi model beside the project; nothing is written when
+// --spice writes the broadband model beside the project; nothing is written when
 // the model cannot be made.
 void TestBatch::spiceModel()
 {
@@ -299,9 +299,18 @@ void TestBatch::spiceModel()
     QCOMPARE(run.out, son + "\n" + cir + "\n");
     const QString text = readFile(cir);
     QVERIFY(text.contains(".subckt spice p1 p2 ct gnd\n"));
-    QVERIFY(text.contains("R of the metals at 5000000000 Hz"));
+    // The series branch over a band from 0.1 GHz, not one resistance.
+    QVERIFY2(text.contains("* Series branch: an R-L ladder fitted to R(f) and L(f) of the filament solve from "
+                           "100000000 to "),
+             qPrintable(text));
+    QVERIFY(text.contains("\nR1a "));
     QVERIFY(text.contains(" Hz, differential mode (between p1 and p2, centre tap open)\n"));
     QVERIFY(text.endsWith(".ends spice\n"));
+    // A model it wrote is its own to replace, a project later.
+    QFile::remove(son);
+    run = batch({"create", "--template", exampleTemplate, "--shape", "round", "--output", son, "--spice", cir});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(readFile(cir).contains(".subckt spice p1 p2 gnd\n"));
 
     QFile::remove(son);
     QFile::remove(cir);
@@ -472,6 +481,13 @@ void TestBatch::refusals_data()
                                             << "error: Sides 7 is odd" << false;
     QTest::newRow("estimate of a refused value") << QStringList{"estimate", "--shape", "round", "--width", "0"}
                                                  << "estimate: error: Width 0 mil is outside 0.001 to 1e+06 mil.\n" << false;
+    QTest::newRow("estimate of a shape create refuses")
+        << QStringList{"estimate", "--template", exampleTemplate, "--shape", "nsided-diff", "--sides", "8", "--turns",
+                       "1", "--width", "25", "--spacing", "5", "--radius", "60"}
+        << "estimate: error: Inner radius must exceed 78.8909 um.\n" << false;
+    QTest::newRow("estimate of a radius below half the width")
+        << QStringList{"estimate", "--template", exampleTemplate, "--shape", "round", "--width", "20", "--radius", "9"}
+        << "estimate: error: Inner radius 9 um is less than half the width (10 um)" << false;
     QTest::newRow("output is the template") << QStringList{"create", "--template", "COPY", "--output", "COPY", "--shape", "round", "--overwrite"}
                                             << "is the template: choose another file\n" << false;
     QTest::newRow("output exists") << QStringList{"create", "--template", exampleTemplate, "--output", "COPY", "--shape", "round"}

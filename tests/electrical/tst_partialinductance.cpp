@@ -102,6 +102,42 @@ QString both(double a, double e)
     return QStringLiteral("model %1, reference %2, off by %3 %").arg(a).arg(e).arg(100 * (a - e) / e);
 }
 
+// Why two sums are not the same to 1e-12 of the total: which part differs,
+// with both values; empty when they are.
+QString sumsDiffer(const cInductanceSum& a, const cInductanceSum& b)
+{
+    const double parts[4][2] = {{a.total, b.total}, {a.first, b.first}, {a.second, b.second}, {a.mutual, b.mutual}};
+    static const char* const names[] = {"total", "first", "second", "mutual"};
+    for (int k = 0; k < 4; ++k) {
+        if (std::fabs(parts[k][0] - parts[k][1]) > 1e-12 * std::fabs(b.total))
+            return QStringLiteral("%1: %2 against %3").arg(QLatin1String(names[k])).arg(parts[k][0], 0, 'g', 15).arg(
+                parts[k][1], 0, 'g', 15);
+    }
+    return QString();
+}
+
+// The drawn conductor path of a spiral of 10 um tracks in a square box of
+// that size (um), in a bare project with lossless levels.
+cConductorPath drawnPath(int shape, double turns, int sides, double radius, double spacing, double boxSize)
+{
+    cSonProject project;
+    project.geo.box.xWidth = boxSize;
+    project.geo.box.yWidth = boxSize;
+    project.geo.box.yCells2 = int(2 * boxSize);
+    for (int i = 0; i < 3; ++i)
+        project.geo.layers.append(cSonLayer());
+    QStringList metals = {"Lossless", "Lossless"};
+    QStringList functions = {"spiral", "bridge"};
+    cSpiralParameters p;
+    p.shape = shape;
+    p.turns = turns;
+    p.sides = sides;
+    p.radius = radius;
+    p.spiralWidth = 10;
+    p.spacing = spacing;
+    return spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(cBar)
@@ -125,6 +161,11 @@ private Q_SLOTS:
     void inclinedBars();
     void spiralSumAgainstReference_data();
     void spiralSumAgainstReference();
+    void threadsGiveTheSameSum_data();
+    void threadsGiveTheSameSum();
+    void mirroredPathOnce();
+    void mirroredSpirals_data();
+    void mirroredSpirals();
 };
 
 // Grover's bar formula mu0 l/(2 pi) (ln(2l/(w + t)) + 0.50049 + (w + t)/(3l)),
@@ -322,22 +363,7 @@ void TestPartialInductance::spiralSumAgainstReference()
     QFETCH(int, shape);
     QFETCH(double, turns);
     QFETCH(int, sides);
-    cSonProject project;
-    project.geo.box.xWidth = 400;
-    project.geo.box.yWidth = 400;
-    project.geo.box.yCells2 = 800;
-    for (int i = 0; i < 3; ++i)
-        project.geo.layers.append(cSonLayer());
-    QStringList metals = {"Lossless", "Lossless"};
-    QStringList functions = {"spiral", "bridge"};
-    cSpiralParameters p;
-    p.shape = shape;
-    p.turns = turns;
-    p.sides = sides;
-    p.radius = 40;
-    p.spiralWidth = 10;
-    p.spacing = 5;
-    const cConductorPath path = spiralGenerator(p, &metals, &functions)->conductorPath(&project);
+    const cConductorPath path = drawnPath(shape, turns, sides, 40, 5, 400);
     QList<cBar> bars;
     for (const cConductorSegment& s : path.segments) {
         if (s.kind == conductorTrack)
@@ -351,6 +377,112 @@ void TestPartialInductance::spiralSumAgainstReference()
             reference += barMutualInductanceReference(a, b, 8, 1);
     }
     QVERIFY2(close(model, reference, 0.015), qPrintable(both(model, reference)));
+}
+
+void TestPartialInductance::threadsGiveTheSameSum_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("split");
+    QTest::newRow("2 threads") << 2 << -1;
+    QTest::newRow("3 threads, halves") << 3 << 97;
+    QTest::newRow("the machine's, halves") << 0 << 150;
+}
+
+// The pair sum dealt out to threads equals the sum on one, halves and pair
+// count included: a square spiral of 50 turns, 200 pieces on two levels.
+void TestPartialInductance::threadsGiveTheSameSum()
+{
+    QFETCH(int, threads);
+    QFETCH(int, split);
+    QList<cBar> bars;
+    double x = 0;
+    double y = 0;
+    for (int k = 0; k < 200; ++k) {
+        const double length = 20e-6 * (1 + k / 2);
+        const int direction = k % 4;
+        cBar b;
+        b.ax = x;
+        b.ay = y;
+        x += direction == 0 ? length : direction == 2 ? -length : 0;
+        y += direction == 1 ? length : direction == 3 ? -length : 0;
+        b.bx = x;
+        b.by = y;
+        b.z = k % 7 == 0 ? 2e-6 : 0;
+        b.width = 5e-6;
+        b.thickness = 1e-6;
+        bars << b;
+    }
+    const cInductanceSum one = partialInductanceSum(bars, split, 1);
+    const cInductanceSum many = partialInductanceSum(bars, split, threads);
+    QCOMPARE(many.pairs, one.pairs);
+    QVERIFY2(sumsDiffer(many, one).isEmpty(), qPrintable(sumsDiffer(many, one)));
+}
+
+// A path that is its own mirror image read backwards (as the differential
+// shapes draw theirs) gives the same sum, halves and mutual included, with
+// the mirrored pairs computed once; a piece raised to another level (an
+// underpass) on one side only is computed with every other.
+void TestPartialInductance::mirroredPathOnce()
+{
+    QList<QPointF> half;
+    for (int k = 0; k < 60; ++k) {
+        const double r = 100e-6 - k * 1.2e-6;
+        const double a = 3.141592653589793 * (0.1 + 0.9 * k / 59.0);
+        half << QPointF(r * std::cos(a) - (k == 59 ? r * std::cos(a) : 0), r * std::sin(a));
+    }
+    QList<QPointF> points = half;
+    for (int k = half.size() - 2; k >= 0; --k)
+        points << QPointF(-half.at(k).x(), half.at(k).y());
+    QList<cBar> bars;
+    for (int k = 0; k + 1 < points.size(); ++k) {
+        cBar b;
+        b.ax = points.at(k).x();
+        b.ay = points.at(k).y();
+        b.bx = points.at(k + 1).x();
+        b.by = points.at(k + 1).y();
+        b.width = 4e-6;
+        b.thickness = 1e-6;
+        b.z = k == 20 ? 2e-6 : 0;
+        bars << b;
+    }
+    const int split = int(bars.size()) / 2;
+    const cInductanceSum plain = partialInductanceSum(bars, split, 1, false);
+    const cInductanceSum mirrored = partialInductanceSum(bars, split, 1, true);
+    QVERIFY2(sumsDiffer(mirrored, plain).isEmpty(), qPrintable(sumsDiffer(mirrored, plain)));
+    QVERIFY2(mirrored.pairs < plain.pairs * 0.55 && mirrored.pairs > plain.pairs * 0.45,
+             qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
+}
+
+void TestPartialInductance::mirroredSpirals_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<double>("share"); // of the pairs at most
+    QTest::newRow("round differential, 3 turns") << int(spiralDifferential) << 3 << 8 << 0.6;
+    QTest::newRow("round differential, 10 turns") << int(spiralDifferential) << 10 << 8 << 0.6;
+    QTest::newRow("octagonal differential, 4 turns") << int(spiralNSidedDifferential) << 4 << 8 << 0.9;
+    QTest::newRow("square differential, 3 turns") << int(spiralNSidedDifferential) << 3 << 4 << 0.9;
+}
+
+// The differential shapes' drawn paths, underpasses 2 um lower: the sum with
+// mirrored pairs once equals the plain one to 1e-12; the round shape's path
+// mirrors piece for piece (under 60 % of the pairs), the n-sided one's only
+// in part (its turns are cut into pieces differently on the two sides).
+void TestPartialInductance::mirroredSpirals()
+{
+    QFETCH(int, shape);
+    QFETCH(int, turns);
+    QFETCH(int, sides);
+    QFETCH(double, share);
+    const cConductorPath path = drawnPath(shape, turns, sides, 60, 5, 2 * (60 + turns * 15 + 60));
+    QList<cBar> bars;
+    for (const cConductorSegment& s : path.segments)
+        bars << bar(s.x1, s.y1, s.x2, s.y2, s.width, 1, s.role == conductorOnBridge ? -2 : 0);
+    const cInductanceSum plain = partialInductanceSum(bars, path.symmetryIndex, 1, false);
+    const cInductanceSum mirrored = partialInductanceSum(bars, path.symmetryIndex, 1, true);
+    QVERIFY2(sumsDiffer(mirrored, plain).isEmpty(), qPrintable(sumsDiffer(mirrored, plain)));
+    QVERIFY2(mirrored.pairs < plain.pairs * share, qPrintable(QStringLiteral("%1 of %2").arg(mirrored.pairs).arg(plain.pairs)));
 }
 
 QTEST_APPLESS_MAIN(TestPartialInductance)

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void everyShape_data();
     void everyShape();
     void technologyFromTemplate();
+    void sideWalls_data();
+    void sideWalls();
     void feedsDeembedded();
     void noLossyLayer();
     void noSpiralLevel();
@@ -80,11 +82,12 @@ private Q_SLOTS:
 };
 
 // L = 1 nH, R = 100 squares of 0.01 ohm, Cs = 10 fF, Cox = 200 fF,
-// Csub = 20 fF, Gsub = 1 mS (half of each at a port), at 1 GHz:
-// Y = 1/(R + jwL) + jwCs + 1/(2/(jwCox) + 1/((G + jwCsub)/2)); Q = -Im Y / Re Y,
-// worked out separately to 6.20228457678 (port 2 grounded) and 6.24124935578
-// (between the ports, the two shunts in series); the reactance of the first
-// turns capacitive at 36.391049 GHz.
+// Csub = 20 fF, Gsub = 1 mS in two pi sections (half the series branch
+// each; a quarter of the shunt Cox in series with Gsub || Csub at each port,
+// half at the middle node), at 1 GHz: the three-node admittance matrix
+// reduced by hand to the ports (nodal analysis in a separate script) gives
+// Q = 6.221701078459 with port 2 grounded and 6.260891745481 between the
+// ports; the reactance of the first turns capacitive at 38.4037274 GHz.
 void TestSpiralElectrical::piModelByHand()
 {
     cElectricalModel m;
@@ -101,10 +104,10 @@ void TestSpiralElectrical::piModelByHand()
     m.substrateCapacitance = 20e-15;
     m.substrateConductance = 1e-3;
     QVERIFY(close(m.resistance(1e9), 1.0, 1e-12));
-    QVERIFY(close(m.qualityFactor(1e9), 6.202284576776918, 1e-9));
-    QVERIFY(close(m.selfResonance(), 36391049342.28, 1e-6));
+    QVERIFY(close(m.qualityFactor(1e9), 6.221701078458997, 1e-9));
+    QVERIFY(close(m.selfResonance(), 38403727390.18, 1e-6));
     m.differential = true;
-    QVERIFY(close(m.qualityFactor(1e9), 6.241249355783852, 1e-9));
+    QVERIFY(close(m.qualityFactor(1e9), 6.260891745480714, 1e-9));
 }
 
 void TestSpiralElectrical::everyShape_data()
@@ -168,6 +171,9 @@ void TestSpiralElectrical::everyShape()
 
 // Oxide, substrate and metals of the example: copper on level 0 over 4 + 5 um
 // of oxide (4.1) and 300 um of silicon (11.9, 10 S/m), an aluminium bridge.
+// The oxide lies between the plate under the track and the plate with the
+// fringe of both edges of every piece; the substrate between its plate
+// under the track and the hull of the spiral spread as a disc (A / t + 4 a).
 void TestSpiralElectrical::technologyFromTemplate()
 {
     cExample e = example();
@@ -175,19 +181,55 @@ void TestSpiralElectrical::technologyFromTemplate()
     QVERIFY(m.substrate);
     QCOMPARE(m.substrateLayer, QStringLiteral("Silicon substrate"));
     QVERIFY(close(m.substrateConductance / m.substrateCapacitance, 10 / (epsilon0 * 11.9), 1e-9));
-    // The bridge lies 5 um above the silicon, the track 9 um.
-    const double ratio = m.oxideCapacitance / m.substrateCapacitance;
-    QVERIFY(ratio > (4.1 / 9e-6) / (11.9 / 300e-6) && ratio < (4.1 / 5e-6) / (11.9 / 300e-6));
     const cElectricalModel alone =
         spiralElectricalModel(*e.project, shape(spiralRound, 2), e.metals, {"spiral", "none", "none"});
-    QVERIFY(close(alone.oxideCapacitance / alone.substrateCapacitance, (4.1 / 9e-6) / (11.9 / 300e-6), 1e-9));
     QVERIFY(alone.notes.join('\n').contains("path between the ports is open"));
+    const double plate = epsilon0 * 4.1 / 9e-6 * alone.substrateArea;
+    const double width = 10e-6; // the first-start width, um template
+    const double edges = 2 * alone.substrateArea / width * epsilon0 * 4.1 * 1.40 * std::pow(3.0 / 9, 0.222);
+    QVERIFY2(alone.oxideCapacitance > plate && alone.oxideCapacitance < plate + edges,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(plate).arg(alone.oxideCapacitance).arg(plate + edges)));
+    const double underTrack = 10 * alone.substrateArea / 300e-6;
+    QVERIFY(alone.substrateConductance > underTrack);
+    const double outline = M_PI * std::pow(2 * (25 + 2 * 20) * 1e-6 / 2 + 10e-6, 2); // radius + turns + feed
+    QVERIFY(alone.substrateConductance < 10 * (outline / 300e-6 + 4 * std::sqrt(outline / M_PI)) * 1.5);
+    // Side walls between the turns, counted across the ports with the
+    // square of the path between them: far less than their sum.
+    QVERIFY(m.sideWallCapacitance > 0);
+    QVERIFY(m.turnCapacitance > 0 && m.turnCapacitance < m.sideWallCapacitance / 4);
+    QVERIFY(close(m.seriesCapacitance(), m.overlapCapacitance + m.turnCapacitance, 1e-12));
     const double copper = 1 / (5.8e7 * 3e-6);
     const double aluminium = 1 / (3.5e7 * 1e-6);
     QVERIFY(close(m.resistance(0), copper * m.spiralSquares + aluminium * m.bridgeSquares, 1e-12));
     QVERIFY(m.bridgeSquares > 0);
     QVERIFY(m.overlapCapacitance > 0);
     QVERIFY(m.notes.join('\n').contains("via(s)"));
+}
+
+void TestSpiralElectrical::sideWalls_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::newRow("round") << int(spiralRound);
+    QTest::newRow("n-sided") << int(spiralNSided);
+    QTest::newRow("differential") << int(spiralDifferential);
+    QTest::newRow("n-sided differential") << int(spiralNSidedDifferential);
+}
+
+// Closer turns couple more: from 10 to 3 um spacing the capacitance per
+// length of facing track grows about 1.5 times (the walls' plate 3.3 times,
+// the coplanar strips 1.35), while the smaller spiral faces less.
+void TestSpiralElectrical::sideWalls()
+{
+    QFETCH(int, shape);
+    cExample e = example();
+    cSpiralParameters p = ::shape(shape, 3, false);
+    p.spacing = 10;
+    const cElectricalModel wide = spiralElectricalModel(*e.project, p, e.metals, e.functions);
+    p.spacing = 3;
+    const cElectricalModel narrow = spiralElectricalModel(*e.project, p, e.metals, e.functions);
+    QVERIFY(wide.valid && narrow.valid);
+    QVERIFY2(narrow.sideWallCapacitance > 1.2 * wide.sideWallCapacitance,
+             qPrintable(QStringLiteral("%1 %2").arg(narrow.sideWallCapacitance).arg(wide.sideWallCapacitance)));
 }
 
 // The simulator de-embeds the feeds up to the reference planes: a larger
@@ -265,7 +307,10 @@ void TestSpiralElectrical::ngspiceAgrees_data()
     QTest::newRow("n-sided differential 4 without tap, 5 GHz") << shape(spiralNSidedDifferential, 4, false) << 5e9;
 }
 
-// The written subcircuit in an ngspice AC run: Q at f equals the model's.
+// The written subcircuit in an ngspice AC run: Q from 0.1 GHz to the Q peak
+// follows the model's (the series branch a ladder fitted to the filament
+// solve) within 2 %; metals the filament solve cannot take keep one
+// resistance, exact at the frequency.
 void TestSpiralElectrical::ngspiceAgrees()
 {
     QFETCH(cSpiralParameters, parameters);
@@ -287,6 +332,16 @@ void TestSpiralElectrical::ngspiceAgrees()
                             "other"),
              QString());
 
+    double low = 0;
+    double high = 0;
+    const cElectricalModel solved = spiceBroadbandModel(m, frequency, &low, &high);
+    double peak = 0;
+    double peakAt = 0;
+    solved.qualityPeak(solved.ownMode(), &peak, &peakAt);
+    const bool broadband = solved.frequencySolved();
+    const QString sweep = broadband ? QStringLiteral("ac dec 10 %1 %2").arg(low).arg(peakAt)
+                                    : QStringLiteral("ac lin 1 %1 %1").arg(frequency);
+
     const bool differential = spiralIsDifferential(parameters.shape);
     const bool tap = differential && parameters.centerTap;
     QString deck = QStringLiteral("Q of the spiral model\n.include %1\n.include %2\n").arg(other, model);
@@ -294,9 +349,9 @@ void TestSpiralElectrical::ngspiceAgrees()
     deck += differential ? "V1 a 0 dc 0 ac 0.5\nV2 b 0 dc 0 ac -0.5\n" : "V1 a 0 dc 0 ac 1\nV2 b 0 dc 0\n";
     deck += tap ? "X1 a b ct 0 spiral\n" : "X1 a b 0 spiral\n";
     deck += differential ? "X2 c 0 t2 0 other\n" : "X2 c 0 0 other\n";
-    deck += QStringLiteral(".control\nset numdgt=12\nac lin 1 %1 %1\nlet z = (v(a) - v(b)) / (-i(V1))\n"
+    deck += QStringLiteral(".control\nset numdgt=12\nset width=200\n%1\nlet z = (v(a) - v(b)) / (-i(V1))\n"
                            "let q = imag(z) / real(z)\nprint q\n.endc\n.end\n")
-                .arg(frequency);
+                .arg(sweep);
     const QString deckFile = dir.filePath("deck.cir");
     QFile file(deckFile);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -307,11 +362,30 @@ void TestSpiralElectrical::ngspiceAgrees()
     run.start(ngspice, {"-b", deckFile});
     QVERIFY(run.waitForFinished(hungAfterMs));
     const QString output = QString::fromUtf8(run.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\bq = ([-+0-9.eE]+)")).match(output);
-    QVERIFY2(match.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
-    const double spiceQ = match.captured(1).toDouble();
-    const double modelQ = m.qualityFactor(frequency);
-    QVERIFY2(close(spiceQ, modelQ, 1e-6), qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceQ).arg(modelQ)));
+    // "index frequency q" rows.
+    const QRegularExpression row(QStringLiteral("^\\d+\\s+([-+0-9.eE]+)\\s+([-+0-9.eE]+)\\s*$"),
+                                 QRegularExpression::MultilineOption);
+    int rows = 0;
+    for (auto it = row.globalMatch(output); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const double f = match.captured(1).toDouble();
+        const double spiceQ = match.captured(2).toDouble();
+        const double modelQ = solved.qualityFactor(f);
+        QVERIFY2(close(spiceQ, modelQ, broadband ? 0.02 : 1e-6),
+                 qPrintable(QStringLiteral("at %1 Hz: ngspice %2, model %3").arg(f).arg(spiceQ).arg(modelQ)));
+        ++rows;
+    }
+    // One frequency prints "q = value".
+    const QRegularExpressionMatch single = QRegularExpression(QStringLiteral("\\bq = ([-+0-9.eE]+)")).match(output);
+    if (!broadband && single.hasMatch()) {
+        const double spiceQ = single.captured(1).toDouble();
+        // With a centre tap the middle node sits where the halves' own and
+        // mutual inductances put it, not at half the series branch: 1e-4.
+        QVERIFY2(close(spiceQ, m.qualityFactor(frequency), tap ? 1e-4 : 1e-6),
+                 qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceQ).arg(m.qualityFactor(frequency))));
+        ++rows;
+    }
+    QVERIFY2(rows >= (broadband ? 10 : 1), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
 }
 
 // The filament solve on the example's copper: at low frequency it is the DC

@@ -94,6 +94,25 @@ inline QList<cCheckCase> checkCases()
     p.spiralWidth = 10;
     p.spacing = 10;
     add({"n-sided differential radius below its minimum", example, p, {}, {}, {"radius-minimum"}, {}});
+    // Folded far below its minimum: the radius error alone, no overshoot of
+    // the box from lines that meet far off.
+    p.sides = 8;
+    p.turns = 1;
+    p.spiralWidth = 25;
+    p.spacing = 5;
+    p.radius = 60;
+    add({"8-sided differential one turn folded", example, p, {}, {}, {"radius-minimum"}, {}});
+    for (int shape : {spiralRound, spiralNSided, spiralDifferential}) {
+        p = checkShape(shape);
+        p.spiralWidth = 20;
+        p.radius = 9.9;
+        add({QStringLiteral("shape %1 radius below half the width").arg(shape), example, p, {}, {}, {"radius-width"},
+             {}});
+    }
+    p = checkShape(spiralRound);
+    p.spiralWidth = 20;
+    p.radius = 10;
+    add({"round radius half the width", example, p, {}, {}, {}, {}});
 
     p = checkShape(spiralDifferential);
     add({"um template, mm chosen", example, p, {}, "mm", {}, {"unit-length"}});
