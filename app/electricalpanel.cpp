@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -135,9 +137,15 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     addRow(2, 0, tr("R (DC):"), resistanceDcLabel, new QLabel(tr("ohm"), this), rdcTip);
     addRow(2, 1, tr("R(f):"), resistanceAcLabel, new QLabel(tr("ohm"), this), racTip);
     grid->setColumnMinimumWidth(3, 12);
-    grid->addWidget(statusLabel, 3, 0, 1, 7);
+    grid->addWidget(statusLabel, 3, 0, 1, 6);
+    plotButton = new QPushButton(tr("Plot ..."), this);
+    plotButton->setObjectName(QStringLiteral("electricalPlotButton"));
+    plotButton->setToolTip(tr("L_eff(f), R(f) and Q(f) over a band, with the self-resonance and the Q peak"));
+    grid->addWidget(plotButton, 3, 6, 1, 2, Qt::AlignRight);
 
-    connect(frequencyEdit, &QLineEdit::editingFinished, this, &ElectricalPanel::frequencyEdited);
+    // Keystroke by keystroke, as the fields of the shape.
+    connect(frequencyEdit, &QLineEdit::textChanged, this, &ElectricalPanel::frequencyEdited);
+    connect(plotButton, &QPushButton::clicked, this, &ElectricalPanel::plotRequested);
 }
 
 ElectricalPanel::~ElectricalPanel()
@@ -148,7 +156,25 @@ ElectricalPanel::~ElectricalPanel()
 
 double ElectricalPanel::frequency() const
 {
-    return frequencyEdit->text().toDouble() * electricalFrequencyFactor(frequencyUnit);
+    bool ok = false;
+    const double value = frequencyEdit->text().toDouble(&ok);
+    if (!ok || !(value > 0) || !std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value * frequencyFactor();
+}
+
+double ElectricalPanel::frequencyFactor() const
+{
+    return electricalFrequencyFactor(frequencyUnit);
+}
+
+QString ElectricalPanel::unavailableReason() const
+{
+    if (current && (!hasProject || !shown.valid))
+        return shown.invalidReason.isEmpty() ? tr("there is no model") : shown.invalidReason;
+    if (std::isnan(frequency()))
+        return tr("the frequency field holds no frequency");
+    return QString();
 }
 
 bool ElectricalPanel::ready() const
@@ -161,8 +187,20 @@ const cElectricalModel& ElectricalPanel::model() const
     return shown;
 }
 
+void ElectricalPanel::setUnavailable(const QString& reason)
+{
+    ++generation;
+    pending.reset();
+    current = true;
+    shown = cElectricalModel();
+    shown.invalidReason = reason;
+    showValues();
+    emit modelShown();
+}
+
 void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParameters& parameters,
-                                const QStringList& metalNames, const QStringList& layerFunctions)
+                                const QStringList& metalNames, const QStringList& layerFunctions,
+                                const cSonProject* built)
 {
     ++generation;
     pending.reset();
@@ -181,7 +219,8 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     if (electricalFrequencyFactor(unit) != electricalFrequencyFactor(frequencyUnit)) {
         const double hz = frequency();
         frequencyUnit = unit;
-        frequencyEdit->setText(sonnetNumberText(hz / electricalFrequencyFactor(unit)));
+        if (!std::isnan(hz))
+            frequencyEdit->setText(sonnetNumberText(hz / electricalFrequencyFactor(unit)));
     }
     frequencyUnit = unit;
     frequencyUnitLabel->setText(frequencyUnitText(unit));
@@ -189,10 +228,11 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     inductanceFactor = dim.inductanceFactor();
     inductanceUnitLabel->setText(dim.ind);
 
-    const cInputs inputs {*project, parameters, metalNames, layerFunctions};
+    const cInputs inputs {built ? *built : spiralBuildProject(*project, parameters, metalNames, layerFunctions),
+                          parameters, metalNames, layerFunctions};
     if (electricalSegmentEstimate(parameters) <= directSegments) {
-        adopt(generation, spiralElectricalModel(inputs.project, inputs.parameters, inputs.metalNames,
-                                                inputs.layerFunctions));
+        adopt(generation, spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
+                                                       inputs.layerFunctions));
         return;
     }
     current = false;
@@ -208,8 +248,8 @@ void ElectricalPanel::start(const cInputs& inputs)
     running = true;
     const int ticket = generation;
     pool.start([this, inputs, ticket]() {
-        const cElectricalModel model =
-            spiralElectricalModel(inputs.project, inputs.parameters, inputs.metalNames, inputs.layerFunctions);
+        const cElectricalModel model = spiralElectricalModelOfBuilt(inputs.project, inputs.parameters,
+                                                                    inputs.metalNames, inputs.layerFunctions);
         QMetaObject::invokeMethod(
             this,
             [this, ticket, model]() {
@@ -258,14 +298,21 @@ void ElectricalPanel::showValues()
         statusLabel->setToolTip(QString());
         return;
     }
+    // R(f) and Q(f) read "n/a" while the field holds no frequency.
     const double f = frequency();
     const double factor = electricalFrequencyFactor(frequencyUnit);
     inductanceLabel->setText(numberText(shown.inductance / inductanceFactor));
     resistanceDcLabel->setText(numberText(shown.resistance(0)));
-    resistanceAcLabel->setText(numberText(shown.resistance(f)));
-    qualityLabel->setText(numberText(shown.qualityFactor(f)));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    resistanceAcLabel->setText(numberText(std::isnan(f) ? nan : shown.resistance(f)));
+    qualityLabel->setText(numberText(std::isnan(f) ? nan : shown.qualityFactor(f)));
     const double srf = shown.selfResonance();
     resonanceLabel->setText(std::isnan(srf) ? tr("none") : numberText(srf / factor));
+    if (std::isnan(f)) {
+        statusLabel->setText(tr("R(f) and Q(f): the frequency field holds no frequency"));
+        statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
+        return;
+    }
     statusLabel->setText(tr("What the model leaves out: hover here"));
     statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
 }

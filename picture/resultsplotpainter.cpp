@@ -3,6 +3,7 @@
 #include "picturefile.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,8 @@ QColor curveColour(const QString& label)
         return QColor(200, 40, 40);
     if (label == QLatin1String("fit"))
         return QColor(30, 140, 60);
+    if (label == QLatin1String("differential"))
+        return QColor(200, 40, 40);
     return QColor(20, 60, 190);
 }
 
@@ -72,6 +75,14 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
                 yHi = std::max(yHi, p.y());
             }
         }
+        for (const cPlotMarker& marker : panel.markers) {
+            if (!marker.line) {
+                yLo = std::min(yLo, marker.y);
+                yHi = std::max(yHi, marker.y);
+            }
+        }
+        if (std::isfinite(panel.yTop) && panel.yTop > yLo)
+            yHi = std::min(yHi, panel.yTop);
         if (!(yHi > yLo)) {
             yLo = std::isfinite(yLo) ? yLo - 1 : 0;
             yHi = yLo + 2;
@@ -116,15 +127,43 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
             painter->setPen(QPen(curveColour(curve.label), 1.8, curve.dashed ? Qt::DashLine : Qt::SolidLine));
             painter->drawPath(path);
         }
+        // Marks: a dotted line across the panel, or a dot; labels beside
+        // them, one under the other from the top left.
+        double labelY = box.top() + line + 4;
+        for (const cPlotMarker& marker : panel.markers) {
+            const QColor colour = curveColour(marker.curve);
+            const QPointF at = toCanvas(QPointF(marker.x, marker.line ? yLo : marker.y));
+            if (marker.line) {
+                painter->setPen(QPen(colour, 1, Qt::DotLine));
+                painter->drawLine(QPointF(at.x(), box.top()), QPointF(at.x(), box.bottom()));
+            } else {
+                painter->setPen(QPen(colour, 1.5));
+                painter->setBrush(Qt::white);
+                painter->drawEllipse(at, 4, 4);
+                painter->setBrush(Qt::NoBrush);
+            }
+            if (marker.label.isEmpty())
+                continue;
+            const double textWidth = metrics.horizontalAdvance(marker.label) + 4;
+            const double x = at.x() + 4 + textWidth < box.right() ? at.x() + 4 : at.x() - 4 - textWidth;
+            const double y = marker.line ? labelY : std::clamp(at.y() - line - 2, box.top() + 2, box.bottom() - line);
+            painter->setPen(colour);
+            painter->drawText(QRectF(x, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, marker.label);
+            if (marker.line)
+                labelY += line;
+        }
         painter->restore();
         // The legend, top right of the panel.
         double y = box.top() + 4;
+        double labelWidth = 74;
+        for (const cPlotCurve& curve : panel.curves)
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(curve.label) + 4);
         for (const cPlotCurve& curve : panel.curves) {
-            const double x = box.right() - 110;
+            const double x = box.right() - 36 - labelWidth;
             painter->setPen(QPen(curveColour(curve.label), 1.8, curve.dashed ? Qt::DashLine : Qt::SolidLine));
             painter->drawLine(QPointF(x, y + line / 2), QPointF(x + 30, y + line / 2));
             painter->setPen(Qt::black);
-            painter->drawText(QRectF(x + 36, y, 74, line), Qt::AlignLeft | Qt::AlignVCenter, curve.label);
+            painter->drawText(QRectF(x + 36, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter, curve.label);
             y += line;
         }
     }
