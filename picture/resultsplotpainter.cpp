@@ -127,9 +127,10 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
             painter->setPen(QPen(curveColour(curve.label), 1.8, curve.dashed ? Qt::DashLine : Qt::SolidLine));
             painter->drawPath(path);
         }
-        // Marks: a dotted line across the panel, or a dot; labels beside
-        // them, one under the other from the top left.
-        double labelY = box.top() + line + 4;
+        // Marks: a dotted line across the panel, or a dot; the lines' labels
+        // at the bottom, where curves rising to a resonance are not, one
+        // above the other; a dot's label above it.
+        double labelY = box.bottom() - line - 2;
         for (const cPlotMarker& marker : panel.markers) {
             const QColor colour = curveColour(marker.curve);
             const QPointF at = toCanvas(QPointF(marker.x, marker.line ? yLo : marker.y));
@@ -145,12 +146,13 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
             if (marker.label.isEmpty())
                 continue;
             const double textWidth = metrics.horizontalAdvance(marker.label) + 4;
-            const double x = at.x() + 4 + textWidth < box.right() ? at.x() + 4 : at.x() - 4 - textWidth;
+            const bool leftOf = marker.line ? at.x() - 4 - textWidth > box.left() : at.x() + 4 + textWidth > box.right();
+            const double x = leftOf ? at.x() - 4 - textWidth : at.x() + 4;
             const double y = marker.line ? labelY : std::clamp(at.y() - line - 2, box.top() + 2, box.bottom() - line);
             painter->setPen(colour);
             painter->drawText(QRectF(x, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, marker.label);
             if (marker.line)
-                labelY += line;
+                labelY -= line;
         }
         painter->restore();
         // The legend, top right of the panel.

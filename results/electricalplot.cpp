@@ -24,11 +24,11 @@ QList<double> electricalPlotBand(const cElectricalModel& model)
             top = std::isfinite(top) ? std::max(top, d) : d;
     }
     top = std::isfinite(top) ? 1.5 * top : 20e9;
-    const double bottom = std::max(top / 1000, 1e6);
+    // Evenly spaced: the plot's frequency axis is linear.
     QList<double> band;
-    const int points = 100;
-    for (int k = 0; k < points; ++k)
-        band << bottom * std::pow(top / bottom, double(k) / (points - 1));
+    const int points = 200;
+    for (int k = 1; k <= points; ++k)
+        band << top * k / points;
     return band;
 }
 

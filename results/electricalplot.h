@@ -10,9 +10,8 @@
 #include "resultscomparison.h"
 #include "spiralelectrical.h"
 
-// The band the window plots: 100 log-spaced frequencies from a
-// thousandth of the highest self-resonance (at least 1 MHz) to 1.5 times
-// it; to 20 GHz when no mode resonates.
+// The band the window plots: 200 evenly spaced frequencies up to 1.5
+// times the highest self-resonance, or up to 20 GHz when no mode resonates.
 QList<double> electricalPlotBand(const cElectricalModel& model);
 
 // The model's curves at the frequencies (Hz, ascending); an invalid model
