@@ -55,11 +55,23 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
                 xHi = std::max(xHi, p.x());
             }
         }
+        for (const cPlotMarker& marker : panel.markers) {
+            xLo = std::min(xLo, marker.x);
+            xHi = std::max(xHi, marker.x);
+        }
     }
     if (!(xHi > xLo)) {
         xLo = std::isfinite(xLo) ? xLo - 0.5 : 0;
         xHi = xLo + 1;
     }
+    // A mark at the end of the axis stands clear of the frame.
+    bool markAtEnd = false;
+    for (const cPlotPanel& panel : plot.panels) {
+        for (const cPlotMarker& marker : panel.markers)
+            markAtEnd = markAtEnd || marker.x >= xHi;
+    }
+    if (markAtEnd)
+        xHi += 0.03 * (xHi - xLo);
     const double left = 70, right = 20, top = 2 * line + 8, bottom = 2 * line + 8;
     const int count = int(plot.panels.size());
     const double gap = line + 6;
@@ -146,8 +158,10 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
             if (marker.label.isEmpty())
                 continue;
             const double textWidth = metrics.horizontalAdvance(marker.label) + 4;
-            const bool leftOf = marker.line ? at.x() - 4 - textWidth > box.left() : at.x() + 4 + textWidth > box.right();
-            const double x = leftOf ? at.x() - 4 - textWidth : at.x() + 4;
+            const double gap = marker.line ? 4 : 7; // clear of the line, or of the dot
+            const bool leftOf =
+                marker.line ? at.x() - gap - textWidth > box.left() : at.x() + gap + textWidth > box.right();
+            const double x = leftOf ? at.x() - gap - textWidth : at.x() + gap;
             const double y = marker.line ? labelY : std::clamp(at.y() - line - 2, box.top() + 2, box.bottom() - line);
             painter->setPen(colour);
             painter->drawText(QRectF(x, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, marker.label);
