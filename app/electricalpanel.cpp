@@ -12,9 +12,12 @@
 
 namespace {
 
-// Computed at once up to this many path segments (about 20 ms for the slowest
-// shape, the n-sided differential, with the exact near pairs), else on the worker.
-constexpr int directSegments = 150;
+// Computed at once up to this many path segments, else on the worker: the
+// n-sided differential shape, the slowest per segment (its exact near
+// pairs), takes about 12 ms at 78 segments (5 turns) on a loaded 2-core
+// machine and grows with their square, and a keystroke has one frame for the
+// checks, the spiral and the view as well (tools/bench-window --type).
+constexpr int directSegments = 60;
 
 QString frequencyUnitText(const QString& unit)
 {

@@ -2,9 +2,10 @@
 // --empty, an empty QMainWindow; with --label, a QMainWindow that shows one
 // line of text) and quits once the window has painted for the first time;
 // tools/benchmark.sh times them.
-// bench-window --type TEMPLATE: opens the template, types 40 keystrokes into
-// each shape's inner radius and prints how often the spiral was built and
-// checked per keystroke, and the thread CPU time per keystroke. With a remembered template the window
+// bench-window --type TEMPLATE [TURNS]: opens the template, types 40
+// keystrokes into each shape's inner radius (with that many turns, else the
+// form's own) and prints how often the spiral was built and checked per
+// keystroke, and the GUI thread's CPU time per keystroke. With a remembered template the window
 // paints before the template has been read. The one label is the least any
 // window with text pays: the font set is read before the first text is laid
 // out, which an empty window never does.
@@ -13,7 +14,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -52,7 +56,7 @@ double threadSeconds()
 }
 
 // Keystrokes as a user makes them: a digit added, then taken back.
-int typeKeystrokes(const QString& templateFile)
+int typeKeystrokes(const QString& templateFile, const QString& turns)
 {
     MainWindow window;
     window.OpenTemplate(templateFile);
@@ -61,6 +65,15 @@ int typeKeystrokes(const QString& templateFile)
     QTextStream out(stdout);
     for (int tab = 0; tab < fields.size(); ++tab) {
         window.tabWidget->setCurrentIndex(tab);
+        if (!turns.isEmpty()) {
+            const QWidget* page = window.tabWidget->widget(tab);
+            for (QDoubleSpinBox* spin : page->findChildren<QDoubleSpinBox*>())
+                if (spin->objectName().contains(QLatin1String("Turns")))
+                    spin->setValue(turns.toDouble());
+            for (QSpinBox* spin : page->findChildren<QSpinBox*>())
+                if (spin->objectName().contains(QLatin1String("Turns")))
+                    spin->setValue(turns.toInt());
+        }
         auto* edit = window.findChild<QLineEdit*>(fields.at(tab));
         edit->setFocus();
         edit->end(false);
@@ -88,7 +101,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (app.arguments().value(1) == QLatin1String("--type")) {
         Q_INIT_RESOURCE(spiralResources);
-        return typeKeystrokes(app.arguments().value(2));
+        return typeKeystrokes(app.arguments().value(2), app.arguments().value(3));
     }
     const bool empty = app.arguments().contains(QStringLiteral("--empty"));
     cFirstPaint firstPaint;
