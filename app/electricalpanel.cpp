@@ -12,12 +12,14 @@
 
 namespace {
 
-// Computed at once up to this many path segments, else on the worker: the
-// n-sided differential shape, the slowest per segment (its exact near
-// pairs), takes about 12 ms at 78 segments (5 turns) on a loaded 2-core
-// machine and grows with their square, and a keystroke has one frame for the
-// checks, the spiral and the view as well (tools/bench-window --type).
-constexpr int directSegments = 60;
+// Computed at once up to this many path segments, else on the worker, so
+// that a keystroke keeps within a frame with the checks, the spiral and the
+// view (tools/bench-window --type). The n-sided differential shape costs
+// the most per segment (its exact near pairs: about 12 ms at 78 segments,
+// 5 turns, on a loaded 2-core machine, growing with their square) and has a
+// lower limit.
+constexpr int directSegments = 100;
+constexpr int directSegmentsNSidedDifferential = 60;
 
 QString frequencyUnitText(const QString& unit)
 {
@@ -233,7 +235,9 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
 
     const cInputs inputs {built ? *built : spiralBuildProject(*project, parameters, metalNames, layerFunctions),
                           parameters, metalNames, layerFunctions};
-    if (electricalSegmentEstimate(parameters) <= directSegments) {
+    const int direct =
+        parameters.shape == spiralNSidedDifferential ? directSegmentsNSidedDifferential : directSegments;
+    if (electricalSegmentEstimate(parameters) <= direct) {
         adopt(generation, spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
                                                        inputs.layerFunctions));
         return;

@@ -258,7 +258,7 @@ void TestElectricalPanel::oneBuildPerKeystroke()
     edit->end(false);
     const cSpiralWorkCount before = spiralWorkCount();
     QTest::keyClick(edit, Qt::Key_5);
-    // The worker (above 150 segments) models the spiral built already.
+    // The worker (above 100 segments) models the spiral built already.
     QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
     const cSpiralWorkCount after = spiralWorkCount();
     QCOMPARE(after.builds - before.builds, builds);
