@@ -74,7 +74,13 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     : QGroupBox(tr("Electrical"), parent)
 {
     setObjectName(QStringLiteral("electricalPanel"));
-    pool.setMaxThreadCount(1);
+    worker = std::make_unique<cLatestJob<cInputs, cElectricalModel>>(
+        this,
+        [](const cInputs& inputs) {
+            return spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
+                                                inputs.layerFunctions);
+        },
+        [this](const cElectricalModel& model) { adopt(model); });
     auto* grid = new QGridLayout(this);
 
     frequencyEdit = new QLineEdit(QStringLiteral("1"), this);
@@ -153,11 +159,7 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     connect(plotButton, &QPushButton::clicked, this, &ElectricalPanel::plotRequested);
 }
 
-ElectricalPanel::~ElectricalPanel()
-{
-    pending.reset();
-    pool.waitForDone();
-}
+ElectricalPanel::~ElectricalPanel() = default;
 
 double ElectricalPanel::frequency() const
 {
@@ -194,8 +196,7 @@ const cElectricalModel& ElectricalPanel::model() const
 
 void ElectricalPanel::setUnavailable(const QString& reason)
 {
-    ++generation;
-    pending.reset();
+    worker->cancel();
     current = true;
     shown = cElectricalModel();
     shown.invalidReason = reason;
@@ -207,8 +208,7 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
                                 const QStringList& metalNames, const QStringList& layerFunctions,
                                 const cSonProject* built)
 {
-    ++generation;
-    pending.reset();
+    worker->cancel();
     hasProject = project != nullptr;
     if (!project) {
         current = true;
@@ -238,44 +238,17 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     const int direct =
         parameters.shape == spiralNSidedDifferential ? directSegmentsNSidedDifferential : directSegments;
     if (electricalSegmentEstimate(parameters) <= direct) {
-        adopt(generation, spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
-                                                       inputs.layerFunctions));
+        adopt(spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
+                                           inputs.layerFunctions));
         return;
     }
     current = false;
     showValues();
-    if (running)
-        pending = inputs;
-    else
-        start(inputs);
+    worker->run(inputs);
 }
 
-void ElectricalPanel::start(const cInputs& inputs)
+void ElectricalPanel::adopt(const cElectricalModel& model)
 {
-    running = true;
-    const int ticket = generation;
-    pool.start([this, inputs, ticket]() {
-        const cElectricalModel model = spiralElectricalModelOfBuilt(inputs.project, inputs.parameters,
-                                                                    inputs.metalNames, inputs.layerFunctions);
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, model]() {
-                running = false;
-                adopt(ticket, model);
-                if (pending) {
-                    const cInputs next = *pending;
-                    pending.reset();
-                    start(next);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ElectricalPanel::adopt(int ticket, const cElectricalModel& model)
-{
-    if (ticket != generation)
-        return;
     shown = model;
     current = true;
     showValues();

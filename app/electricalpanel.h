@@ -9,9 +9,10 @@
 
 #include "spiralelectrical.h"
 
+#include "latestjob.h"
+
 #include <QGroupBox>
-#include <QThreadPool>
-#include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -74,15 +75,11 @@ private:
         QStringList metalNames;
         QStringList layerFunctions;
     };
-    void start(const cInputs& inputs);
-    void adopt(int generation, const cElectricalModel& model);
+    void adopt(const cElectricalModel& model);
     void showValues();
     void frequencyEdited();
 
-    QThreadPool pool;
-    int generation = 0;
-    bool running = false;
-    std::optional<cInputs> pending;
+    std::unique_ptr<cLatestJob<cInputs, cElectricalModel>> worker;
     bool hasProject = false;
     bool current = false;
     cElectricalModel shown;

@@ -15,7 +15,14 @@ cElectricalPlotDialog::cElectricalPlotDialog(cUserDialogs* dialogs, QWidget* par
 {
     setObjectName(QStringLiteral("electricalPlotDialog"));
     setWindowTitle(tr("Electrical model over frequency"));
-    pool.setMaxThreadCount(1);
+    worker = std::make_unique<cLatestJob<cJob, cJob>>(
+        this,
+        [](const cJob& job) {
+            cJob solved = job;
+            electricalSolveForBand(&solved.model, electricalPlotBand(job.model).last());
+            return solved;
+        },
+        [this](const cJob& solved) { adopt(solved); });
     plotWidget = new cResultsPlotWidget(this);
     plotWidget->setObjectName(QStringLiteral("electricalPlot"));
     statusLabel = new QLabel(this);
@@ -33,11 +40,7 @@ cElectricalPlotDialog::cElectricalPlotDialog(cUserDialogs* dialogs, QWidget* par
     resize(640, 600);
 }
 
-cElectricalPlotDialog::~cElectricalPlotDialog()
-{
-    pending.reset();
-    pool.waitForDone();
-}
+cElectricalPlotDialog::~cElectricalPlotDialog() = default;
 
 const cResultsPlot& cElectricalPlotDialog::plot() const
 {
@@ -46,8 +49,7 @@ const cResultsPlot& cElectricalPlotDialog::plot() const
 
 void cElectricalPlotDialog::setModel(const cElectricalModel& model, const QString& title, const QString& unavailable)
 {
-    ++generation;
-    pending.reset();
+    worker->cancel();
     solvedCurves = false;
     reason = unavailable.isEmpty() && !model.valid ? model.invalidReason : unavailable;
     if (!reason.isEmpty()) {
@@ -60,41 +62,13 @@ void cElectricalPlotDialog::setModel(const cElectricalModel& model, const QStrin
     plotWidget->setPlot(electricalPlot(model, electricalPlotBand(model), title));
     exportButton->setEnabled(true);
     statusLabel->setText(tr("R(f) from the skin depth; solving R(f) and L(f) with filaments ..."));
-    const cJob job {model, title};
-    if (running)
-        pending = job;
-    else
-        start(job);
+    worker->run(cJob {model, title});
 }
 
-void cElectricalPlotDialog::start(const cJob& job)
+void cElectricalPlotDialog::adopt(const cJob& solved)
 {
-    running = true;
-    const int ticket = generation;
-    pool.start([this, job, ticket]() {
-        cElectricalModel model = job.model;
-        const QList<double> band = electricalPlotBand(model);
-        electricalSolveForBand(&model, band.last());
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, model, title = job.title]() {
-                running = false;
-                adopt(ticket, model, title);
-                if (pending) {
-                    const cJob next = *pending;
-                    pending.reset();
-                    start(next);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void cElectricalPlotDialog::adopt(int ticket, const cElectricalModel& model, const QString& title)
-{
-    if (ticket != generation)
-        return;
-    plotWidget->setPlot(electricalPlot(model, electricalPlotBand(model), title));
+    const cElectricalModel& model = solved.model;
+    plotWidget->setPlot(electricalPlot(model, electricalPlotBand(model), solved.title));
     solvedCurves = model.frequencySolved();
     statusLabel->setText(solvedCurves ? tr("R(f) and L(f) from the filament solve (%1 filaments); dashed: the other "
                                            "port mode")

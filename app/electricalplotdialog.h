@@ -11,9 +11,10 @@
 #include "spiralelectrical.h"
 #include "resultscomparison.h"
 
+#include "latestjob.h"
+
 #include <QDialog>
-#include <QThreadPool>
-#include <optional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -54,15 +55,11 @@ private:
         cElectricalModel model;
         QString title;
     };
-    void start(const cJob& job);
-    void adopt(int ticket, const cElectricalModel& model, const QString& title);
+    void adopt(const cJob& solved);
 
     cUserDialogs* dialogs;
-    QThreadPool pool;
-    int generation = 0;
-    bool running = false;
+    std::unique_ptr<cLatestJob<cJob, cJob>> worker;
     bool solvedCurves = false;
-    std::optional<cJob> pending;
     QString reason; // why nothing is plotted, empty when something is
 };
 
