@@ -108,8 +108,12 @@ report window20 1.2 "first paint with a remembered 20 MB template vs empty windo
 
 # One build of the spiral and one run of the checks per keystroke, for the
 # problems list, the estimate, the electrical panel and the view together.
+# And the keystroke within a frame (16.7 ms of the GUI thread) at 10 and 99
+# turns, on the example with the 5000 um box of the create line above.
 typed=$("$WINDOW" --type "$EXAMPLE" 2>/dev/null)
-python3 - "$typed" <<'PY'
+typed10=$("$WINDOW" --type "$WORK/box5000.son" 10 2>/dev/null)
+typed99=$("$WINDOW" --type "$WORK/box5000.son" 99 2>/dev/null)
+python3 - "$typed" "$typed10" "$typed99" <<'PY'
 import re, sys
 worst = 0.0
 for line in sys.argv[1].strip().splitlines():
@@ -118,6 +122,14 @@ for line in sys.argv[1].strip().splitlines():
     print(f"  {line}")
 name = "spiral builds and check runs per keystroke (most of any shape)"
 print(f"{name:<60} {worst:8.2f}           goal <= 1     {'ok' if worst <= 1 else 'NOT REACHED'}")
+slowest = 0.0
+for turns, text in (("10", sys.argv[2]), ("99", sys.argv[3])):
+    for line in text.strip().splitlines():
+        ms = float(re.search(r"([0-9.]+) ms CPU", line).group(1))
+        slowest = max(slowest, ms)
+        print(f"  {turns} turns, {line}")
+name = "GUI-thread CPU per keystroke, slowest shape at 10 and 99 turns"
+print(f"{name:<60} {slowest:8.2f} ms        goal <= 16.7 ms  {'ok' if slowest <= 16.7 else 'NOT REACHED'}")
 PY
 
 # create against its floor: the start of volutor-batch and a durable write
