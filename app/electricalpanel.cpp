@@ -6,13 +6,20 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// Computed at once up to this many path segments (about 20 ms for the slowest
-// shape, the n-sided differential, with the exact near pairs), else on the worker.
-constexpr int directSegments = 150;
+// Computed at once up to this many path segments, else on the worker, so
+// that a keystroke keeps within a frame with the checks, the spiral and the
+// view (tools/bench-window --type). The n-sided differential shape costs
+// the most per segment (its exact near pairs: about 12 ms at 78 segments,
+// 5 turns, on a loaded 2-core machine, growing with their square) and has a
+// lower limit.
+constexpr int directSegments = 100;
+constexpr int directSegmentsNSidedDifferential = 60;
 
 QString frequencyUnitText(const QString& unit)
 {
@@ -67,7 +74,13 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     : QGroupBox(tr("Electrical"), parent)
 {
     setObjectName(QStringLiteral("electricalPanel"));
-    pool.setMaxThreadCount(1);
+    worker = std::make_unique<cLatestJob<cInputs, cElectricalModel>>(
+        this,
+        [](const cInputs& inputs) {
+            return spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
+                                                inputs.layerFunctions);
+        },
+        [this](const cElectricalModel& model) { adopt(model); });
     auto* grid = new QGridLayout(this);
 
     frequencyEdit = new QLineEdit(QStringLiteral("1"), this);
@@ -135,20 +148,40 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     addRow(2, 0, tr("R (DC):"), resistanceDcLabel, new QLabel(tr("ohm"), this), rdcTip);
     addRow(2, 1, tr("R(f):"), resistanceAcLabel, new QLabel(tr("ohm"), this), racTip);
     grid->setColumnMinimumWidth(3, 12);
-    grid->addWidget(statusLabel, 3, 0, 1, 7);
+    grid->addWidget(statusLabel, 3, 0, 1, 6);
+    plotButton = new QPushButton(tr("Plot ..."), this);
+    plotButton->setObjectName(QStringLiteral("electricalPlotButton"));
+    plotButton->setToolTip(tr("L_eff(f), R(f) and Q(f) over a band, with the self-resonance and the Q peak"));
+    grid->addWidget(plotButton, 3, 6, 1, 2, Qt::AlignRight);
 
-    connect(frequencyEdit, &QLineEdit::editingFinished, this, &ElectricalPanel::frequencyEdited);
+    // Keystroke by keystroke, as the fields of the shape.
+    connect(frequencyEdit, &QLineEdit::textChanged, this, &ElectricalPanel::frequencyEdited);
+    connect(plotButton, &QPushButton::clicked, this, &ElectricalPanel::plotRequested);
 }
 
-ElectricalPanel::~ElectricalPanel()
-{
-    pending.reset();
-    pool.waitForDone();
-}
+ElectricalPanel::~ElectricalPanel() = default;
 
 double ElectricalPanel::frequency() const
 {
-    return frequencyEdit->text().toDouble() * electricalFrequencyFactor(frequencyUnit);
+    bool ok = false;
+    const double value = frequencyEdit->text().toDouble(&ok);
+    if (!ok || !(value > 0) || !std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value * frequencyFactor();
+}
+
+double ElectricalPanel::frequencyFactor() const
+{
+    return electricalFrequencyFactor(frequencyUnit);
+}
+
+QString ElectricalPanel::unavailableReason() const
+{
+    if (current && (!hasProject || !shown.valid))
+        return shown.invalidReason.isEmpty() ? tr("there is no model") : shown.invalidReason;
+    if (std::isnan(frequency()))
+        return tr("the frequency field holds no frequency");
+    return QString();
 }
 
 bool ElectricalPanel::ready() const
@@ -161,11 +194,21 @@ const cElectricalModel& ElectricalPanel::model() const
     return shown;
 }
 
-void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParameters& parameters,
-                                const QStringList& metalNames, const QStringList& layerFunctions)
+void ElectricalPanel::setUnavailable(const QString& reason)
 {
-    ++generation;
-    pending.reset();
+    worker->cancel();
+    current = true;
+    shown = cElectricalModel();
+    shown.invalidReason = reason;
+    showValues();
+    emit modelShown();
+}
+
+void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParameters& parameters,
+                                const QStringList& metalNames, const QStringList& layerFunctions,
+                                const cSonProject* built)
+{
+    worker->cancel();
     hasProject = project != nullptr;
     if (!project) {
         current = true;
@@ -181,7 +224,8 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     if (electricalFrequencyFactor(unit) != electricalFrequencyFactor(frequencyUnit)) {
         const double hz = frequency();
         frequencyUnit = unit;
-        frequencyEdit->setText(sonnetNumberText(hz / electricalFrequencyFactor(unit)));
+        if (!std::isnan(hz))
+            frequencyEdit->setText(sonnetNumberText(hz / electricalFrequencyFactor(unit)));
     }
     frequencyUnit = unit;
     frequencyUnitLabel->setText(frequencyUnitText(unit));
@@ -189,46 +233,22 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     inductanceFactor = dim.inductanceFactor();
     inductanceUnitLabel->setText(dim.ind);
 
-    const cInputs inputs {*project, parameters, metalNames, layerFunctions};
-    if (electricalSegmentEstimate(parameters) <= directSegments) {
-        adopt(generation, spiralElectricalModel(inputs.project, inputs.parameters, inputs.metalNames,
-                                                inputs.layerFunctions));
+    const cInputs inputs {built ? *built : spiralBuildProject(*project, parameters, metalNames, layerFunctions),
+                          parameters, metalNames, layerFunctions};
+    const int direct =
+        parameters.shape == spiralNSidedDifferential ? directSegmentsNSidedDifferential : directSegments;
+    if (electricalSegmentEstimate(parameters) <= direct) {
+        adopt(spiralElectricalModelOfBuilt(inputs.project, inputs.parameters, inputs.metalNames,
+                                           inputs.layerFunctions));
         return;
     }
     current = false;
     showValues();
-    if (running)
-        pending = inputs;
-    else
-        start(inputs);
+    worker->run(inputs);
 }
 
-void ElectricalPanel::start(const cInputs& inputs)
+void ElectricalPanel::adopt(const cElectricalModel& model)
 {
-    running = true;
-    const int ticket = generation;
-    pool.start([this, inputs, ticket]() {
-        const cElectricalModel model =
-            spiralElectricalModel(inputs.project, inputs.parameters, inputs.metalNames, inputs.layerFunctions);
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, model]() {
-                running = false;
-                adopt(ticket, model);
-                if (pending) {
-                    const cInputs next = *pending;
-                    pending.reset();
-                    start(next);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ElectricalPanel::adopt(int ticket, const cElectricalModel& model)
-{
-    if (ticket != generation)
-        return;
     shown = model;
     current = true;
     showValues();
@@ -258,14 +278,21 @@ void ElectricalPanel::showValues()
         statusLabel->setToolTip(QString());
         return;
     }
+    // R(f) and Q(f) read "n/a" while the field holds no frequency.
     const double f = frequency();
     const double factor = electricalFrequencyFactor(frequencyUnit);
     inductanceLabel->setText(numberText(shown.inductance / inductanceFactor));
     resistanceDcLabel->setText(numberText(shown.resistance(0)));
-    resistanceAcLabel->setText(numberText(shown.resistance(f)));
-    qualityLabel->setText(numberText(shown.qualityFactor(f)));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    resistanceAcLabel->setText(numberText(std::isnan(f) ? nan : shown.resistance(f)));
+    qualityLabel->setText(numberText(std::isnan(f) ? nan : shown.qualityFactor(f)));
     const double srf = shown.selfResonance();
     resonanceLabel->setText(std::isnan(srf) ? tr("none") : numberText(srf / factor));
+    if (std::isnan(f)) {
+        statusLabel->setText(tr("R(f) and Q(f): the frequency field holds no frequency"));
+        statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
+        return;
+    }
     statusLabel->setText(tr("What the model leaves out: hover here"));
     statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
 }

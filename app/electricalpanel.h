@@ -9,12 +9,14 @@
 
 #include "spiralelectrical.h"
 
+#include "latestjob.h"
+
 #include <QGroupBox>
-#include <QThreadPool>
-#include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 class ElectricalPanel : public QGroupBox
 {
@@ -25,16 +27,27 @@ public:
     ~ElectricalPanel() override;
 
     // The spiral to model; project null when no template is loaded (the
-    // panel then shows "n/a"). The project is copied.
+    // panel then shows "n/a"). built: the spiral already built from the
+    // project with these parameters (spiralBuildProject), so that it is not
+    // built again; null to build it here. The projects are copied.
     void setSpiral(const cSonProject* project, const cSpiralParameters& parameters, const QStringList& metalNames,
-                   const QStringList& layerFunctions);
+                   const QStringList& layerFunctions, const cSonProject* built = nullptr);
+    // No model while the form holds a value that is refused: "n/a" with the
+    // reason, never the numbers of an earlier spiral.
+    void setUnavailable(const QString& reason);
 
-    // The frequency of R(f) and Q(f), in Hz.
+    // The frequency of R(f) and Q(f), in Hz; NaN while the field holds no
+    // frequency (empty, not a number, 0).
     double frequency() const;
+    // Hertz per unit of the field (the template's frequency unit).
+    double frequencyFactor() const;
     // Whether a model of the last spiral is shown (false while computing).
     bool ready() const;
     // The model shown; valid only when ready() and a template is loaded.
     const cElectricalModel& model() const;
+    // Why there is nothing to export (no model, no frequency); empty when
+    // the model shown, or the one being computed, can be.
+    QString unavailableReason() const;
 
     QLineEdit* frequencyEdit;
     QLabel* frequencyUnitLabel;
@@ -46,28 +59,27 @@ public:
     QLabel* resonanceLabel;
     QLabel* resonanceUnitLabel;
     QLabel* statusLabel;
+    QPushButton* plotButton;
 
 Q_SIGNALS:
     // A model has been shown (after computing on the worker or at once).
     void modelShown();
+    // "Plot ..." was pressed.
+    void plotRequested();
 
 private:
     struct cInputs
     {
-        cSonProject project;
+        cSonProject project; // the spiral built into the template
         cSpiralParameters parameters;
         QStringList metalNames;
         QStringList layerFunctions;
     };
-    void start(const cInputs& inputs);
-    void adopt(int generation, const cElectricalModel& model);
+    void adopt(const cElectricalModel& model);
     void showValues();
     void frequencyEdited();
 
-    QThreadPool pool;
-    int generation = 0;
-    bool running = false;
-    std::optional<cInputs> pending;
+    std::unique_ptr<cLatestJob<cInputs, cElectricalModel>> worker;
     bool hasProject = false;
     bool current = false;
     cElectricalModel shown;

@@ -36,8 +36,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 cSonProject* sonProject = nullptr;
 
@@ -126,9 +128,9 @@ MainWindow::MainWindow()
     UpdateLengthUnits(0);
     UpdateInductanceUnits(3);
     readSettings();
-    UpdateEstimate();
+    // The restored form is checked, estimated and drawn once, not field by field.
     viewReady = true;
-    UpdateView();
+    UpdateEstimate();
 }
 
 MainWindow::~MainWindow() = default;
@@ -138,6 +140,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::addElectricalPanel()
 {
     electricalPanel = new ElectricalPanel(centralWidget());
+    connect(electricalPanel, &ElectricalPanel::plotRequested, this, &MainWindow::showElectricalPlot);
+    connect(electricalPanel, &ElectricalPanel::modelShown, this, &MainWindow::updateElectricalPlot);
 
     InductanceLabel->setToolTip(
         tr("Classic closed-form estimates of a planar spiral: the current-sheet expression and the modified "
@@ -161,19 +165,31 @@ void MainWindow::addElectricalPanel()
 }
 
 // The pi model of the current tab's spiral as a SPICE subcircuit, its
-// resistance at the panel's frequency.
+// resistance at the panel's frequency: the model the panel shows, or a
+// refusal with the reason the panel shows none.
 void MainWindow::ExportSpiceModel()
 {
     if (!sonProject) {
         dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
         return;
     }
+    const QString unavailable = electricalPanel->unavailableReason();
+    if (!unavailable.isEmpty()) {
+        dialogs->critical(this, windowTitle(),
+                          tr("Cannot export the SPICE model:\n%1\nNothing was written.\n").arg(unavailable),
+                          QMessageBox::Ok);
+        return;
+    }
     const QString fileName =
         askOutputFile(tr("Export SPICE Model"), besideLastSpiral(".cir"), tr("SPICE Files (*.cir);;All Files (*.*)"));
     if (fileName.isEmpty())
         return;
+    // The panel's model: what is shown is what is written (while the worker
+    // computes it, the same model computed here).
     const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
-    const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
+    const cElectricalModel model = electricalPanel->ready()
+        ? electricalPanel->model()
+        : spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
     const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
         + QString::number(parameters.turns) + QLatin1String(" turns");
     // Written over the template, the model would replace it.
@@ -251,7 +267,7 @@ void MainWindow::connectPages()
 {
     auto estimateOnEdit = [this](std::initializer_list<QLineEdit*> edits) {
         for (QLineEdit* edit : edits)
-            connect(edit, &QLineEdit::textChanged, this, &MainWindow::UpdateEstimate);
+            connect(edit, &QLineEdit::textChanged, this, &MainWindow::typed);
     };
     auto estimateOnCheck = [this](std::initializer_list<QCheckBox*> boxes) {
         for (QCheckBox* box : boxes)
@@ -259,18 +275,18 @@ void MainWindow::connectPages()
     };
 
     estimateOnEdit({rsSpiralWidthEdit, rsRadiusEdit, rsSpacingEdit, rsBridgeWidthEdit});
-    connect(rsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
+    connect(rsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::typed);
     for (QLineEdit* edit : {rsSpiralWidthEdit, rsSpacingEdit, rsRadiusEdit, rsBridgeWidthEdit})
         installValidator(edit);
 
     estimateOnEdit({nsSpiralWidthEdit, nsRadiusEdit, nsSpacingEdit, nsBridgeWidthEdit});
-    connect(nsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
-    connect(nsSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
+    connect(nsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::typed);
+    connect(nsSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
     for (QLineEdit* edit : {nsSpiralWidthEdit, nsSpacingEdit, nsRadiusEdit, nsBridgeWidthEdit})
         installValidator(edit);
 
     estimateOnEdit({rsdSpiralWidthEdit, rsdRadiusEdit, rsdSpacingEdit, rsdBridgeWidthEdit, rsdFeedSpacingEdit});
-    connect(rsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
+    connect(rsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
     connect(rsdFeedAutoCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateRsdFeedEdit);
     connect(rsdCenterTapCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateRsdCenterTapEdit);
     estimateOnCheck({rsdFeedAutoCheckBox, rsdCenterTapCheckBox});
@@ -278,11 +294,11 @@ void MainWindow::connectPages()
         installValidator(edit);
 
     estimateOnEdit({nsdSpiralWidthEdit, nsdRadiusEdit, nsdSpacingEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit});
-    connect(nsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
+    connect(nsdTurnsSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
     connect(nsdFeedAutoCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateNsdFeedEdit);
     connect(nsdCenterTapCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateNsdCenterTapEdit);
     estimateOnCheck({nsdFeedAutoCheckBox, nsdCenterTapCheckBox});
-    connect(nsdSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::UpdateEstimate);
+    connect(nsdSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
     installValidator(nsdSpiralWidthEdit, 2);
     for (QLineEdit* edit : {nsdSpacingEdit, nsdRadiusEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit})
         installValidator(edit);
@@ -302,19 +318,8 @@ void MainWindow::connectView()
     new cEnabledFollower(EditLayersButton, actionEditLayers);
     new cEnabledFollower(CreateSpiralButton, actionCreateSpiral);
 
-    auto typed = [this]() { UpdateView(true); };
-    for (QLineEdit* edit : tabWidget->findChildren<QLineEdit*>()) {
-        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
-            connect(edit, &QLineEdit::textChanged, this, typed);
-    }
-    for (QDoubleSpinBox* spin : tabWidget->findChildren<QDoubleSpinBox*>())
-        connect(spin, &QDoubleSpinBox::valueChanged, this, typed);
-    for (QSpinBox* spin : tabWidget->findChildren<QSpinBox*>())
-        connect(spin, &QSpinBox::valueChanged, this, typed);
-    for (QCheckBox* box : tabWidget->findChildren<QCheckBox*>())
-        connect(box, &QCheckBox::stateChanged, this, [this]() { UpdateView(); });
-    connect(tabWidget, &QTabWidget::currentChanged, this, [this]() { UpdateView(); });
-    connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
+    // The view itself is drawn with the estimate (UpdateEstimate), from the
+    // same checked spiral.
     connect(lengthUnitComboBox, &QComboBox::currentIndexChanged, this, [this]() {
         if (pointerLabel)
             pointerLabel->clear(); // its numbers were in the former unit
@@ -537,7 +542,6 @@ void MainWindow::OpenTemplate(const QString& fileName)
     // The estimate follows the template even when its units equal the
     // current ones (no unit slot runs then), and shows "n/a" once it is gone.
     UpdateEstimate();
-    UpdateView();
 }
 
 int MainWindow::OpenTechFile(QString fileName, QString* error)
@@ -597,7 +601,6 @@ void MainWindow::templateLoaded(cSonProject* project)
     lengthUnitComboBox->setCurrentIndex(storedLengthIndex);
     inductanceUnitComboBox->setCurrentIndex(storedInductanceIndex);
     UpdateEstimate();
-    UpdateView();
 }
 
 void MainWindow::applyTemplate()
@@ -672,24 +675,32 @@ void MainWindow::UpdateInductanceUnits(int)
     UpdateEstimate();
 }
 
+// The current tab's spiral, checked and built once for everything that
+// shows it: the problems list, the estimate, the electrical model and the
+// view (in draft while the user types).
 void MainWindow::UpdateEstimate()
 {
-    switch (tabWidget->currentIndex()) {
-    case 0:
-        rsUpdateEstimate();
-        break;
-    case 1:
-        nsUpdateEstimate();
-        break;
-    case 2:
-        rsdUpdateEstimate();
-        break;
-    case 3:
-        nsdUpdateEstimate();
-        break;
-    default:
-        break;
-    }
+    refresh(false);
+}
+
+void MainWindow::typed()
+{
+    refresh(true);
+}
+
+void MainWindow::refresh(bool draft)
+{
+    // Until the constructor has restored the form, which then refreshes once.
+    if (!viewReady)
+        return;
+    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    std::optional<cSonProject> built;
+    const QVector<cSpiralProblem> problems = spiralCheck(sonProject, parameters, metalNames, layerFunctions,
+                                                         lengthUnitComboBox->currentText(), templateLengthUnit,
+                                                         &built);
+    problemsPanel->setProblems(problems);
+    showEstimate(parameters, problems, built ? &*built : nullptr);
+    UpdateView(parameters, problems, built ? &*built : nullptr, draft);
 }
 
 // An empty or unparsable text is no number (NaN): the checks name the field.
@@ -752,15 +763,24 @@ QVector<cSpiralProblem> MainWindow::checkProblems(const cSpiralParameters& param
                        templateLengthUnit);
 }
 
-// Inductance (or "n/a" without a template) and size of one tab's shape, and
-// the problems of its parameters; "n/a" too while a value is refused.
-void MainWindow::showEstimate(const cSpiralParameters& parameters)
+// Inductance (or "n/a" without a template) and size of one tab's shape and
+// its electrical model; "n/a" too while a value is refused. built: the
+// spiral the checks built, null when they built none.
+void MainWindow::showEstimate(const cSpiralParameters& parameters, const QVector<cSpiralProblem>& problems,
+                              const cSonProject* built)
 {
-    const QVector<cSpiralProblem> problems = checkProblems(parameters);
-    problemsPanel->setProblems(problems);
+    if (parameters.shape == spiralNSidedDifferential) {
+        const double minimum = spiralMinimumRadius(parameters, sonProject);
+        const QString text = std::isfinite(minimum) ? estimateNumberText(minimum) : QStringLiteral("n/a");
+        nsdMinRadiusLabel->setText(QLatin1String("(min > ") + text + QLatin1String(")"));
+    }
     if (spiralHasValueProblem(problems)) {
         InductanceLabel->setText(QStringLiteral("n/a"));
         SizeXLabel->setText(QStringLiteral("n/a"));
+        const auto value = std::find_if(problems.begin(), problems.end(), [](const cSpiralProblem& problem) {
+            return problem.id.startsWith(QLatin1String("value-"));
+        });
+        electricalPanel->setUnavailable(value->text);
         return;
     }
     const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
@@ -772,31 +792,17 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters)
         InductanceLabel->setText(spiral->estimatedInductanceText(lengthScale, inductanceScale));
     }
     SizeXLabel->setText(spiralSizeText(parameters, *spiral));
-    electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions);
-}
-
-void MainWindow::rsUpdateEstimate()
-{
-    showEstimate(formParameters(spiralRound));
-}
-
-void MainWindow::nsUpdateEstimate()
-{
-    showEstimate(formParameters(spiralNSided));
-}
-
-void MainWindow::rsdUpdateEstimate()
-{
-    showEstimate(formParameters(spiralDifferential));
-}
-
-void MainWindow::nsdUpdateEstimate()
-{
-    const cSpiralParameters parameters = formParameters(spiralNSidedDifferential);
-    showEstimate(parameters);
-    const double minimum = spiralMinimumRadius(parameters, sonProject);
-    const QString text = std::isfinite(minimum) ? estimateNumberText(minimum) : QStringLiteral("n/a");
-    nsdMinRadiusLabel->setText(QLatin1String("(min > ") + text + QLatin1String(")"));
+    // With a template the checks built the spiral unless its geometry is not
+    // defined; they said so.
+    if (sonProject && !built) {
+        const auto geometry = std::find_if(problems.begin(), problems.end(), [](const cSpiralProblem& problem) {
+            return problem.id == QLatin1String("geometry-not-finite");
+        });
+        electricalPanel->setUnavailable(geometry != problems.end() ? geometry->text
+                                                                   : tr("the spiral could not be built"));
+        return;
+    }
+    electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions, built);
 }
 
 void MainWindow::UpdateRsdFeedEdit()
@@ -954,7 +960,6 @@ void MainWindow::ViewTechButtonClicked()
     }
     layersUnsaved = true;
     UpdateEstimate();
-    UpdateView();
 
     // Not saved, the field no longer names a file that holds this setup; a
     // save that failed keeps it, as the message names the file.
@@ -1185,19 +1190,11 @@ void MainWindow::helpAbout()
 
 // ---------------------------------------------------------------- layout view
 
-cLayoutScene MainWindow::currentScene() const
+void MainWindow::UpdateView(const cSpiralParameters& parameters, const QVector<cSpiralProblem>& problems,
+                            const cSonProject* built, bool draft)
 {
-    cLayoutScene scene =
-        layoutSceneFor(sonProject, formParameters(tabWidget->currentIndex()), metalNames, layerFunctions);
+    cLayoutScene scene = layoutSceneOfChecked(sonProject, parameters, metalNames, layerFunctions, problems, built);
     scene.unit = lengthUnitComboBox->currentText();
-    return scene;
-}
-
-void MainWindow::UpdateView(bool draft)
-{
-    if (!viewReady)
-        return;
-    const cLayoutScene scene = currentScene();
     const bool drawn = !scene.footprint.isEmpty();
     DrawnSizeLabel->setText(drawn ? estimateNumberText(scene.footprint.width()) + QStringLiteral(" \u00d7 ")
                                         + estimateNumberText(scene.footprint.height())

@@ -19,6 +19,7 @@ class cUserDialogs;
 class ElectricalPanel;
 class QBoxLayout;
 class cResultsDialog;
+class cElectricalPlotDialog;
 class QCloseEvent;
 class QScrollArea;
 
@@ -81,7 +82,11 @@ private:
     cSpiralParameters formParameters(int shape) const;
     // Fills the tab of the parameters' shape (turns, sides, radius, width, spacing).
     void setFormParameters(const cSpiralParameters& parameters);
-    void showEstimate(const cSpiralParameters& parameters);
+    // One check and one build of the current tab's spiral for the problems,
+    // the estimate, the electrical model and the view; draft while typing.
+    void refresh(bool draft);
+    void showEstimate(const cSpiralParameters& parameters, const QVector<cSpiralProblem>& problems,
+                      const cSonProject* built);
     // The checks of one tab's parameters against the loaded template.
     QVector<cSpiralProblem> checkProblems(const cSpiralParameters& parameters);
     void reportOrLaunch();
@@ -99,8 +104,8 @@ private:
     // The layout view: the scene of the current tab's spiral, built as
     // Create would build it; draft while the user types.
     void connectView();
-    cLayoutScene currentScene() const;
-    void UpdateView(bool draft = false);
+    void UpdateView(const cSpiralParameters& parameters, const QVector<cSpiralProblem>& problems,
+                    const cSonProject* built, bool draft);
     void showPointer(QPointF projectPoint);
     QSize firstStartSize(QPoint* position) const;
 
@@ -111,10 +116,7 @@ private Q_SLOTS:
     void helpAbout();
     void CreateSpiralButtonClicked();
     void UpdateEstimate();
-    void rsUpdateEstimate();
-    void nsUpdateEstimate();
-    void rsdUpdateEstimate();
-    void nsdUpdateEstimate();
+    void typed();
     void UpdateNsdFeedEdit();
     void UpdateRsdFeedEdit();
     void UpdateRsdCenterTapEdit();
@@ -127,6 +129,10 @@ private Q_SLOTS:
     void ExportPicture();
     void designForInductance();
     void openResults();
+    // The Electrical panel's plot, made when first asked for; it follows the
+    // panel while it is open.
+    void showElectricalPlot();
+    void updateElectricalPlot();
 
 private:
     QString defaultResultsFile() const;
@@ -152,7 +158,7 @@ private:
     bool panelsInColumn = false;
     // The layer setup was changed and not saved as a template.
     bool layersUnsaved = false;
-    bool viewReady = false; // set once the constructor has restored the form
+    bool viewReady = false; // set once the constructor has restored the form; no refresh before
     QLabel* pointerLabel = nullptr;
 
     cUserDialogs* dialogs;
@@ -163,6 +169,7 @@ private:
     QAction* actionDesign = nullptr;
     QAction* actionOpenResults = nullptr;
     cResultsDialog* resultsDialog = nullptr;
+    cElectricalPlotDialog* electricalPlotDialog = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;

@@ -174,16 +174,21 @@ void cResultsDialog::showAnalysis()
     comparisonTable->resizeColumnsToContents();
 }
 
-void cResultsDialog::exportPlot()
+void resultsPlotExport(cUserDialogs* dialogs, QWidget* parent, const cResultsPlot& plot)
 {
-    const QString fileName = dialogs->getSaveFileName(this, tr("Export Plot"), QString(),
-                                                      tr("SVG Files (*.svg);;PNG Files (*.png)"));
+    const QString fileName = dialogs->getSaveFileName(parent, QObject::tr("Export Plot"), QString(),
+                                                      QObject::tr("SVG Files (*.svg);;PNG Files (*.png)"));
     if (fileName.isEmpty())
         return;
-    const QString problem = resultsPlotWrite(plotWidget->plot(), QSize(900, 900), fileName);
+    const QString problem = resultsPlotWrite(plot, QSize(900, 900), fileName);
     if (!problem.isEmpty())
-        dialogs->critical(this, windowTitle(), tr("Cannot write the plot:\n") + problem + QLatin1String("\n"),
-                          QMessageBox::Ok);
+        dialogs->critical(parent, parent->windowTitle(),
+                          QObject::tr("Cannot write the plot:\n") + problem + QLatin1String("\n"), QMessageBox::Ok);
+}
+
+void cResultsDialog::exportPlot()
+{
+    resultsPlotExport(dialogs, this, plotWidget->plot());
 }
 
 void cResultsDialog::exportCsv()

@@ -35,6 +35,9 @@ private:
     cResultsPlot shown;
 };
 
+// Asks for an .svg or .png file and writes the plot there; says why when it cannot.
+void resultsPlotExport(cUserDialogs* dialogs, QWidget* parent, const cResultsPlot& plot);
+
 class cResultsDialog : public QDialog
 {
     Q_OBJECT

@@ -39,7 +39,7 @@ const char* const createUsage =
     "[--force] [--overwrite] [--no-touchstone-request]";
 const char* const estimateUsage =
     "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] [--solve]\n"
-    "                       [--sweep A:B:S | --sweep A:B --points N] [--touchstone FILE.s2p]";
+    "                       [--sweep A:B:S | --sweep A:B --points N] [--touchstone FILE.s2p] [--plot FILE.svg|png]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
     "volutor-batch picture  --shape SHAPE --output FILE.svg|FILE.png [--size WxH] [geometry] [--template FILE] [levels] "
@@ -190,7 +190,10 @@ QString commandHelp(const QString& command)
                               "frequency\n"
                               "  --points N      with --sweep A:B, N log-spaced frequencies instead\n"
                               "  --touchstone F  also write the solved model's two-port S-parameters to F (Touchstone 1.0, "
-                              "# Hz S RI R 50;\n                  without --sweep 100M:20G at 100 points)\n\n%2\n%3\n%4")
+                              "# Hz S RI R 50;\n                  without --sweep 100M:20G at 100 points)\n"
+                              "  --plot F        also draw L_eff(f), R(f) and Q(f) over the band into F (.svg or .png), both "
+                              "modes\n                  for differential shapes, the self-resonance and the Q peak marked "
+                              "(drawn by\n                  volutor-batch-picture)\n\n%2\n%3\n%4")
             .arg(QLatin1String(estimateUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp));
     if (command == QLatin1String("picture"))
@@ -653,7 +656,7 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
     double frequency = 1e9;
     if (auto failure = readElectricalOptions(args, &format, &frequency))
         return failure;
-    if (args.has("--sweep") || args.has("--touchstone") || args.has("--points")) {
+    if (args.has("--sweep") || args.has("--touchstone") || args.has("--points") || args.has("--plot")) {
         // The model over a band (default 100 MHz to 20 GHz, 100 points).
         int points = args.has("--sweep") ? 0 : 100;
         if (auto failure = readWhole(args, "--points", &points))
@@ -666,9 +669,15 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
                         &frequencies, &problem))
             return cFailure {statusUsage, problem};
         if (!t.project)
-            return cFailure {statusUsage, QStringLiteral("--sweep and --touchstone need --template")};
+            return cFailure {statusUsage, QStringLiteral("--sweep, --touchstone and --plot need --template")};
+        if (args.has("--plot")) {
+            const QString suffix = QFileInfo(args.value("--plot")).suffix().toLower();
+            if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
+                return cFailure {statusUsage,
+                                 QStringLiteral("--plot: '%1' does not end in .svg or .png").arg(args.value("--plot"))};
+        }
         if (!printSweep(out, format, *t.project, p, t.metalNames, t.layerFunctions, frequencies,
-                        args.value("--touchstone"), &problem))
+                        args.value("--touchstone"), &problem, args.value("--plot")))
             return cFailure {statusFailed, problem};
         return std::nullopt;
     }
@@ -1075,7 +1084,8 @@ std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& a
         run = create;
     } else if (command == QLatin1String("estimate")) {
         valued.removeAll("--output");
-        valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone";
+        valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone"
+               << "--plot";
         flags << geometryFlags << "--solve";
         run = estimate;
     } else if (command == QLatin1String("layers")) {

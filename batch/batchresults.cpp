@@ -227,6 +227,11 @@ void batchSetPlotWriter(cBatchPlotWriter writer)
     plotWriter = writer;
 }
 
+cBatchPlotWriter batchPlotWriter()
+{
+    return plotWriter;
+}
+
 bool batchResultsNeedsPlot(const QStringList& arguments)
 {
     if (arguments.value(0) != QLatin1String("results"))

@@ -26,6 +26,7 @@ int batchResults(const QStringList& arguments, QTextStream& out, QTextStream& er
 // volutor-batch-picture; null in volutor-batch.
 using cBatchPlotWriter = QString (*)(const cResultsPlot& plot, const QString& fileName);
 void batchSetPlotWriter(cBatchPlotWriter writer);
+cBatchPlotWriter batchPlotWriter();
 
 // Whether the command line needs the plot writer (results with --plot).
 bool batchResultsNeedsPlot(const QStringList& arguments);

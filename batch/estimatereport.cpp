@@ -1,6 +1,8 @@
 #include "estimatereport.h"
 
 #include "batchnumbers.h"
+#include "batchresults.h"
+#include "electricalplot.h"
 #include "sonnetstream.h"
 #include "spiraltouchstone.h"
 #include "spiralchecks.h"
@@ -89,11 +91,7 @@ cElectricalModel solvedModel(const cSonProject& project, const cSpiralParameters
                              const QStringList& layerFunctions, double highest)
 {
     cElectricalModel model = spiralElectricalModel(project, p, metalNames, layerFunctions);
-    if (!model.valid)
-        return model;
-    const double resonanceDc = model.selfResonance(portSingleEnded);
-    const double top = std::max(highest, std::isfinite(resonanceDc) ? resonanceDc : 20e9);
-    model.solveFrequencies(std::clamp(top, 1e9, 100e9), 13, 600, highest);
+    electricalSolveForBand(&model, highest);
     return model;
 }
 
@@ -400,7 +398,8 @@ bool parseSweep(const QString& text, int points, QList<double>* frequencies, QSt
 
 bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& project,
                 const cSpiralParameters& parameters, const QStringList& metalNames, const QStringList& layerFunctions,
-                const QList<double>& frequencies, const QString& touchstonePath, QString* error)
+                const QList<double>& frequencies, const QString& touchstonePath, QString* error,
+                const QString& plotPath)
 {
     const double highest = frequencies.isEmpty() ? 1e9 : frequencies.last();
     const cElectricalModel model = solvedModel(project, parameters, metalNames, layerFunctions, highest);
@@ -419,6 +418,18 @@ bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& pro
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
             || file.write(spiralTouchstone(model, frequencies, comments).toUtf8()) < 0) {
             *error = QStringLiteral("cannot write %1: %2").arg(touchstonePath, file.errorString());
+            return false;
+        }
+    }
+    if (!plotPath.isEmpty()) {
+        const cBatchPlotWriter writer = batchPlotWriter();
+        const QString problem = writer ? writer(electricalPlot(model, frequencies,
+                                                               QStringLiteral("Electrical model, %1 (dashed: the other "
+                                                                              "mode)").arg(mode)),
+                                                plotPath)
+                                       : QStringLiteral("plots are drawn by volutor-batch-picture, which is not running");
+        if (!problem.isEmpty()) {
+            *error = problem;
             return false;
         }
     }

@@ -37,10 +37,12 @@ bool parseSweep(const QString& text, int points, QList<double>* frequencies, QSt
 // The model over a band: one row per frequency (frequency, effective L, port
 // resistance, series resistance, Q in the shape's mode and in each mode) as
 // text, csv or json; with touchstonePath, also the two-port S-parameters
-// written there. False (and *error) when there is no model or the file
-// cannot be written.
+// written there; with plotPath, the plot of L_eff, R and Q over the band
+// (electricalPlot) written there by the plot writer (batchPlotWriter). False
+// (and *error) when there is no model or a file cannot be written.
 bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& project,
                 const cSpiralParameters& parameters, const QStringList& metalNames, const QStringList& layerFunctions,
-                const QList<double>& frequencies, const QString& touchstonePath, QString* error);
+                const QList<double>& frequencies, const QString& touchstonePath, QString* error,
+                const QString& plotPath = QString());
 
 #endif

@@ -420,11 +420,18 @@ void cElectricalModel::qualityPeak(cPortMode mode, double* quality, double* freq
 cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
                                        const QStringList& metalNames, const QStringList& layerFunctions)
 {
+    return spiralElectricalModelOfBuilt(spiralBuildProject(templateProject, parameters, metalNames, layerFunctions),
+                                        parameters, metalNames, layerFunctions);
+}
+
+cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& builtProject, const cSpiralParameters& parameters,
+                                              const QStringList& metalNames, const QStringList& layerFunctions)
+{
     cElectricalModel model;
     model.differential = spiralIsDifferential(parameters.shape);
     model.centerTap = model.differential && parameters.centerTap;
 
-    cSonProject built = spiralBuildProject(templateProject, parameters, metalNames, layerFunctions);
+    cSonProject built = builtProject;
     QStringList metals = metalNames;
     QStringList functions = layerFunctions;
     const cConductorPath path = spiralGenerator(parameters, &metals, &functions)->conductorPath(&built);

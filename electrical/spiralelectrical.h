@@ -127,6 +127,10 @@ struct cElectricalModel
 
 cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
                                        const QStringList& metalNames, const QStringList& layerFunctions);
+// The same for a spiral already built from the template with these
+// parameters (spiralBuildProject; spiralCheck hands back the one it checked).
+cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& built, const cSpiralParameters& parameters,
+                                              const QStringList& metalNames, const QStringList& layerFunctions);
 
 // Hertz per unit of the template's FREQ name (HZ, KHZ, MHZ, GHZ, THZ, PHZ);
 // GHz when unknown.

@@ -239,12 +239,19 @@ void paintPorts(QPainter* painter, const cLayoutScene& scene, const cViewTransfo
 // Errors and warnings get a ring with cross hairs; notes (a round spiral has
 // a hundred off-grid vertices) only a small dot, so they do not hide the
 // spiral under them.
-void paintMarkers(QPainter* painter, const cLayoutScene& scene, const cViewTransform& view)
+// The draft, drawn at every keystroke, gives the dots as squares of the
+// same size: a 99-turn round spiral has some 16,000 of them, and round dots
+// cost more than the rest of its draft.
+void paintMarkers(QPainter* painter, const cLayoutScene& scene, const cViewTransform& view, bool draft)
 {
     for (const cLayoutMarker& marker : scene.markers) {
         const QPointF p = view.toDevice(marker.where);
         const QColor colour = markerColour(marker.severity);
         if (marker.severity == cLayoutMarker::Note) {
+            if (draft) {
+                painter->fillRect(QRectF(p - QPointF(1.5, 1.5), QSizeF(3, 3)), colour);
+                continue;
+            }
             painter->setPen(Qt::NoPen);
             painter->setBrush(colour);
             painter->drawEllipse(p, 2, 2);
@@ -408,7 +415,7 @@ void layoutPaint(QPainter* painter, const cLayoutScene& scene, const cViewTransf
 
     paintPlanes(painter, scene, view);
     paintPorts(painter, scene, view);
-    paintMarkers(painter, scene, view);
+    paintMarkers(painter, scene, view, options.draft);
     if (options.legend) {
         paintLegend(painter, scene, viewport);
         paintScaleBar(painter, scene, view, viewport);

@@ -190,12 +190,11 @@ namespace {
 // The footprint of a scene that draws a sound spiral: none while a value
 // is refused (the shape is then not the one the user means).
 void setFootprint(cLayoutScene* scene, const cSonProject& built, const cSpiralParameters& parameters,
-                  const QStringList& metalNames, const QStringList& layerFunctions)
+                  const QStringList& metalNames, const QStringList& layerFunctions, bool valuesSound)
 {
     double x = 0;
     double y = 0;
-    if (scene->undefinedPolygons == 0 && !scene->polygons.isEmpty()
-        && !spiralHasValueProblem(spiralCheck(nullptr, parameters, {}, {}, QString(), QString()))
+    if (scene->undefinedPolygons == 0 && !scene->polygons.isEmpty() && valuesSound
         && spiralFootprint(built, parameters, metalNames, layerFunctions, &x, &y) && std::isfinite(x)
         && std::isfinite(y))
         scene->footprint = QSizeF(x, y);
@@ -206,14 +205,28 @@ void setFootprint(cLayoutScene* scene, const cSonProject& built, const cSpiralPa
 cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters& parameters,
                             const QStringList& metalNames, const QStringList& layerFunctions)
 {
+    // The checks build the spiral once and hand it over when it is sound.
+    std::optional<cSonProject> checked;
+    const QString unit = project ? project->dimensions.lng : QString();
+    const QVector<cSpiralProblem> problems =
+        spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit, project ? &checked : nullptr);
+    return layoutSceneOfChecked(project, parameters, metalNames, layerFunctions, problems,
+                                checked ? &*checked : nullptr);
+}
+
+cLayoutScene layoutSceneOfChecked(const cSonProject* project, const cSpiralParameters& parameters,
+                                  const QStringList& metalNames, const QStringList& layerFunctions,
+                                  const QVector<cSpiralProblem>& problems, const cSonProject* checked)
+{
     const bool centreTap = spiralIsDifferential(parameters.shape) && parameters.centerTap;
+    const bool valuesSound = !spiralHasValueProblem(problems);
     if (!project) {
         const cSonProject box = placeholderProject(parameters);
         const QStringList metals = {QString(), QString()};
         const QStringList functions = {QStringLiteral("spiral"), QStringLiteral("bridge")};
         const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
         cLayoutScene scene = layoutScene(built, metals, functions, centreTap);
-        setFootprint(&scene, built, parameters, metals, functions);
+        setFootprint(&scene, built, parameters, metals, functions, valuesSound);
         scene.cell = QSizeF();
         scene.placeholderBox = true;
         scene.notice = QStringLiteral("No template: the box and the levels are assumed");
@@ -221,15 +234,15 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
             scene.notice = spiralBuiltGeometryProblem(built, parameters);
         return scene;
     }
-    // The checks build the spiral once and hand it over when it is sound;
-    // otherwise it is built here, to draw what there is.
-    std::optional<cSonProject> checked;
-    const QList<cLayoutMarker> markers = layoutMarkers(project, parameters, metalNames, layerFunctions, &checked);
-    const cSonProject built =
-        checked ? std::move(*checked) : spiralBuildProject(*project, parameters, metalNames, layerFunctions);
+    // Where the checks built none (values refused, a geometry not finite),
+    // the spiral is built here, to draw what there is.
+    std::optional<cSonProject> own;
+    if (!checked)
+        own.emplace(spiralBuildProject(*project, parameters, metalNames, layerFunctions));
+    const cSonProject& built = checked ? *checked : *own;
     cLayoutScene scene = layoutScene(built, metalNames, layerFunctions, centreTap);
-    setFootprint(&scene, built, parameters, metalNames, layerFunctions);
-    scene.markers = markers;
+    setFootprint(&scene, built, parameters, metalNames, layerFunctions, valuesSound);
+    scene.markers = layoutMarkersOf(problems);
     if (scene.undefinedPolygons > 0)
         scene.notice = spiralBuiltGeometryProblem(built, parameters);
     return scene;
@@ -240,12 +253,16 @@ QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralPara
                                    const QStringList& metalNames, const QStringList& layerFunctions,
                                    std::optional<cSonProject>* built)
 {
-    QList<cLayoutMarker> markers;
     if (!project)
-        return markers;
+        return {};
     const QString unit = project->dimensions.lng;
-    for (const cSpiralProblem& problem :
-         spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit, built)) {
+    return layoutMarkersOf(spiralCheck(project, parameters, metalNames, layerFunctions, unit, unit, built));
+}
+
+QList<cLayoutMarker> layoutMarkersOf(const QVector<cSpiralProblem>& problems)
+{
+    QList<cLayoutMarker> markers;
+    for (const cSpiralProblem& problem : problems) {
         for (const QPointF& where : problem.where)
             markers.append({cLayoutMarker::Severity(problem.severity), problem.text, where});
     }

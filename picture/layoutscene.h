@@ -7,6 +7,7 @@
 // on their polygon edges, the reference planes, the centre tap, the legend,
 // the drawn extent and the problem markers. Tests read it without pixels.
 
+#include "spiralchecks.h"
 #include "spiralcreation.h"
 
 #include <QLineF>
@@ -104,6 +105,14 @@ cLayoutScene layoutScene(const cSonProject& built, const QStringList& metalNames
 cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters& parameters,
                             const QStringList& metalNames, const QStringList& layerFunctions);
 
+// The same from the checks already run (spiralCheck: its problems and the
+// spiral it built, null when it built none): what the window does, which
+// checks and builds once per keystroke for the problems list, the estimate,
+// the electrical model and the view.
+cLayoutScene layoutSceneOfChecked(const cSonProject* project, const cSpiralParameters& parameters,
+                                  const QStringList& metalNames, const QStringList& layerFunctions,
+                                  const QVector<cSpiralProblem>& problems, const cSonProject* built);
+
 // The problems of the spiral as markers, one per place a problem names:
 // the one place the view and the pictures take them from (the checking
 // function's problems, with their points in project coordinates, go here).
@@ -112,5 +121,7 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
 QList<cLayoutMarker> layoutMarkers(const cSonProject* project, const cSpiralParameters& parameters,
                                    const QStringList& metalNames, const QStringList& layerFunctions,
                                    std::optional<cSonProject>* built = nullptr);
+// The markers of problems found already.
+QList<cLayoutMarker> layoutMarkersOf(const QVector<cSpiralProblem>& problems);
 
 #endif

@@ -3,6 +3,7 @@
 #include "picturefile.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,8 @@ QColor curveColour(const QString& label)
         return QColor(200, 40, 40);
     if (label == QLatin1String("fit"))
         return QColor(30, 140, 60);
+    if (label == QLatin1String("differential"))
+        return QColor(200, 40, 40);
     return QColor(20, 60, 190);
 }
 
@@ -52,11 +55,23 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
                 xHi = std::max(xHi, p.x());
             }
         }
+        for (const cPlotMarker& marker : panel.markers) {
+            xLo = std::min(xLo, marker.x);
+            xHi = std::max(xHi, marker.x);
+        }
     }
     if (!(xHi > xLo)) {
         xLo = std::isfinite(xLo) ? xLo - 0.5 : 0;
         xHi = xLo + 1;
     }
+    // A mark at the end of the axis stands clear of the frame.
+    bool markAtEnd = false;
+    for (const cPlotPanel& panel : plot.panels) {
+        for (const cPlotMarker& marker : panel.markers)
+            markAtEnd = markAtEnd || marker.x >= xHi;
+    }
+    if (markAtEnd)
+        xHi += 0.03 * (xHi - xLo);
     const double left = 70, right = 20, top = 2 * line + 8, bottom = 2 * line + 8;
     const int count = int(plot.panels.size());
     const double gap = line + 6;
@@ -72,6 +87,14 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
                 yHi = std::max(yHi, p.y());
             }
         }
+        for (const cPlotMarker& marker : panel.markers) {
+            if (!marker.line) {
+                yLo = std::min(yLo, marker.y);
+                yHi = std::max(yHi, marker.y);
+            }
+        }
+        if (std::isfinite(panel.yTop) && panel.yTop > yLo)
+            yHi = std::min(yHi, panel.yTop);
         if (!(yHi > yLo)) {
             yLo = std::isfinite(yLo) ? yLo - 1 : 0;
             yHi = yLo + 2;
@@ -116,15 +139,47 @@ void resultsPlotPaint(QPainter* painter, const cResultsPlot& plot, const QSizeF&
             painter->setPen(QPen(curveColour(curve.label), 1.8, curve.dashed ? Qt::DashLine : Qt::SolidLine));
             painter->drawPath(path);
         }
+        // Marks: a dotted line across the panel, or a dot; the lines' labels
+        // at the bottom, where curves rising to a resonance are not, one
+        // above the other; a dot's label above it.
+        double labelY = box.bottom() - line - 2;
+        for (const cPlotMarker& marker : panel.markers) {
+            const QColor colour = curveColour(marker.curve);
+            const QPointF at = toCanvas(QPointF(marker.x, marker.line ? yLo : marker.y));
+            if (marker.line) {
+                painter->setPen(QPen(colour, 1, Qt::DotLine));
+                painter->drawLine(QPointF(at.x(), box.top()), QPointF(at.x(), box.bottom()));
+            } else {
+                painter->setPen(QPen(colour, 1.5));
+                painter->setBrush(Qt::white);
+                painter->drawEllipse(at, 4, 4);
+                painter->setBrush(Qt::NoBrush);
+            }
+            if (marker.label.isEmpty())
+                continue;
+            const double textWidth = metrics.horizontalAdvance(marker.label) + 4;
+            const double gap = marker.line ? 4 : 7; // clear of the line, or of the dot
+            const bool leftOf =
+                marker.line ? at.x() - gap - textWidth > box.left() : at.x() + gap + textWidth > box.right();
+            const double x = leftOf ? at.x() - gap - textWidth : at.x() + gap;
+            const double y = marker.line ? labelY : std::clamp(at.y() - line - 2, box.top() + 2, box.bottom() - line);
+            painter->setPen(colour);
+            painter->drawText(QRectF(x, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter, marker.label);
+            if (marker.line)
+                labelY -= line;
+        }
         painter->restore();
         // The legend, top right of the panel.
         double y = box.top() + 4;
+        double labelWidth = 74;
+        for (const cPlotCurve& curve : panel.curves)
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(curve.label) + 4);
         for (const cPlotCurve& curve : panel.curves) {
-            const double x = box.right() - 110;
+            const double x = box.right() - 36 - labelWidth;
             painter->setPen(QPen(curveColour(curve.label), 1.8, curve.dashed ? Qt::DashLine : Qt::SolidLine));
             painter->drawLine(QPointF(x, y + line / 2), QPointF(x + 30, y + line / 2));
             painter->setPen(Qt::black);
-            painter->drawText(QRectF(x + 36, y, 74, line), Qt::AlignLeft | Qt::AlignVCenter, curve.label);
+            painter->drawText(QRectF(x + 36, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter, curve.label);
             y += line;
         }
     }

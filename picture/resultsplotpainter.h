@@ -2,8 +2,9 @@
 #define RESULTSPLOTPAINTER_H
 
 // Draws the plot of extracted results (L_eff, R and Q over frequency, the
-// data solid, the estimate and the fit dashed) with QPainter, and writes it
-// as an SVG or PNG file.
+// data solid, the estimate and the fit dashed) or of the electrical model
+// (electricalplot.h: both modes, the self-resonance and the Q peak marked)
+// with QPainter, and writes it as an SVG or PNG file.
 
 #include "resultscomparison.h"
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <limits>
 
 struct cComparisonRow
 {
@@ -42,10 +43,24 @@ struct cPlotCurve
     bool dashed = false;   // the model's curves are dashed, the data's solid
 };
 
+// A marked place: with y finite a dot at (x, y), else a line across the
+// panel at x; drawn in the colour of the curve it belongs to.
+struct cPlotMarker
+{
+    QString label; // "SRF 12.3 GHz"; empty draws the mark alone
+    QString curve; // the label of the curve it belongs to
+    double x = 0;
+    double y = 0;
+    bool line = false;
+};
+
 struct cPlotPanel
 {
     QString title; // "L_eff (nH)", "R (ohm)", "Q"
     QList<cPlotCurve> curves;
+    QList<cPlotMarker> markers;
+    // The top of the axis when finite; curves beyond it leave the panel.
+    double yTop = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct cResultsPlot

@@ -4,7 +4,11 @@
 
 #include <QRectF>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+// Counted for spiralWorkCount (spiralcreation.cpp).
+extern std::atomic<long long> spiralChecks;
 
 namespace {
 
@@ -492,6 +496,7 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
                                     const QString& lengthUnit, const QString& templateLengthUnit,
                                     std::optional<cSonProject>* built)
 {
+    spiralChecks.fetch_add(1, std::memory_order_relaxed);
     cProblems p(lengthUnit);
     checkValues(p, parameters);
     const bool valuesSound = p.list.isEmpty();

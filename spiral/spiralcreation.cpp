@@ -7,7 +7,11 @@
 #include "spiralestimate.h"
 
 #include <QSet>
+#include <atomic>
 #include <cmath>
+
+std::atomic<long long> spiralBuilds {0};
+std::atomic<long long> spiralChecks {0};
 
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -110,12 +114,18 @@ bool spiralFootprint(const cSonProject& built, const cSpiralParameters& paramete
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions)
 {
+    spiralBuilds.fetch_add(1, std::memory_order_relaxed);
     cSonProject scratch = project;
     QStringList metals = metalNames;
     QStringList functions = layerFunctions;
     scratch.clearGeo();
     spiralGenerator(parameters, &metals, &functions)->addToSonnet(&scratch);
     return scratch;
+}
+
+cSpiralWorkCount spiralWorkCount()
+{
+    return {spiralBuilds.load(std::memory_order_relaxed), spiralChecks.load(std::memory_order_relaxed)};
 }
 
 QString spiralBuiltGeometryProblem(const cSonProject& built, const cSpiralParameters& parameters)

@@ -74,6 +74,16 @@ bool spiralFootprint(const cSonProject& built, const cSpiralParameters& paramete
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions);
 
+// How often this process has built a spiral (spiralBuildProject) and run the
+// checks (spiralCheck), on any thread: the window builds once and checks once
+// per keystroke, and its tests count that.
+struct cSpiralWorkCount
+{
+    long long builds = 0;
+    long long checks = 0;
+};
+cSpiralWorkCount spiralWorkCount();
+
 // Why the spiral would have coordinates that are not finite numbers, or an
 // empty text when its geometry is sound. The template is not changed.
 QString spiralGeometryProblem(const cSonProject& project, const cSpiralParameters& parameters,

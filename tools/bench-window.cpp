@@ -1,7 +1,11 @@
 // bench-window [--empty|--label]: shows Volutor's main window (or, with
 // --empty, an empty QMainWindow; with --label, a QMainWindow that shows one
 // line of text) and quits once the window has painted for the first time;
-// tools/benchmark.sh times them. With a remembered template the window
+// tools/benchmark.sh times them.
+// bench-window --type TEMPLATE [TURNS]: opens the template, types 40
+// keystrokes into each shape's inner radius (with that many turns, else the
+// form's own) and prints how often the spiral was built and checked per
+// keystroke, and the GUI thread's CPU time per keystroke. With a remembered template the window
 // paints before the template has been read. The one label is the least any
 // window with text pays: the font set is read before the first text is laid
 // out, which an empty window never does.
@@ -10,10 +14,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -39,11 +48,61 @@ private:
     bool seen = false;
 };
 
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Keystrokes as a user makes them: a digit added, then taken back.
+int typeKeystrokes(const QString& templateFile, const QString& turns)
+{
+    MainWindow window;
+    window.OpenTemplate(templateFile);
+    window.show();
+    const QStringList fields = {"rsRadiusEdit", "nsRadiusEdit", "rsdRadiusEdit", "nsdRadiusEdit"};
+    QTextStream out(stdout);
+    for (int tab = 0; tab < fields.size(); ++tab) {
+        window.tabWidget->setCurrentIndex(tab);
+        if (!turns.isEmpty()) {
+            const QWidget* page = window.tabWidget->widget(tab);
+            for (QDoubleSpinBox* spin : page->findChildren<QDoubleSpinBox*>())
+                if (spin->objectName().contains(QLatin1String("Turns")))
+                    spin->setValue(turns.toDouble());
+            for (QSpinBox* spin : page->findChildren<QSpinBox*>())
+                if (spin->objectName().contains(QLatin1String("Turns")))
+                    spin->setValue(turns.toInt());
+        }
+        auto* edit = window.findChild<QLineEdit*>(fields.at(tab));
+        edit->setFocus();
+        edit->end(false);
+        QCoreApplication::processEvents();
+        const int keystrokes = 40;
+        const cSpiralWorkCount before = spiralWorkCount();
+        const double start = threadSeconds();
+        for (int k = 0; k < keystrokes; ++k) {
+            QTest::keyClick(edit, k % 2 == 0 ? Qt::Key_5 : Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+        }
+        const double seconds = threadSeconds() - start;
+        const cSpiralWorkCount after = spiralWorkCount();
+        out << window.tabWidget->tabText(tab) << ": " << double(after.builds - before.builds) / keystrokes
+            << " builds, " << double(after.checks - before.checks) / keystrokes << " checks, "
+            << QString::number(seconds / keystrokes * 1000, 'f', 2) << " ms CPU per keystroke" << Qt::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--type")) {
+        Q_INIT_RESOURCE(spiralResources);
+        return typeKeystrokes(app.arguments().value(2), app.arguments().value(3));
+    }
     const bool empty = app.arguments().contains(QStringLiteral("--empty"));
     cFirstPaint firstPaint;
     std::unique_ptr<QMainWindow> window;

@@ -106,3 +106,66 @@ cmake --build "$BUILD" --target electrical-benchmark >/dev/null
 echo
 "$BUILD/tools/electrical-benchmark" --goals "$EXAMPLE" 5
 # ---- end of the electrical model
+
+# ---- the window while typing, create and first paint against their floors ----
+# Ratios from one run side by side; on a loaded machine the timings swing,
+# so the instruction counts of callgrind (repeatable) follow where valgrind
+# is installed.
+
+# One build of the spiral and one run of the checks per keystroke, for the
+# problems list, the estimate, the electrical panel and the view together.
+# And the keystroke within a frame (16.7 ms of the GUI thread) at 10 and 99
+# turns, on the example with the 5000 um box of the create line above.
+typed=$("$WINDOW" --type "$EXAMPLE" 2>/dev/null)
+typed10=$("$WINDOW" --type "$WORK/box5000.son" 10 2>/dev/null)
+typed99=$("$WINDOW" --type "$WORK/box5000.son" 99 2>/dev/null)
+python3 - "$typed" "$typed10" "$typed99" <<'PY'
+import re, sys
+worst = 0.0
+for line in sys.argv[1].strip().splitlines():
+    b, c = map(float, re.findall(r"([0-9.]+) (?:builds|checks)", line))
+    worst = max(worst, b, c)
+    print(f"  {line}")
+name = "spiral builds and check runs per keystroke (most of any shape)"
+print(f"{name:<60} {worst:8.2f}           goal <= 1     {'ok' if worst <= 1 else 'NOT REACHED'}")
+slowest = 0.0
+for turns, text in (("10", sys.argv[2]), ("99", sys.argv[3])):
+    for line in text.strip().splitlines():
+        ms = float(re.search(r"([0-9.]+) ms CPU", line).group(1))
+        slowest = max(slowest, ms)
+        print(f"  {turns} turns, {line}")
+name = "GUI-thread CPU per keystroke, slowest shape at 10 and 99 turns"
+print(f"{name:<60} {slowest:8.2f} ms        goal <= 16.7 ms  {'ok' if slowest <= 16.7 else 'NOT REACHED'}")
+PY
+
+# create against its floor: the start of volutor-batch and a durable write
+# of the same bytes (dd with fsync), measured side by side.
+cp "$WORK/diff99.son" "$WORK/diff99-bytes.son"
+hyperfine --style none --warmup 2 --runs "$RUNS" -N --export-json "$WORK/floor.json" \
+    "$BATCH create --template $WORK/box5000.son --shape diff --turns 99 --output $WORK/diff99.son --overwrite" \
+    "$BATCH --help" "dd if=$WORK/diff99-bytes.son of=$WORK/dd.son conv=fsync status=none" >/dev/null 2>&1
+python3 - "$WORK/floor.json" <<'PY'
+import json, sys
+r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
+floor = r[1] + r[2]
+ratio = r[0] / floor
+print(f"{'create, 99-turn round differential vs --help + dd conv=fsync':<60} {r[0]*1000:8.1f} ms vs {floor*1000:8.1f} ms  {ratio:5.2f}x  goal <= 1.5x  {'ok' if ratio <= 1.5 else 'NOT REACHED'}")
+print(f"  (--help {r[1]*1000:.1f} ms, dd conv=fsync {r[2]*1000:.1f} ms)")
+PY
+
+# The first paint against a QMainWindow with one label (no template remembered).
+rm -f "$XDG_CONFIG_HOME/KTW/Volutor.conf"
+pair "$WINDOW" "$WINDOW --label" windowlabel
+report windowlabel 1.3 "window start to first paint vs a one-label QMainWindow"
+
+if command -v valgrind >/dev/null 2>&1; then
+    count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'; }
+    python3 - "$(count "$BATCH" create --template "$WORK/box5000.son" --shape diff --turns 99 --output "$WORK/diff99.son" --overwrite)" \
+        "$(count "$BATCH" --help)" "$(count "$WINDOW")" "$(count "$WINDOW" --label)" <<'PY'
+import sys
+create, helpc, window, label = map(int, sys.argv[1:5])
+print(f"{'  instructions: create vs --help':<60} {create/1e6:8.1f} M  vs {helpc/1e6:8.1f} M     {create/helpc:5.2f}x")
+print(f"{'  instructions: first paint vs one label':<60} {window/1e6:8.1f} M  vs {label/1e6:8.1f} M     {window/label:5.2f}x")
+PY
+fi
+# ---- end of the window and floor block ----

@@ -4,6 +4,8 @@
 
 #include "testclock.h"
 #include "electricalpanel.h"
+#include "electricalplotdialog.h"
+#include "resultsdialog.h"
 #include "nsidedspiral.h"
 #include "sonnetstream.h"
 #include "windowtest.h"
@@ -55,6 +57,14 @@ private Q_SLOTS:
     void largeSpiralOffTheUiThread();
     void classicLabelKeepsItsText();
     void spiceExport();
+    void oneBuildPerKeystroke_data();
+    void oneBuildPerKeystroke();
+    void refusedFieldShowsNoNumbers_data();
+    void refusedFieldShowsNoNumbers();
+    void frequencyFollowsKeystrokes();
+    void refusedValueIsNotExported();
+    void plot_data();
+    void plot();
 };
 
 void TestElectricalPanel::initTestCase()
@@ -207,6 +217,180 @@ void TestElectricalPanel::spiceExport()
     bare.setDialogs(&fake);
     fake.asked.clear();
     bare.findChild<QAction*>("actionExportSpice")->trigger();
+    QVERIFY(fake.asked.value(0).startsWith("critical|"));
+}
+
+// One keystroke checks the spiral once and builds it once, for the problems
+// list, the estimate, the electrical panel and the view alike; a keystroke in
+// the frequency field neither checks nor builds.
+void TestElectricalPanel::oneBuildPerKeystroke_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<int>("builds");
+    QTest::addColumn<int>("checks");
+    QTest::newRow("round radius") << 0 << "rsRadiusEdit" << true << 1 << 1;
+    QTest::newRow("n-sided width") << 1 << "nsSpiralWidthEdit" << true << 1 << 1;
+    QTest::newRow("round differential spacing") << 2 << "rsdSpacingEdit" << true << 1 << 1;
+    QTest::newRow("n-sided differential radius") << 3 << "nsdRadiusEdit" << true << 1 << 1;
+    QTest::newRow("frequency") << 2 << "electricalFrequencyEdit" << true << 0 << 0;
+    // Without a template the view draws the spiral in an assumed box.
+    QTest::newRow("round radius, no template") << 0 << "rsRadiusEdit" << false << 1 << 1;
+}
+
+void TestElectricalPanel::oneBuildPerKeystroke()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, field);
+    QFETCH(bool, withTemplate);
+    QFETCH(int, builds);
+    QFETCH(int, checks);
+    clearSettings();
+    std::unique_ptr<MainWindow> window =
+        withTemplate ? windowWithTemplate(fake, exampleTemplate) : std::make_unique<MainWindow>();
+    window->tabWidget->setCurrentIndex(tab);
+    ElectricalPanel* panel = panelOf(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    auto* edit = window->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->end(false);
+    const cSpiralWorkCount before = spiralWorkCount();
+    QTest::keyClick(edit, Qt::Key_5);
+    // The worker (above 100 segments) models the spiral built already.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    const cSpiralWorkCount after = spiralWorkCount();
+    QCOMPARE(after.builds - before.builds, builds);
+    QCOMPARE(after.checks - before.checks, checks);
+}
+
+// While a field holds no value the panel reads "n/a" with the reason,
+// never the numbers of the spiral before; a spiral computed on the worker
+// that arrives after the field was emptied is not shown either.
+void TestElectricalPanel::refusedFieldShowsNoNumbers_data()
+{
+    QTest::addColumn<double>("turns");
+    QTest::newRow("computed at once") << 2.0;
+    QTest::newRow("computed on the worker") << 60.0;
+}
+
+void TestElectricalPanel::refusedFieldShowsNoNumbers()
+{
+    QFETCH(double, turns);
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(0);
+    ElectricalPanel* panel = panelOf(*window);
+    window->rsTurnsDoubleSpinBox->setValue(turns);
+    window->rsRadiusEdit->setText("");
+    for (QLabel* label : values(panel))
+        QCOMPARE(label->text(), QStringLiteral("n/a"));
+    QVERIFY2(panel->statusLabel->text().contains("Inner radius"), qPrintable(panel->statusLabel->text()));
+    QCOMPARE(window->InductanceLabel->text(), QStringLiteral("n/a"));
+    QTest::qWait(50); // a worker's late result has time to arrive
+    QCoreApplication::processEvents();
+    QCOMPARE(panel->inductanceLabel->text(), QStringLiteral("n/a"));
+    window->rsRadiusEdit->setText("40");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    QVERIFY(showsNumbers(panel));
+}
+
+// Typed, not confirmed: R(f) and Q(f) follow each keystroke; an empty field
+// gives "n/a" for them, L and R (DC) stay.
+void TestElectricalPanel::frequencyFollowsKeystrokes()
+{
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    ElectricalPanel* panel = panelOf(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    const QString l = panel->inductanceLabel->text();
+    panel->frequencyEdit->selectAll();
+    QTest::keyClick(panel->frequencyEdit, Qt::Key_Backspace);
+    QCOMPARE(panel->resistanceAcLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(panel->qualityLabel->text(), QStringLiteral("n/a"));
+    QCOMPARE(panel->inductanceLabel->text(), l);
+    QVERIFY(!panel->unavailableReason().isEmpty());
+    QTest::keyClicks(panel->frequencyEdit, "3");
+    QCOMPARE(panel->qualityLabel->text(), sonnetNumberText(panel->model().qualityFactor(3e9)));
+    QTest::keyClick(panel->frequencyEdit, Qt::Key_5);
+    QCOMPARE(panel->qualityLabel->text(), sonnetNumberText(panel->model().qualityFactor(35e9)));
+}
+
+// The SPICE export writes the model shown, or refuses with the reason the
+// panel shows none: no file is asked for.
+void TestElectricalPanel::refusedValueIsNotExported()
+{
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(1);
+    window->nsSpacingEdit->setText("");
+    const QString path = files.filePath("refused.cir");
+    fake.saveAnswers << path;
+    window->findChild<QAction*>("actionExportSpice")->trigger();
+    QCOMPARE(fake.asked.size(), 1);
+    QVERIFY2(fake.asked.value(0).startsWith("critical|") && fake.asked.value(0).contains("Spacing"),
+             qPrintable(fake.asked.value(0)));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// "Plot ...": L_eff, R and Q in each mode the shape has, the self-resonance
+// marked in every panel and the Q peak in Q's, the filament solve drawn
+// when the worker has it; the plot exports, and follows the form.
+void TestElectricalPanel::plot_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("modes");
+    QTest::newRow("round") << 0 << QStringList {"single-ended"};
+    QTest::newRow("round differential") << 2 << QStringList {"differential", "single-ended"};
+}
+
+void TestElectricalPanel::plot()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, modes);
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(tab);
+    ElectricalPanel* panel = panelOf(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    panel->plotButton->click();
+    auto* dialog = window->findChild<cElectricalPlotDialog*>("electricalPlotDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QSignalSpy solved(dialog, &cElectricalPlotDialog::solveDrawn);
+    QTRY_VERIFY_WITH_TIMEOUT(solved.count() > 0, hungAfterMs);
+    QVERIFY(dialog->solved());
+    const cResultsPlot& plot = dialog->plot();
+    QCOMPARE(plot.panels.size(), 3);
+    for (const cPlotPanel& p : plot.panels) {
+        QStringList labels;
+        for (const cPlotCurve& curve : p.curves) {
+            labels << curve.label;
+            QVERIFY2(curve.points.size() > 10, qPrintable(p.title + " " + curve.label));
+        }
+        QCOMPARE(labels, modes);
+    }
+    const double srf = panel->model().selfResonance();
+    QVERIFY(std::isfinite(srf));
+    // The solved model's own self-resonance, near the panel's.
+    QVERIFY(qAbs(plot.panels[0].markers.value(0).x - srf / 1e9) < 0.25 * srf / 1e9);
+    QVERIFY(plot.panels[0].markers.value(0).label.startsWith("SRF "));
+    bool peak = false;
+    for (const cPlotMarker& marker : plot.panels[2].markers)
+        peak = peak || marker.label.startsWith("Q peak ");
+    QVERIFY(peak);
+
+    const QString svg = files.filePath(QStringLiteral("plot%1.svg").arg(tab));
+    fake.saveAnswers << svg;
+    dialog->exportButton->click();
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<svg"));
+
+    // A refused value: no curves and no export, with the reason.
+    const QStringList radius = {"rsRadiusEdit", "", "rsdRadiusEdit"};
+    window->findChild<QLineEdit*>(radius.at(tab))->setText("");
+    QVERIFY(dialog->plot().panels[0].curves.isEmpty());
+    QVERIFY(dialog->statusLabel->text().contains("Inner radius"));
+    fake.asked.clear();
+    dialog->exportButton->setEnabled(true);
+    dialog->exportPlot();
     QVERIFY(fake.asked.value(0).startsWith("critical|"));
 }
 

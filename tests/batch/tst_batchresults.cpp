@@ -51,6 +51,8 @@ private slots:
     void touchstoneRequest();
     void fittedSubcircuitInNgspice();
     void sweepSummary();
+    void estimatePlot_data();
+    void estimatePlot();
 
 private:
     QTemporaryDir dir;
@@ -273,6 +275,46 @@ void TestBatchResults::sweepSummary()
     QVERIFY(last.at(last.size() - 7).endsWith("r3.s2p\""));
     QVERIFY(std::fabs(last.at(last.size() - 5).toDouble() - 2.003e-9) < 1e-12);
     QVERIFY(last.at(last.size() - 1).toDouble() < 1e-6);
+}
+
+// estimate --sweep --plot: the model's curves drawn by the picture
+// program (the table is printed as without it); a name that is no picture
+// is refused before anything is computed.
+void TestBatchResults::estimatePlot_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::newRow("round to svg") << "round" << "round.svg" << 0;
+    QTest::newRow("differential to png") << "diff" << "diff.png" << 0;
+    QTest::newRow("no picture name") << "round" << "plot.txt" << 2;
+}
+
+void TestBatchResults::estimatePlot()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    const QString plot = dir.filePath(file);
+    const Run run = batch({"estimate", "--template", exampleTemplate, "--shape", shape, "--turns", "3", "--sweep",
+                           "100M:120G", "--points", "20", "--format", "csv", "--plot", plot});
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    if (status != 0) {
+        QVERIFY(run.err.contains("--plot"));
+        QVERIFY(!QFileInfo::exists(plot));
+        return;
+    }
+    QCOMPARE(run.out.trimmed().split('\n').size(), 21);
+    QFile written(plot);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    if (file.endsWith(".svg")) {
+        QVERIFY(bytes.contains("<svg"));
+        QVERIFY(bytes.contains("SRF "));
+        QVERIFY(bytes.contains("Q peak "));
+    } else {
+        QVERIFY(bytes.startsWith("\x89PNG"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchResults)
