@@ -10,6 +10,7 @@
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
 #include "batchresults.h"
+#include "batchsimulate.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -74,7 +75,7 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n    %8\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
                           "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
@@ -91,7 +92,7 @@ QString mainHelp()
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
              QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage),
-             QLatin1String(resultsUsage));
+             QLatin1String(resultsUsage), QLatin1String(simulateUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -1058,6 +1059,8 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     if (command == QLatin1String("results"))
         return batchResults(arguments.mid(1), out, err);
+    if (command == QLatin1String("simulate"))
+        return batchSimulate(arguments.mid(1), out, err);
 
     QStringList valued = {"--template", "--output"};
     QStringList flags = {"--help"};
@@ -1091,7 +1094,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
               << "--no-touchstone-request";
         run = sweep;
     } else {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results, simulate; see --help)" << Qt::endl;
         return statusUsage;
     }
 
