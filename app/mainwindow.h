@@ -19,6 +19,8 @@ class cUserDialogs;
 class ElectricalPanel;
 class QBoxLayout;
 class cResultsDialog;
+class cOpenEmsRun;
+class QProgressDialog;
 class QCloseEvent;
 class QScrollArea;
 
@@ -127,9 +129,12 @@ private Q_SLOTS:
     void ExportPicture();
     void designForInductance();
     void openResults();
+    void simulateWithOpenEms();
 
 private:
     QString defaultResultsFile() const;
+    // The results window on a Touchstone file, with the current tab's estimate.
+    void showResultsFile(const QString& fileName);
 
     QString lastSpiralFile;
     QString lastLayoutFile;
@@ -163,6 +168,9 @@ private:
     QAction* actionDesign = nullptr;
     QAction* actionOpenResults = nullptr;
     cResultsDialog* resultsDialog = nullptr;
+    QAction* actionSimulate = nullptr;
+    cOpenEmsRun* simulation = nullptr; // while openEMS runs
+    QProgressDialog* simulationProgress = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;

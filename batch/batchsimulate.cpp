@@ -146,11 +146,7 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
         return statusFailed;
     }
     err << "simulate " << name << ": openEMS took " << seconds(run.seconds) << Qt::endl;
-    QByteArray text = "! Volutor: openEMS simulation of " + name.toUtf8() + "\n";
-    if (!model.untrustworthy.isEmpty())
-        text += "! not to be trusted: " + model.untrustworthy.toUtf8() + "\n";
-    text += touchstoneText(run.data, 1, touchstoneRealImaginary, QStringLiteral("Hz"));
-    if (!sonnetSaveFile(output, text, &reason)) {
+    if (!sonnetSaveFile(output, openEmsTouchstoneText(model, run.data, name), &reason)) {
         *problem = QStringLiteral("cannot write %1: %2").arg(output, reason);
         return statusFailed;
     }

@@ -29,6 +29,14 @@ bool openEmsEnergyLine(const QString& line, double* decibels)
     return true;
 }
 
+QByteArray openEmsTouchstoneText(const cOpenEmsModel& model, const cTouchstoneData& data, const QString& projectName)
+{
+    QByteArray text = "! Volutor: openEMS simulation of " + projectName.toUtf8() + "\n";
+    if (!model.untrustworthy.isEmpty())
+        text += "! not to be trusted: " + model.untrustworthy.toUtf8() + "\n";
+    return text + touchstoneText(data, 1, touchstoneRealImaginary, QStringLiteral("Hz"));
+}
+
 cOpenEmsRun::cOpenEmsRun(const cOpenEmsModel& model, const cOpenEmsSettings& settings, const QString& folder,
                          QObject* parent)
     : QObject(parent), model(model), settings(settings), folder(folder)

@@ -24,6 +24,11 @@ QString openEmsMissingText();
 // runs ("... || Energy: ~1.2e-17 (- 12.34dB)"); false for other lines.
 bool openEmsEnergyLine(const QString& line, double* decibels);
 
+// The Touchstone file of a finished run: comment lines naming the project
+// and, for an outline the grid staircases, that the numbers are not to be
+// trusted, then the data (version 1.0, # Hz S RI R 50).
+QByteArray openEmsTouchstoneText(const cOpenEmsModel& model, const cTouchstoneData& data, const QString& projectName);
+
 class cOpenEmsRun : public QObject
 {
     Q_OBJECT
