@@ -50,7 +50,7 @@ const char* const designUsage =
     "[--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
-    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]";
+    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N] [--simulate]";
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
@@ -157,6 +157,9 @@ QString commandHelp(const QString& command)
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
                    "  --limit N             the most combinations (default 10000), counted before anything is made\n"
+                   "  --simulate            each written project through openEMS as simulate does (one at a time\n"
+                   "                        unless -j), its Touchstone file beside it, so the summary gains its data_ fields;\n"
+                   "                        --fmax, --mesh, --end-criterion, --threads as for simulate\n"
                    "  --force, --staircase, --frequency, --no-touchstone-request as for create\n"
                    "Progress goes to standard error. Ctrl-C (or SIGTERM, or the terminal closing) stops after the files in\n"
                    "progress; every file is complete or absent, the summary is written with the rows never run as\n"
@@ -1025,12 +1028,24 @@ std::optional<cFailure> sweep(const cArguments& args, QTextStream& out, QTextStr
         args.passOn(QStringList {"--template", "--frequency", "--shape"} + levelOptions + unitOptions, geometryFlags);
     setup.gds = args.has("--gds");
     setup.spice = args.has("--spice");
+    setup.simulate = args.has("--simulate");
+    QMap<QString, QString> simulation;
+    for (const char* option : {"--fmax", "--mesh", "--end-criterion", "--threads"}) {
+        if (args.has(option))
+            simulation.insert(QLatin1String(option), args.value(option));
+    }
+    if (!simulation.isEmpty() && !setup.simulate)
+        return cFailure {statusUsage, QStringLiteral("%1 needs --simulate").arg(simulation.firstKey())};
+    const QString simulationUsage = batchSimulateReadSettings(simulation, &setup.simulation);
+    if (!simulationUsage.isEmpty())
+        return cFailure {statusUsage, simulationUsage};
     setup.strict = args.has("--strict");
     setup.summary = args.value("--summary");
     setup.overwrite = args.has("--overwrite");
     if (auto failure = batchTemplateRefusal(QStringLiteral("--summary"), args.value("--template"), setup.summary))
         return cFailure {statusFailed, *failure};
-    setup.jobs = QThread::idealThreadCount();
+    // One openEMS at a time unless -j asks for more: each takes the cores itself.
+    setup.jobs = setup.simulate ? 1 : QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
         return failure;
     if (auto failure = readInRange(args, "--limit", 1, 100000000, &setup.limit))
@@ -1089,9 +1104,10 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
         flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
     } else if (command == QLatin1String("sweep")) {
-        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
+        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit" << "--fmax" << "--mesh"
+               << "--end-criterion" << "--threads";
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
-              << "--no-touchstone-request";
+              << "--no-touchstone-request" << "--simulate";
         run = sweep;
     } else {
         err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results, simulate; see --help)" << Qt::endl;

@@ -85,6 +85,7 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
     }
     const std::unique_ptr<cSonProject> project(read);
     const cOpenEmsModel model = openEmsModel(*project, settings);
+    const QString written = output.isEmpty() ? batchSimulateOutput(projectFile, int(model.ports.size())) : output;
     if (!model.problem.isEmpty()) {
         *problem = QStringLiteral("%1: %2").arg(projectFile, model.problem);
         return statusFailed;
@@ -146,11 +147,48 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
         return statusFailed;
     }
     err << "simulate " << name << ": openEMS took " << seconds(run.seconds) << Qt::endl;
-    if (!sonnetSaveFile(output, openEmsTouchstoneText(model, run.data, name), &reason)) {
-        *problem = QStringLiteral("cannot write %1: %2").arg(output, reason);
+    if (!sonnetSaveFile(written, openEmsTouchstoneText(model, run.data, name), &reason)) {
+        *problem = QStringLiteral("cannot write %1: %2").arg(written, reason);
         return statusFailed;
     }
     return statusOk;
+}
+
+QString batchSimulateReadSettings(const QMap<QString, QString>& values, cOpenEmsSettings* settings)
+{
+    if (values.contains("--fmax")) {
+        const cBatchNumber n = batchReadNumber(values.value("--fmax"), batchFrequency);
+        if (!n.error.isEmpty() || !(n.value >= 1e8 && n.value <= 1e12))
+            return QStringLiteral("--fmax: '%1' is not a frequency from 100 MHz to 1 THz%2")
+                .arg(values.value("--fmax"), n.error.isEmpty() ? QString() : ": " + n.error);
+        settings->maxFrequency = n.value;
+    }
+    if (values.contains("--mesh") && !openEmsMeshCells(values.value("--mesh"), &settings->cellsAcrossTrack))
+        return QStringLiteral("--mesh: '%1' is not one of coarse, normal, fine").arg(values.value("--mesh"));
+    if (values.contains("--end-criterion")) {
+        QString t = values.value("--end-criterion").trimmed();
+        if (t.endsWith(QLatin1String("dB"), Qt::CaseInsensitive))
+            t.chop(2);
+        bool ok = false;
+        const double db = t.toDouble(&ok);
+        if (!ok || !(db <= -10 && db >= -120))
+            return QStringLiteral("--end-criterion: '%1' is not a level from -10dB to -120dB")
+                .arg(values.value("--end-criterion"));
+        settings->endCriterionDb = db;
+    }
+    if (values.contains("--threads")) {
+        bool ok = false;
+        settings->threads = values.value("--threads").toInt(&ok);
+        if (!ok || settings->threads < 1 || settings->threads > 256)
+            return QStringLiteral("--threads: '%1' is not a count from 1 to 256").arg(values.value("--threads"));
+    }
+    return QString();
+}
+
+QString batchSimulateOutput(const QString& projectFile, int ports)
+{
+    const QFileInfo info(projectFile);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".s%1p").arg(ports);
 }
 
 int batchSimulate(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -209,34 +247,11 @@ int batchSimulate(const QStringList& arguments, QTextStream& out, QTextStream& e
         return fail(statusUsage, QStringLiteral("--engine: '%1' is not one this program drives (openems)")
                                      .arg(values.value("--engine")));
     cOpenEmsSettings settings;
-    if (values.contains("--fmax")) {
-        const cBatchNumber n = batchReadNumber(values.value("--fmax"), batchFrequency);
-        if (!n.error.isEmpty() || !(n.value >= 1e8 && n.value <= 1e12))
-            return fail(statusUsage, QStringLiteral("--fmax: '%1' is not a frequency from 100 MHz to 1 THz%2")
-                                         .arg(values.value("--fmax"), n.error.isEmpty() ? QString() : ": " + n.error));
-        settings.maxFrequency = n.value;
-    }
+    const QString usage = batchSimulateReadSettings(values, &settings);
+    if (!usage.isEmpty())
+        return fail(statusUsage, usage);
     if (values.contains("--mesh") && values.contains("--resolution"))
         return fail(statusUsage, QStringLiteral("give --mesh or --resolution, not both"));
-    if (values.contains("--mesh") && !openEmsMeshCells(values.value("--mesh"), &settings.cellsAcrossTrack))
-        return fail(statusUsage, QStringLiteral("--mesh: '%1' is not one of coarse, normal, fine").arg(values.value("--mesh")));
-    if (values.contains("--end-criterion")) {
-        QString t = values.value("--end-criterion").trimmed();
-        if (t.endsWith(QLatin1String("dB"), Qt::CaseInsensitive))
-            t.chop(2);
-        bool ok = false;
-        const double db = t.toDouble(&ok);
-        if (!ok || !(db <= -10 && db >= -120))
-            return fail(statusUsage, QStringLiteral("--end-criterion: '%1' is not a level from -10dB to -120dB")
-                                         .arg(values.value("--end-criterion")));
-        settings.endCriterionDb = db;
-    }
-    if (values.contains("--threads")) {
-        bool ok = false;
-        settings.threads = values.value("--threads").toInt(&ok);
-        if (!ok || settings.threads < 1 || settings.threads > 256)
-            return fail(statusUsage, QStringLiteral("--threads: '%1' is not a count from 1 to 256").arg(values.value("--threads")));
-    }
     cSonProject* read = nullptr;
     QString reason;
     if (sonnetFileRead(project, &read, nullptr, &reason) != 0)
@@ -249,10 +264,8 @@ int batchSimulate(const QStringList& arguments, QTextStream& out, QTextStream& e
         settings.cellSize = n.value;
     }
     QString output = values.value("--output");
-    if (output.isEmpty()) {
-        const QFileInfo info(project);
-        output = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".s%1p").arg(p->geo.ports.size());
-    }
+    if (output.isEmpty())
+        output = batchSimulateOutput(project, int(p->geo.ports.size()));
     if (touchstonePortsFromName(output) != p->geo.ports.size())
         return fail(statusUsage, QStringLiteral("--output: '%1' does not end in .s%2p for the project's %2 ports")
                                      .arg(output).arg(p->geo.ports.size()));

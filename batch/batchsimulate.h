@@ -7,6 +7,7 @@
 
 #include "openemsmodel.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QTextStream>
 #include <atomic>
@@ -16,7 +17,16 @@ QString batchSimulateHelp();
 
 int batchSimulate(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
-// One project through openEMS into `output` (a Touchstone file), the model
+// --fmax, --mesh, --end-criterion and --threads (by name, with their value)
+// into the settings; an empty text, or what is wrong with one.
+QString batchSimulateReadSettings(const QMap<QString, QString>& values, cOpenEmsSettings* settings);
+
+// The Touchstone file a simulation of this project writes by default: the
+// project's name with .sNp, N its ports.
+QString batchSimulateOutput(const QString& projectFile, int ports);
+
+// One project through openEMS into `output` (a Touchstone file; empty: the
+// batchSimulateOutput name beside the project), the model
 // and the runs in workFolder (a temporary folder, removed after, when
 // empty). Progress goes to err, a line per 10 dB of energy; a true *stop
 // (Ctrl-C) ends the run. 0 when written, 1 with *problem on failure, 130

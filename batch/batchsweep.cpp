@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "batchchecks.h"
 #include "batchresults.h"
+#include "batchsimulate.h"
 #include "sonfile.h"
 #include "spicemodel.h"
 #include "sweeprunner.h"
@@ -43,6 +44,7 @@ struct cSweepJob
     bool exists = false; // left alone: it exists and --overwrite was not given
     QString problem;  // why it was skipped or failed, as create says it
     QString estimateProblem; // why the summary has no estimate for a written file
+    QString simulationProblem; // why --simulate gave no Touchstone file
     QString estimate; // the summary's CSV fields
     QString results;  // and those of the simulator's data beside the project
 };
@@ -264,6 +266,17 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             if (setup.strict || status == 2)
                 stopRequested.store(true);
         }
+        if (setup.simulate && job.written && !stopRequested.load()) {
+            // The Touchstone file beside the project, which the summary reads.
+            QString problem;
+            const int simulated = batchSimulateProject(job.file, setup.simulation, QString(), QString(), jobErr,
+                                                       &stopRequested, &problem);
+            jobErr.flush();
+            if (simulated != 0 && simulated != 130) {
+                job.simulationProblem = problem;
+                failed.store(true);
+            }
+        }
         if (!setup.summary.isEmpty() && job.written) {
             QStringList estimate = {QStringLiteral("estimate")};
             estimate << setup.estimateOptions;
@@ -313,6 +326,8 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
             err << "volutor-batch sweep: left alone " << job.file << ": " << job.problem << Qt::endl;
         else if (job.ran && !job.written && !job.problem.isEmpty())
             err << "volutor-batch sweep: skipped " << job.file << ": " << job.problem << Qt::endl;
+        if (!job.simulationProblem.isEmpty())
+            err << "volutor-batch sweep: not simulated: " << job.simulationProblem << Qt::endl;
         if (!job.estimateProblem.isEmpty())
             err << "volutor-batch sweep: no estimate for " << job.file << " in the summary: " << job.estimateProblem
                 << Qt::endl;

@@ -6,6 +6,7 @@
 // "create" command a single call runs, only inside one process and on
 // worker threads; design prints its candidates as text, CSV or JSON.
 
+#include "openemsmodel.h"
 #include "designtarget.h"
 #include "estimatereport.h"
 #include "sweepplan.h"
@@ -49,6 +50,8 @@ struct cSweepSetup
     bool overwrite = false;    // an existing summary may be replaced
     int jobs = 1;
     int limit = batchSearchLimit; // the most combinations
+    bool simulate = false;     // each written project through openEMS (batchSimulateProject)
+    cOpenEmsSettings simulation;
 };
 
 // 0 when every valid combination was written; 1 with a message on err when a

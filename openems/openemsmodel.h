@@ -24,7 +24,7 @@ struct cOpenEmsSettings
     double cellSize = 0;          // or, when positive, the finest cell in the project's length unit
     double endCriterionDb = -40;  // the run stops when the field energy has fallen this far
     int threads = 0;              // 0: openEMS chooses
-    int points = 201;             // frequencies of the data, from fmax / 200 up
+    int points = 200;             // frequencies of the data: fmax / points, 2 fmax / points, ... fmax
 };
 
 // The mesh names of the command line: coarse 2, normal 4, fine 6 cells

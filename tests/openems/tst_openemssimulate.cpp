@@ -15,6 +15,25 @@
 
 namespace {
 const QString smallTemplate = QStringLiteral(VOLUTOR_TEST_DATA "/openems-small.son");
+// The fields of a CSV row, quoted ones with their commas.
+QStringList csvFields(const QString& row)
+{
+    QStringList fields {QString()};
+    bool quoted = false;
+    for (int i = 0; i < row.size(); ++i) {
+        const QChar c = row.at(i);
+        if (c == '"' && quoted && i + 1 < row.size() && row.at(i + 1) == '"')
+            fields.last() += row.at(++i);
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
 const QStringList geometry = {"--shape", "nsided", "--sides", "4", "--turns", "1.5", "--width", "10",
                               "--spacing", "5", "--radius", "40"};
 } // namespace
@@ -33,7 +52,7 @@ private slots:
         Run created = batch(QStringList {"create", "--template", smallTemplate, "--output", project, "--force"} + geometry);
         QVERIFY2(created.status == 0, qPrintable(created.err));
         const Run run = batch(QStringList {"simulate", project, "--mesh", "coarse", "--fmax", "40G", "--threads", "1",
-                                           "--format", "json"} + geometry);
+                                           "--end-criterion", "-50dB", "--format", "json"} + geometry);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(QRegularExpression("port 1: energy -[0-9]+ dB")), qPrintable(run.err));
 
@@ -43,23 +62,48 @@ private slots:
         QString problem;
         QVERIFY2(touchstoneReadFile(touchstone, &data, &problem), qPrintable(problem));
         QCOMPARE(data.ports, 2);
-        QCOMPARE(data.frequencies.size(), 201);
+        QCOMPARE(data.frequencies.size(), 200);
         QCOMPARE(data.frequencies.last(), 40e9);
         for (const cNetworkMatrix& s : data.matrices) {
             for (int i = 0; i < 2; ++i) // a passive network
                 QVERIFY(std::norm(s.at(0, i)) + std::norm(s.at(1, i)) <= 1.01);
         }
 
+        // L_eff at 2 GHz (the tenth frequency), where the end of the signals
+        // no longer matters, against the model read the same way.
         const QJsonObject o = QJsonDocument::fromJson(run.out.mid(run.out.indexOf('{')).toUtf8()).object();
-        const QJsonArray comparison = o.value("comparison").toArray();
-        QVERIFY(!comparison.isEmpty());
-        const QJsonObject l = comparison.first().toObject();
-        QVERIFY(l.value("quantity").toString().startsWith("L"));
-        const double difference = l.value("difference_percent").toDouble(1000);
-        QVERIFY2(std::abs(difference) < 5, qPrintable(QStringLiteral("L %1 nH simulated, %2 nH the model: %3 %")
-                                                        .arg(l.value("data").toDouble() * 1e9)
-                                                        .arg(l.value("estimate").toDouble() * 1e9)
-                                                        .arg(difference)));
+        const QJsonObject simulated = o.value("points").toArray().at(9).toObject();
+        const QJsonObject model = o.value("estimate_points").toArray().at(9).toObject();
+        QCOMPARE(simulated.value("frequency").toDouble(), 2e9);
+        const double l = simulated.value("inductance_effective").toDouble();
+        const double estimate = model.value("inductance_effective").toDouble();
+        QVERIFY2(std::abs(l / estimate - 1) < 0.05, qPrintable(QStringLiteral("L %1 nH simulated, %2 nH the model")
+                                                                  .arg(l * 1e9).arg(estimate * 1e9)));
+    }
+
+    // sweep --simulate: every written spiral simulated, one at a time, and
+    // the summary reads the data beside each project.
+    void sweepSimulates()
+    {
+        if (openEmsProgram().isEmpty())
+            QFAIL(qPrintable(openEmsMissingText()));
+        QTemporaryDir dir;
+        const QString summary = dir.filePath("summary.csv");
+        const Run run = batch({"sweep", "--template", smallTemplate, "--shape", "nsided", "--sides", "4", "--turns",
+                               "1.5", "--width", "10", "--spacing", "5", "--radius", "40,45", "--output",
+                               dir.filePath("sq_r{radius}.son"), "--summary", summary, "--force", "--simulate",
+                               "--mesh", "coarse", "--fmax", "40G", "--threads", "1"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QStringList rows = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3);
+        const int column = rows.first().split(',').indexOf("data_inductance");
+        QVERIFY(column > 0);
+        for (const char* radius : {"40", "45"}) {
+            QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("sq_r%1.s2p").arg(radius))));
+            const QString row = rows.value(qstrcmp(radius, "40") == 0 ? 1 : 2);
+            const double l = csvFields(row).value(column).toDouble();
+            QVERIFY2(l > 0.4e-9 && l < 0.7e-9, qPrintable(row));
+        }
     }
 
     void withoutOpenEms()
