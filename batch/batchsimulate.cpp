@@ -75,7 +75,7 @@ QString batchSimulateHelp()
 
 int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& settings, const QString& output,
                          const QString& workFolder, QTextStream& err, const std::atomic<bool>* stop,
-                         QString* problem)
+                         QString* problem, QString* untrustworthy)
 {
     cSonProject* read = nullptr;
     QString reason;
@@ -85,6 +85,8 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
     }
     const std::unique_ptr<cSonProject> project(read);
     const cOpenEmsModel model = openEmsModel(*project, settings);
+    if (untrustworthy)
+        *untrustworthy = model.untrustworthy;
     const QString written = output.isEmpty() ? batchSimulateOutput(projectFile, int(model.ports.size())) : output;
     if (!model.problem.isEmpty()) {
         *problem = QStringLiteral("%1: %2").arg(projectFile, model.problem);
@@ -275,10 +277,14 @@ int batchSimulate(const QStringList& arguments, QTextStream& out, QTextStream& e
         return fail(statusFailed, QStringLiteral("%1 exists; --overwrite replaces it").arg(output));
 
     QString problem;
+    QString untrustworthy;
     const int status = batchSimulateProject(project, settings, output, values.value("--work"), err,
-                                            batchSimulateCatchSignals(), &problem);
+                                            batchSimulateCatchSignals(), &problem, &untrustworthy);
     if (status != statusOk)
         return fail(status, problem);
     out << output << Qt::endl;
+    // The numbers below come with the warning, in the text a reader reads.
+    if (!untrustworthy.isEmpty() && !passed.contains(QStringLiteral("--format")))
+        out << "NOT TO BE TRUSTED: " << untrustworthy << Qt::endl;
     return batchResults(QStringList {output, QStringLiteral("--project"), project} + passed, out, err);
 }

@@ -30,10 +30,11 @@ QString batchSimulateOutput(const QString& projectFile, int ports);
 // and the runs in workFolder (a temporary folder, removed after, when
 // empty). Progress goes to err, a line per 10 dB of energy; a true *stop
 // (Ctrl-C) ends the run. 0 when written, 1 with *problem on failure, 130
-// when stopped. What a sweep calls for every spiral.
+// when stopped. *untrustworthy, when given, says why the data is not to be
+// trusted (empty when it is). What a sweep calls for every spiral.
 int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& settings, const QString& output,
                          const QString& workFolder, QTextStream& err, const std::atomic<bool>* stop,
-                         QString* problem);
+                         QString* problem, QString* untrustworthy = nullptr);
 
 // Ctrl-C, SIGTERM and SIGHUP set the flag the simulation polls.
 const std::atomic<bool>* batchSimulateCatchSignals();
