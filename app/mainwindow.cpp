@@ -162,6 +162,9 @@ void MainWindow::addElectricalPanel()
     actionDesign = tools->addAction(tr("&Design for Inductance..."));
     actionDesign->setObjectName(QStringLiteral("actionDesign"));
     connect(actionDesign, &QAction::triggered, this, &MainWindow::designForInductance);
+    actionSimulate = tools->addAction(tr("&Simulate with openEMS..."));
+    actionSimulate->setObjectName(QStringLiteral("actionSimulate"));
+    connect(actionSimulate, &QAction::triggered, this, &MainWindow::simulateWithOpenEms);
 }
 
 // The pi model of the current tab's spiral as a SPICE subcircuit, its

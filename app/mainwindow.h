@@ -20,6 +20,8 @@ class ElectricalPanel;
 class QBoxLayout;
 class cResultsDialog;
 class cElectricalPlotDialog;
+class cOpenEmsRun;
+class QProgressDialog;
 class QCloseEvent;
 class QScrollArea;
 
@@ -133,9 +135,12 @@ private Q_SLOTS:
     // panel while it is open.
     void showElectricalPlot();
     void updateElectricalPlot();
+    void simulateWithOpenEms();
 
 private:
     QString defaultResultsFile() const;
+    // The results window on a Touchstone file, with the current tab's estimate.
+    void showResultsFile(const QString& fileName);
 
     QString lastSpiralFile;
     QString lastLayoutFile;
@@ -170,6 +175,9 @@ private:
     QAction* actionOpenResults = nullptr;
     cResultsDialog* resultsDialog = nullptr;
     cElectricalPlotDialog* electricalPlotDialog = nullptr;
+    QAction* actionSimulate = nullptr;
+    cOpenEmsRun* simulation = nullptr; // while openEMS runs
+    QProgressDialog* simulationProgress = nullptr;
     cTemplateLoad* templateLoad;
     int storedLengthIndex = 0;
     int storedInductanceIndex = 0;

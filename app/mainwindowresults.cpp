@@ -30,8 +30,12 @@ void MainWindow::openResults()
     const QString fileName =
         dialogs->getOpenFileName(this, tr("Open Results"), defaultResultsFile(),
                                  tr("Touchstone Files (*.s1p *.s2p *.s3p *.s4p *.ts);;All Files (*)"));
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        showResultsFile(fileName);
+}
+
+void MainWindow::showResultsFile(const QString& fileName)
+{
     cTouchstoneData data;
     QString problem;
     if (!touchstoneReadFile(fileName, &data, &problem)) {

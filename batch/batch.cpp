@@ -11,6 +11,7 @@
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
 #include "batchresults.h"
+#include "batchsimulate.h"
 #include "sonfile.h"
 #include "sontemplate.h"
 #include "spiralchecks.h"
@@ -50,7 +51,7 @@ const char* const designUsage =
     "[--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
-    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N]\n"
+    "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N] [--simulate]\n"
     "                       [--slurm DIR [--slurm-option OPT]... [--submit]]\n"
     "volutor-batch sweep    --run-task DIR K | --collect DIR | --status DIR";
 
@@ -77,7 +78,7 @@ const char* const unitsHelp =
 
 QString mainHelp()
 {
-    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
+    return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n    %8\n\n"
                           "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
                           "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
@@ -94,7 +95,7 @@ QString mainHelp()
                           "'volutor-batch --version' prints the version.\n")
         .arg(QLatin1String(createUsage), QLatin1String(estimateUsage), QLatin1String(layersUsage),
              QLatin1String(pictureUsage), QLatin1String(designUsage), QLatin1String(sweepUsage),
-             QLatin1String(resultsUsage));
+             QLatin1String(resultsUsage), QLatin1String(simulateUsage));
 }
 
 QString commandHelp(const QString& command)
@@ -162,6 +163,9 @@ QString commandHelp(const QString& command)
                    "  -j N, --jobs N        worker threads (default: the number of cores)\n"
                    "  --strict              stop at the first invalid combination instead of skipping it\n"
                    "  --limit N             the most combinations (default 10000), counted before anything is made\n"
+                   "  --simulate            each written project through openEMS as simulate does (one at a time\n"
+                   "                        unless -j), its Touchstone file beside it, so the summary gains its data_ fields;\n"
+                   "                        --fmax, --mesh, --end-criterion, --threads as for simulate\n"
                    "  --force, --staircase, --frequency, --no-touchstone-request as for create\n"
                    "Progress goes to standard error. Ctrl-C (or SIGTERM, or the terminal closing) stops after the files in\n"
                    "progress; every file is complete or absent, the summary is written with the rows never run as\n"
@@ -1041,12 +1045,26 @@ std::optional<cFailure> readSweep(const cArguments& args, cSweepSetup& setup)
         args.passOn(QStringList {"--template", "--frequency", "--shape"} + levelOptions + unitOptions, geometryFlags);
     setup.gds = args.has("--gds");
     setup.spice = args.has("--spice");
+    setup.simulate = args.has("--simulate");
+    QMap<QString, QString> simulation;
+    for (const char* option : {"--fmax", "--mesh", "--end-criterion", "--threads"}) {
+        if (args.has(option)) {
+            simulation.insert(QLatin1String(option), args.value(option));
+            setup.simulateOptions << QLatin1String(option) << args.value(option);
+        }
+    }
+    if (!simulation.isEmpty() && !setup.simulate)
+        return cFailure {statusUsage, QStringLiteral("%1 needs --simulate").arg(simulation.firstKey())};
+    const QString simulationUsage = batchSimulateReadSettings(simulation, &setup.simulation);
+    if (!simulationUsage.isEmpty())
+        return cFailure {statusUsage, simulationUsage};
     setup.strict = args.has("--strict");
     setup.summary = args.value("--summary");
     setup.overwrite = args.has("--overwrite");
     if (auto failure = batchTemplateRefusal(QStringLiteral("--summary"), args.value("--template"), setup.summary))
         return cFailure {statusFailed, *failure};
-    setup.jobs = QThread::idealThreadCount();
+    // One openEMS at a time unless -j asks for more: each takes the cores itself.
+    setup.jobs = setup.simulate ? 1 : QThread::idealThreadCount();
     if (auto failure = readInRange(args, "--jobs", 1, 256, &setup.jobs))
         return failure;
     if (args.has("--jobs"))
@@ -1102,9 +1120,10 @@ std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& a
         flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
     } else if (command == QLatin1String("sweep")) {
-        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit";
+        valued << spiralOptions() << "--frequency" << "--summary" << "--jobs" << "--limit" << "--fmax" << "--mesh"
+               << "--end-criterion" << "--threads";
         flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--gds" << "--spice" << "--strict"
-              << "--no-touchstone-request";
+              << "--no-touchstone-request" << "--simulate";
         run = sweep;
     } else {
         run = nullptr;
@@ -1145,6 +1164,8 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     if (command == QLatin1String("results"))
         return batchResults(arguments.mid(1), out, err);
+    if (command == QLatin1String("simulate"))
+        return batchSimulate(arguments.mid(1), out, err);
     if (command == QLatin1String("sweep") && batchSweepFolderCommand(arguments.mid(1)))
         return batchSweepFolder(arguments.mid(1), out, err);
 
@@ -1152,7 +1173,7 @@ int volutorBatch(const QStringList& arguments, QTextStream& out, QTextStream& er
     cCommand run = nullptr;
     std::optional<cFailure> failure = parseCommand(arguments, args, run);
     if (!run) {
-        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results; see --help)" << Qt::endl;
+        err << "volutor-batch: unknown command '" << command << "' (create, estimate, layers, picture, design, sweep, results, simulate; see --help)" << Qt::endl;
         return statusUsage;
     }
     if (!failure && args.has("--help")) {

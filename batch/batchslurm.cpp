@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <optional>
 #include <unistd.h>
@@ -28,7 +29,13 @@ const char* const folderFormat = "volutor sweep job folder 1";
 // What Slurm is asked to give one task. Without a simulation a task creates
 // one spiral and estimates it (0.6 s and 12 MB for a 16-sided spiral of 20
 // turns, by /usr/bin/time), so these are generous bounds, not needs. A task
-// that simulates sizes them from its mesh here.
+// that simulates takes the cores of --threads (two when openEMS chooses), and
+// time and memory grow with the mesh: a 2.5-turn square in the example's
+// 1000 um box took 49 s with the coarse mesh here, a finer mesh multiplies
+// the cells in x and y and the time steps, so the bounds grow with the cube
+// and the square of the cells across a track (coarse 30 min and 1 GB, normal
+// 4 h and 4 GB, fine 13.5 h and 9 GB). --slurm-option --time=... and
+// --mem=... come after these and override them.
 struct cTaskLimits
 {
     int cpus = 1;
@@ -36,9 +43,17 @@ struct cTaskLimits
     int megabytes = 1024;
 };
 
-cTaskLimits taskLimits(const cSweepSetup&)
+cTaskLimits taskLimits(const cSweepSetup& setup)
 {
-    return cTaskLimits();
+    cTaskLimits limits;
+    if (!setup.simulate)
+        return limits;
+    const double scale = std::max(1.0, setup.simulation.cellsAcrossTrack / 2);
+    const double stricter = setup.simulation.endCriterionDb < -40 ? 2.5 : 1; // -50 dB takes about 2.5x
+    limits.cpus = setup.simulation.threads > 0 ? setup.simulation.threads : 2;
+    limits.minutes = int(std::ceil(30 * scale * scale * scale * stricter));
+    limits.megabytes = int(std::ceil(1024 * scale * scale));
+    return limits;
 }
 
 // A word as a POSIX shell reads it back: bare when it holds nothing the
@@ -57,20 +72,28 @@ QString programPath()
     return self.isEmpty() ? QStringLiteral("volutor-batch") : self;
 }
 
-// The plan's line of task k: its number and the spiral's create call.
-QString planLine(int k, const cSweepJob& job)
+// The plan's line of task k: its number, the spiral's create call and, when
+// the sweep simulates, its simulate call, tab-separated.
+QString planLine(int k, const cSweepSetup& setup, const cSweepJob& job)
 {
     QStringList words = {QStringLiteral("volutor-batch")};
     for (const QString& argument : job.arguments)
         words << shellQuote(argument);
-    return QString::number(k) + QLatin1Char('\t') + words.join(QLatin1Char(' '));
+    QString line = QString::number(k) + QLatin1Char('\t') + words.join(QLatin1Char(' '));
+    if (setup.simulate) {
+        QStringList simulate = {QStringLiteral("volutor-batch"), QStringLiteral("simulate"), shellQuote(job.file)};
+        for (const QString& option : setup.simulateOptions)
+            simulate << shellQuote(option);
+        line += QLatin1Char('\t') + simulate.join(QLatin1Char(' '));
+    }
+    return line;
 }
 
-QString planText(const QVector<cSweepJob>& jobs)
+QString planText(const cSweepSetup& setup, const QVector<cSweepJob>& jobs)
 {
     QString text;
     for (int k = 0; k < jobs.size(); ++k)
-        text += planLine(k, jobs.at(k)) + QLatin1Char('\n');
+        text += planLine(k, setup, jobs.at(k)) + QLatin1Char('\n');
     return text;
 }
 
@@ -165,7 +188,7 @@ int readPlan(const cJobFolder& folder, cSweepSetup* setup, QVector<cSweepJob>* j
         err << "volutor-batch sweep: cannot read " << plan.fileName() << ": " << plan.errorString() << Qt::endl;
         return 1;
     }
-    if (QString::fromUtf8(plan.readAll()) != planText(*jobs) || jobs->size() != folder.spirals) {
+    if (QString::fromUtf8(plan.readAll()) != planText(*setup, *jobs) || jobs->size() != folder.spirals) {
         err << "volutor-batch sweep: " << plan.fileName()
             << " is not the plan this volutor-batch makes of the sweep (the plan was edited, or another version "
                "made it): make the job folder again"
@@ -553,7 +576,7 @@ int writeFolder(const QStringList& words, QTextStream& out, QTextStream& err)
     QString error;
     // sweep.json last: a folder without it is no job folder.
     const QList<QPair<QString, QByteArray>> files = {
-        {QStringLiteral("plan.txt"), planText(jobs).toUtf8()},
+        {QStringLiteral("plan.txt"), planText(setup, jobs).toUtf8()},
         {QStringLiteral("job.sh"), job.toUtf8()},
         {QStringLiteral("collect.sh"), collectStep.toUtf8()},
         {QStringLiteral("sweep.json"), QJsonDocument(sweep).toJson(QJsonDocument::Indented)}};

@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "batchchecks.h"
 #include "batchresults.h"
+#include "batchsimulate.h"
 #include "sonfile.h"
 #include "spicemodel.h"
 #include "sweeprunner.h"
@@ -233,6 +234,16 @@ void batchSweepRunSpiral(const cSweepSetup& setup, cSweepJob& job)
         job.exists = reason.contains(QLatin1String("add --overwrite"));
         job.problem = job.failed || job.exists ? reason : messages.value(0);
     }
+    if (setup.simulate && job.written && !stopRequested.load()) {
+        // The Touchstone file beside the project, which the summary reads.
+        QString simulateText;
+        QTextStream simulateErr(&simulateText);
+        QString problem;
+        const int simulated = batchSimulateProject(job.file, setup.simulation, QString(), QString(), simulateErr,
+                                                   &stopRequested, &problem);
+        if (simulated != 0 && simulated != 130)
+            job.simulationProblem = problem;
+    }
     if (!setup.summary.isEmpty() && job.written) {
         QStringList estimate = {QStringLiteral("estimate")};
         estimate << setup.estimateOptions;
@@ -260,7 +271,8 @@ bool batchSweepSpiralFailed(const cSweepSetup& setup, const cSweepJob& job)
 {
     // An invalid or refused combination is skipped; under --strict it fails
     // the sweep. A file that cannot be written always fails it.
-    return (job.ran && !job.written && (setup.strict || job.failed || job.exists)) || !job.estimateProblem.isEmpty();
+    return (job.ran && !job.written && (setup.strict || job.failed || job.exists)) || !job.estimateProblem.isEmpty()
+           || !job.simulationProblem.isEmpty();
 }
 
 bool batchSweepReport(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, const QString& notRunProblem,
@@ -287,6 +299,8 @@ bool batchSweepReport(const cSweepSetup& setup, const QVector<cSweepJob>& jobs, 
             err << "volutor-batch sweep: left alone " << job.file << ": " << job.problem << Qt::endl;
         else if (job.ran && !job.written && !job.problem.isEmpty())
             err << "volutor-batch sweep: skipped " << job.file << ": " << job.problem << Qt::endl;
+        if (!job.simulationProblem.isEmpty())
+            err << "volutor-batch sweep: not simulated: " << job.simulationProblem << Qt::endl;
         if (!job.estimateProblem.isEmpty())
             err << "volutor-batch sweep: no estimate for " << job.file << " in the summary: " << job.estimateProblem
                 << Qt::endl;

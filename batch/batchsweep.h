@@ -6,6 +6,7 @@
 // "create" command a single call runs, only inside one process and on
 // worker threads; design prints its candidates as text, CSV or JSON.
 
+#include "openemsmodel.h"
 #include "designtarget.h"
 #include "estimatereport.h"
 #include "sweepplan.h"
@@ -50,6 +51,9 @@ struct cSweepSetup
     int jobs = 1;
     int jobsGiven = 0;         // --jobs as given, 0 when not (a job array's throttle)
     int limit = batchSearchLimit; // the most combinations
+    bool simulate = false;     // each written project through openEMS (batchSimulateProject)
+    cOpenEmsSettings simulation;
+    QStringList simulateOptions; // the simulate options as given (--fmax, --mesh, ...), for a job folder's plan
 };
 
 // One spiral of a sweep: its values, file and create call, and once run
@@ -67,6 +71,7 @@ struct cSweepJob
     bool exists = false; // left alone: it exists and --overwrite was not given
     QString problem;  // why it was skipped or failed, as create says it
     QString estimateProblem; // why the summary has no estimate for a written file
+    QString simulationProblem; // why --simulate gave no Touchstone file
     QString estimate; // the summary's CSV fields
     QString results;  // and those of the simulator's data beside the project
 };

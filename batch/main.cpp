@@ -38,7 +38,8 @@ int main(int argc, char* argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "picture") == 0)
         return runPictureProgram(argv);
-    const bool plots = argc > 1 && (std::strcmp(argv[1], "results") == 0 || std::strcmp(argv[1], "estimate") == 0);
+    const bool plots = argc > 1 && (std::strcmp(argv[1], "results") == 0 || std::strcmp(argv[1], "estimate") == 0
+                               || std::strcmp(argv[1], "simulate") == 0);
     for (int i = 2; plots && i < argc; ++i) {
         if (std::strcmp(argv[i], "--plot") == 0 || std::strncmp(argv[i], "--plot=", 7) == 0)
             return runPictureProgram(argv); // the plot is drawn with QtGui too

@@ -6,7 +6,11 @@
 #include "../results/circuittestutil.h"
 #include "../sonnet/sontestutil.h"
 #include "resultsdialog.h"
+#include "openemsrun.h"
+#include "testclock.h"
 #include "windowtest.h"
+
+#include <QProgressDialog>
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -38,6 +42,7 @@ private Q_SLOTS:
     void cleanup() { dropTemplate(); }
     void showsDataEstimateAndFit();
     void unreadableFile();
+    void simulateAsksAndCancels();
 };
 
 void TestResultsDialog::showsDataEstimateAndFit()
@@ -104,6 +109,35 @@ void TestResultsDialog::unreadableFile()
     QCOMPARE(fake.asked.size(), 2);
     QVERIFY2(fake.asked.at(1).contains(bad + ": line 2: 'x' is not a number"), qPrintable(fake.asked.at(1)));
     QVERIFY(!window->resultsDialog);
+}
+
+// Tools > Simulate with openEMS...: a round spiral is staircased by the grid,
+// so the window asks first (No runs nothing); Cancel in the progress dialog
+// stops openEMS and writes nothing.
+void TestResultsDialog::simulateAsksAndCancels()
+{
+    auto window = windowWithTemplate(fake, QStringLiteral(VOLUTOR_TEST_DATA "/openems-small.son"));
+    MainWindow& w = *window;
+    w.tabWidget->setCurrentIndex(0); // round
+    fake.asked.clear();
+    fake.questionAnswers << QMessageBox::No;
+    w.actionSimulate->trigger();
+    QCOMPARE(fake.asked.size(), 1);
+    QVERIFY2(fake.asked.at(0).startsWith("question|") && fake.asked.at(0).contains("not to be trusted"),
+             qPrintable(fake.asked.at(0)));
+    QVERIFY(!w.simulation);
+
+    const QString data = dir.filePath("simulated.s2p");
+    fake.questionAnswers << QMessageBox::Yes;
+    fake.saveAnswers << data;
+    w.actionSimulate->trigger();
+    QVERIFY(w.simulation && w.simulationProgress);
+    QTRY_VERIFY_WITH_TIMEOUT(w.simulation->isRunning(), hungAfterMs);
+    emit w.simulationProgress->canceled(); // the Cancel button
+    QTRY_VERIFY_WITH_TIMEOUT(!w.simulation, hungAfterMs);
+    QVERIFY(!QFileInfo::exists(data));
+    QVERIFY2(!fake.asked.join('\n').contains("critical"), qPrintable(fake.asked.join('\n')));
+    QVERIFY(!w.resultsDialog || !w.resultsDialog->isVisible());
 }
 
 QTEST_MAIN(TestResultsDialog)

@@ -1,0 +1,74 @@
+#ifndef OPENEMSMODEL_H
+#define OPENEMSMODEL_H
+
+// The CSXCAD model (the XML file the openEMS program reads) of a spiral
+// project: every metal level as a conducting sheet with its metal's
+// conductivity and thickness, vias as extruded polygons, the dielectric
+// layers, the box with metal side walls and bottom (and a metal lid where the
+// project has a free-space cover), lumped 50 ohm ports between each feed end and its
+// box wall, a Gaussian excitation up to fmax and a rectilinear mesh with
+// lines on the polygon edges. Coordinates in the model are in the project's
+// length unit (the grid's DeltaUnit says how many metres that is).
+
+#include "sonproject.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct cOpenEmsSettings
+{
+    double maxFrequency = 20e9;   // Hz, the top of the excitation and of the data
+    double cellsAcrossTrack = 4;  // the finest cells: the narrowest track over this
+    double cellSize = 0;          // or, when positive, the finest cell in the project's length unit
+    double endCriterionDb = -40;  // the run stops when the field energy has fallen this far
+    int threads = 0;              // 0: openEMS chooses
+    int points = 200;             // frequencies of the data: fmax / points, 2 fmax / points, ... fmax
+};
+
+// The mesh names of the command line: coarse 2, normal 4, fine 6 cells
+// across the narrowest track; false for another word.
+bool openEmsMeshCells(const QString& name, double* cells);
+
+struct cOpenEmsPort
+{
+    int number = 0;       // the project's port number
+    double start[3] = {}; // the box of the port, wall side first (project units)
+    double stop[3] = {};
+    int direction = 0;    // 0 x, 1 y: from the wall towards the feed
+};
+
+struct cOpenEmsModel
+{
+    QString problem;               // why there is no model; empty when there is one
+    QList<cOpenEmsPort> ports;     // in increasing port number
+    QList<double> lines[3];        // mesh lines, project units
+    double unit = 1e-6;            // metres per project length unit
+    double finestCell = 0;         // project units
+    QStringList notes;             // what the model approximates
+    bool staircased = false;       // an outline has edges off the grid directions
+    QString untrustworthy;         // why its numbers are not to be trusted, empty when they are
+
+    long long cells() const;
+    // The whole model with the given port excited (1-based project port number).
+    QByteArray xml(const cOpenEmsSettings& settings, int excitedPort) const;
+
+    // Everything xml() needs, kept from the project.
+    struct cSheet { int level = 0; int metal = -1; QList<double> x, y; };
+    struct cSolid { int metal = -1; double z0 = 0, z1 = 0; QList<double> x, y; };
+    struct cSlab { double z0 = 0, z1 = 0, erel = 1, mrel = 1, lossTangent = 0, conductivity = 0; QString name; };
+    struct cMetal { QString name; bool perfect = true; double conductivity = 0, thickness = 0; };
+    QList<cSheet> sheets;
+    QList<cSolid> solids;
+    QList<cSlab> slabs;
+    QList<cMetal> metals;
+    QList<double> levelZ;
+    double box[3] = {};
+    bool absorbingTop = true;     // the project asks for free space above (modelled as a lid)
+    bool absorbingBottom = false;
+};
+
+cOpenEmsModel openEmsModel(const cSonProject& project, const cOpenEmsSettings& settings);
+
+#endif

@@ -1,0 +1,163 @@
+#include "openemsrun.h"
+
+#include "openemsports.h"
+#include "sonfile.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <cmath>
+
+QString openEmsProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("openEMS"));
+}
+
+QString openEmsMissingText()
+{
+    return QStringLiteral("the openEMS field solver is not installed (no openEMS on the PATH); on Debian and Ubuntu "
+                          "install it with: sudo apt-get install openems");
+}
+
+bool openEmsEnergyLine(const QString& line, double* decibels)
+{
+    static const QRegularExpression energy(QStringLiteral("Energy: [^(]*\\(\\s*-\\s*([0-9.]+)\\s*dB\\)"));
+    const QRegularExpressionMatch match = energy.match(line);
+    if (!match.hasMatch())
+        return false;
+    *decibels = -match.captured(1).toDouble();
+    return true;
+}
+
+QByteArray openEmsTouchstoneText(const cOpenEmsModel& model, const cTouchstoneData& data, const QString& projectName)
+{
+    QByteArray text = "! Volutor: openEMS simulation of " + projectName.toUtf8() + "\n";
+    if (!model.untrustworthy.isEmpty())
+        text += "! not to be trusted: " + model.untrustworthy.toUtf8() + "\n";
+    return text + touchstoneText(data, 1, touchstoneRealImaginary, QStringLiteral("Hz"));
+}
+
+cOpenEmsRun::cOpenEmsRun(const cOpenEmsModel& model, const cOpenEmsSettings& settings, const QString& folder,
+                         QObject* parent)
+    : QObject(parent), model(model), settings(settings), folder(folder)
+{
+}
+
+QList<double> cOpenEmsRun::frequencies(const cOpenEmsSettings& settings)
+{
+    QList<double> f;
+    const int n = std::max(2, settings.points);
+    for (int k = 1; k <= n; ++k)
+        f << settings.maxFrequency * k / n;
+    return f;
+}
+
+void cOpenEmsRun::start()
+{
+    clock.start();
+    running = true;
+    succeeded = cancelled = false;
+    problem.clear();
+    if (openEmsProgram().isEmpty())
+        return finish(false, openEmsMissingText());
+    if (!QDir().mkpath(folder))
+        return finish(false, QStringLiteral("cannot make the work folder %1").arg(folder));
+    folders.clear();
+    for (const cOpenEmsPort& port : model.ports) {
+        const QString sub = folder + QStringLiteral("/port%1").arg(port.number);
+        QString reason;
+        if (!QDir().mkpath(sub) || !sonnetSaveFile(sub + QStringLiteral("/model.xml"),
+                                                   model.xml(settings, port.number), &reason))
+            return finish(false, QStringLiteral("cannot write the model into %1: %2").arg(sub, reason));
+        folders << sub;
+    }
+    current = -1;
+    runNext();
+}
+
+void cOpenEmsRun::runNext()
+{
+    ++current;
+    if (current >= folders.size()) {
+        QList<int> numbers;
+        for (const cOpenEmsPort& port : model.ports)
+            numbers << port.number;
+        QString why;
+        if (!openEmsScattering(folders, numbers, frequencies(settings), &data, &why))
+            return finish(false, why);
+        return finish(true, QString());
+    }
+    best = 0;
+    process = new QProcess(this);
+    process->setWorkingDirectory(folders.at(current));
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process, &QProcess::readyReadStandardOutput, this, &cOpenEmsRun::readOutput);
+    connect(process, &QProcess::finished, this, &cOpenEmsRun::processFinished);
+    QStringList arguments = {QStringLiteral("model.xml"), QStringLiteral("--disable-dumps")};
+    if (settings.threads > 0)
+        arguments << QStringLiteral("--engine=multithreaded") << QStringLiteral("--numThreads=%1").arg(settings.threads);
+    emit progress(double(current) / folders.size(), model.ports.at(current).number, 0);
+    process->start(openEmsProgram(), arguments);
+}
+
+void cOpenEmsRun::readOutput()
+{
+    pending += process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromLocal8Bit(pending.left(end)).trimmed();
+        pending.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        log << line;
+        if (log.size() > 40)
+            log.removeFirst();
+        double db = 0;
+        if (openEmsEnergyLine(line, &db)) {
+            best = std::min(best, db);
+            const double part = std::clamp(best / settings.endCriterionDb, 0.0, 1.0);
+            emit progress((current + part) / folders.size(), model.ports.at(current).number, best);
+        }
+    }
+}
+
+void cOpenEmsRun::processFinished(int exitCode, QProcess::ExitStatus status)
+{
+    readOutput();
+    process->deleteLater();
+    process = nullptr;
+    if (cancelled)
+        return finish(false, QStringLiteral("stopped"));
+    if (status != QProcess::NormalExit || exitCode != 0)
+        return finish(false, QStringLiteral("openEMS %1 (port %2); its last words: %3")
+                                 .arg(status != QProcess::NormalExit ? QStringLiteral("crashed")
+                                                                     : QStringLiteral("failed with status %1").arg(exitCode))
+                                 .arg(model.ports.at(current).number)
+                                 .arg(log.mid(std::max<qsizetype>(0, log.size() - 3)).join(QLatin1String(" / "))));
+    runNext();
+}
+
+void cOpenEmsRun::cancel()
+{
+    if (!running)
+        return;
+    cancelled = true;
+    if (process) {
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+    } else {
+        finish(false, QStringLiteral("stopped"));
+    }
+}
+
+void cOpenEmsRun::finish(bool ok, const QString& why)
+{
+    if (!running)
+        return;
+    running = false;
+    succeeded = ok;
+    problem = why;
+    seconds = clock.elapsed() / 1000.0;
+    emit finished();
+}
