@@ -135,7 +135,12 @@ void TestExportLayout::everyTab()
     p.shape = tab;
     p.turns = tab == 0 ? 2.25 : 2;
     p.radius = tab >= 2 ? (tab == 3 ? 60 : 50) : 25;
-    const cSonProject built = builtFrom(*sonProject, p, {"spiral", "bridge", "none"});
+    // The cell: the spiral with its leads cut at the reference planes.
+    cSonProject built;
+    QString problem;
+    QVERIFY2(spiralCellProject(builtFrom(*sonProject, p, {"spiral", "bridge", "none"}), p, cSpiralCellOptions(), &built,
+                               &problem),
+             qPrintable(problem));
     const cGdsLayerMap map = cGdsLayerMap::defaults(3);
     const cReadBack back = readGds(path);
     const QString difference = compareLayout(back, expectedBoundaries(built, map),
