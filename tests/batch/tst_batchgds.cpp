@@ -181,7 +181,8 @@ void TestBatchGds::help()
 {
     const Run run = batch({"create", "--help"});
     QCOMPARE(run.status, 0);
-    for (const char* option : {"--gds FILE", "--gds-only", "--gds-layers L/D,..."})
+    for (const char* option : {"--gds FILE", "--gds-only", "--gds-layers L/D,...", "--cell NAME", "--lead-length L",
+                               "--rules FILE", "--drc"})
         QVERIFY2(run.out.contains(QLatin1String(option)), option);
 }
 
@@ -209,6 +210,18 @@ void TestBatchGds::errors_data()
                                << "--gds-layers: 'M2' is not layer/datatype with numbers from 0 to 32767";
     QTest::newRow("too many layers") << both + QStringList {"--gds-layers", "1,2,3,4,5,6,7,8"} << 2
                                      << "--gds-layers: 8 entries, but the map has 7 (3 levels, 2 via pairs, labels, pins)";
+    QTest::newRow("--cell without --gds") << create + QStringList {"--output", "SON", "--cell", "L1"} << 2
+                                          << "--cell needs --gds FILE";
+    QTest::newRow("--drc without --gds") << create + QStringList {"--output", "SON", "--drc"} << 2
+                                         << "--drc needs --gds FILE";
+    QTest::newRow("cell name with a blank") << both + QStringList {"--cell", "L 1"} << 2
+                                            << "--cell: 'L 1' is not a cell name (1 to 32 of A-Z, a-z, 0-9, _ and $)";
+    QTest::newRow("negative lead length") << both + QStringList {"--lead-length", "-5"} << 2
+                                          << "--lead-length: -5 is outside 0 to 1e6";
+    QTest::newRow("missing rule file") << both + QStringList {"--rules", "/no/such/rules.txt"} << 1
+                                       << "cannot read /no/such/rules.txt: No such file or directory";
+    QTest::newRow("bad rule file") << both + QStringList {"--rules", VOLUTOR_EXAMPLES "/rfic-2metal-um.son"} << 1
+                                   << "cannot read " VOLUTOR_EXAMPLES "/rfic-2metal-um.son: line 1: 'FTYP' is not";
     QTest::newRow("unwritable layout") << create + QStringList {"--output", "SON", "--gds", "/proc/no/such/dir/x.gds"} << 1
                                        << "cannot write /proc/no/such/dir/x.gds";
     QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m", "--force"} << 1
