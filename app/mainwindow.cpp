@@ -937,6 +937,8 @@ void MainWindow::ViewTechButtonClicked()
                           sonProject->dimensions.lng);
     const cGdsLayerMap gdsLayers = gdsTemplateLayers(*sonProject);
     dialog.setGdsLayers(gdsLayers);
+    const cDesignRules rules = designRulesOf(*sonProject);
+    dialog.setDesignRules(rules);
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -950,6 +952,15 @@ void MainWindow::ViewTechButtonClicked()
     bool changed = dialog.gdsLayers() != gdsLayers;
     if (changed)
         gdsWriteLayerAnnotation(sonProject, dialog.gdsLayers());
+    // So do the design rules; a field that does not read keeps the old ones.
+    cDesignRules editedRules;
+    QString rulesError;
+    if (!dialog.designRules(&editedRules, &rulesError))
+        dialogs->critical(this, windowTitle(), tr("The design rules were not changed: ") + rulesError, QMessageBox::Ok);
+    else if (!(editedRules == rules)) {
+        designRulesWrite(sonProject, editedRules);
+        changed = true;
+    }
     for (int k = 1; k <= levels && !changed; ++k)
         changed = cellText(k, 0) != metalNames.value(k - 1) || cellText(k, 1) != layerFunctions.value(k - 1);
     if (!changed)
@@ -1098,8 +1109,10 @@ void MainWindow::ExportLayout()
     const cGdsLayerMap layers = gdsTemplateLayers(*sonProject);
     cGdsLibrary library;
     QString problem;
+    cSpiralCellOptions cell;
+    cell.rules = designRulesOf(*sonProject);
     if (!spiralLayoutLibrary(*sonProject, parameters, metalNames, layerFunctions, layers, QString(), &library,
-                             &problem)) {
+                             &problem, cell)) {
         dialogs->critical(this, windowTitle(), tr("Cannot export layout:\n") + problem + tr("\nNothing was written.\n"),
                           QMessageBox::Ok);
         return;

@@ -475,10 +475,28 @@ QStringList spiralOptions()
     return QStringList {"--shape"} + geometryOptions + levelOptions + unitOptions;
 }
 
+// --drc on the written layout: every broken rule one line, exit 1 when any.
+std::optional<cFailure> batchGdsCheck(const cBatchGds& gds, QTextStream& err)
+{
+    if (!gds.drcRequested())
+        return std::nullopt;
+    QStringList lines;
+    QString reason;
+    if (!gds.runDrc(&lines, &reason))
+        return cFailure {statusFailed, QStringLiteral("--drc: %1").arg(reason)};
+    for (const QString& line : lines)
+        err << "volutor-batch create: drc: " << line << Qt::endl;
+    if (!lines.isEmpty())
+        return cFailure {statusFailed, QStringLiteral("%1 breaks %2 design %3").arg(gds.fileName()).arg(lines.size()).arg(lines.size() == 1 ? "rule" : "rules")};
+    return std::nullopt;
+}
+
 std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextStream& err)
 {
     cBatchGds gds(args.has("--gds"), args.value("--gds"), args.has("--gds-only"), args.has("--gds-layers"),
                   args.value("--gds-layers"));
+    gds.setCellArguments({args.has("--cell"), args.value("--cell"), args.has("--lead-length"), args.value("--lead-length"),
+                          args.has("--rules"), args.value("--rules"), args.has("--drc")});
     if (const QString problem = gds.usageProblem(args.has("--output")); !problem.isEmpty())
         return cFailure {statusUsage, problem};
     for (const char* option : {"--template", "--output"}) {
@@ -530,6 +548,8 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
         if (auto failure = batchKindRefusal(QLatin1String(option), args.value(option), kind, args.has("--overwrite")))
             return cFailure {statusFailed, *failure};
     }
+    if (auto failure = gds.applyRules(t.project.get()))
+        return cFailure {cStatus(failure->status), failure->message};
     std::optional<cSonProject> built;
     const QVector<cSpiralProblem> problems = spiralCheck(t.project.get(), p, t.metalNames, t.layerFunctions,
                                                          t.project->dimensions.lng, t.lengthUnit, &built);
@@ -581,7 +601,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
                 return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(gds.fileName(), reason)};
             undo.keep = true;
             out << gds.fileName() << Qt::endl;
-            return std::nullopt;
+            return batchGdsCheck(gds, err);
         }
     }
 
@@ -610,7 +630,7 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
                 return cFailure {statusFailed, QStringLiteral("cannot write %1: %2").arg(spiceName, reason)};
             out << spiceName << Qt::endl;
         }
-        return std::nullopt;
+        return gds.requested() ? batchGdsCheck(gds, err) : std::nullopt;
     case spiralGeometryNotFinite:
         return cFailure {statusFailed, QStringLiteral("Cannot create spiral: %1").arg(problem)};
     default:

@@ -129,6 +129,16 @@ void ViewTechDialog::setGdsLayers(const cGdsLayerMap& layers)
     metalTableWidget->resizeColumnToContents(gdsColumn);
 }
 
+void ViewTechDialog::setDesignRules(const cDesignRules& rules)
+{
+    rulesEdit->setText(rules.entries().join(QLatin1Char(',')));
+}
+
+bool ViewTechDialog::designRules(cDesignRules* rules, QString* error) const
+{
+    return designRulesFromEntries(rulesEdit->text().split(QLatin1Char(','), Qt::SkipEmptyParts), rules, error);
+}
+
 cGdsLayerMap ViewTechDialog::gdsLayers() const
 {
     cGdsLayerMap layers = shownGdsLayers;

@@ -9,6 +9,7 @@
 // layers of the layout export: per level, per pair of neighbouring levels
 // (vias) and for the port labels.
 
+#include "designrules.h"
 #include "gdslayermap.h"
 #include "sontechnology.h"
 #include "ui_viewtechdialog.h"
@@ -39,6 +40,10 @@ public:
     // What the dialog shows now; a cell or field that does not read as
     // layer/datatype keeps the value that was set.
     cGdsLayerMap gdsLayers() const;
+    // The design rules field: the annotation's entries. designRules() reads
+    // it back; false, with *error, for an entry that is no rule.
+    void setDesignRules(const cDesignRules& rules);
+    bool designRules(cDesignRules* rules, QString* error) const;
 
 public Q_SLOTS:
     void metalCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);

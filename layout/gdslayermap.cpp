@@ -27,14 +27,18 @@ bool assign(cGdsLayerMap* map, int i, const cGdsLayer& layer)
 {
     const int levels = int(map->levels.size());
     const int vias = int(map->vias.size());
-    if (i < 0 || i > levels + vias)
+    if (i < 0 || i > levels + vias + 1)
         return false;
-    if (i < levels)
+    if (i < levels) {
         map->levels[i] = layer;
-    else if (i < levels + vias)
+    } else if (i < levels + vias) {
         map->vias[i - levels] = layer;
-    else
+    } else if (i == levels + vias) {
         map->labels = layer;
+    } else {
+        map->pins = layer;
+        map->hasPins = true;
+    }
     return true;
 }
 
@@ -70,14 +74,16 @@ QStringList cGdsLayerMap::entries() const
     for (const cGdsLayer& layer : vias)
         list << gdsLayerText(layer);
     list << gdsLayerText(labels);
+    if (hasPins)
+        list << gdsLayerText(pins);
     return list;
 }
 
 bool cGdsLayerMap::setEntries(const QStringList& entries, QString* error)
 {
-    const int count = int(levels.size() + vias.size()) + 1;
+    const int count = int(levels.size() + vias.size()) + 2;
     if (entries.size() > count) {
-        *error = QStringLiteral("%1 entries, but the map has %2 (%3 levels, %4 via pairs, labels)")
+        *error = QStringLiteral("%1 entries, but the map has %2 (%3 levels, %4 via pairs, labels, pins)")
                      .arg(entries.size())
                      .arg(count)
                      .arg(levels.size())
@@ -102,7 +108,8 @@ bool cGdsLayerMap::setEntries(const QStringList& entries, QString* error)
 
 bool cGdsLayerMap::operator==(const cGdsLayerMap& other) const
 {
-    return levels == other.levels && vias == other.vias && labels == other.labels;
+    return levels == other.levels && vias == other.vias && labels == other.labels && hasPins == other.hasPins
+           && (!hasPins || pins == other.pins);
 }
 
 bool gdsParseLayer(const QString& text, cGdsLayer* layer)

@@ -3,10 +3,11 @@
 
 // Which GDSII layer and data type every part of a spiral goes to: one per
 // metal level, one per pair of neighbouring levels for the vias between
-// them, one for the port labels. A template stores its map as a header
-// annotation beside the level setup:
-//     ANN #Vlt_GdsLayers#,1/0,2/0,3/0,101/0,102/0,63/0
-// (levels 0..n-1, via pairs 0..n-2, labels; each entry "layer/datatype").
+// them, one for the port labels and, optionally, one for pin shapes. A
+// template stores its map as a header annotation beside the level setup:
+//     ANN #Vlt_GdsLayers#,1/0,2/0,3/0,101/0,102/0,63/0[,64/0]
+// (levels 0..n-1, via pairs 0..n-2, labels, pins if any; each entry
+// "layer/datatype").
 
 #include "gdslibrary.h"
 #include "sonproject.h"
@@ -28,12 +29,13 @@ public:
     cGdsLayer level(int k) const;
     cGdsLayer via(int k) const;
 
-    // "layer/datatype" for every level, via pair and the labels, in that order.
+    // "layer/datatype" for every level, via pair and the labels, in that
+    // order, then the pins when the map names a pin layer.
     QStringList entries() const;
     // Sets entries in the order of entries(); an empty entry keeps the one
-    // there. False, with *error saying why, for more entries than the map
-    // has or one that is not "layer" or "layer/datatype"; the map is then
-    // unchanged.
+    // there. The entry after the labels is the pin layer. False, with *error
+    // saying why, for more entries than the map has or one that is not
+    // "layer" or "layer/datatype"; the map is then unchanged.
     bool setEntries(const QStringList& entries, QString* error);
 
     bool operator==(const cGdsLayerMap& other) const;
@@ -42,6 +44,8 @@ public:
     QList<cGdsLayer> levels;
     QList<cGdsLayer> vias;
     cGdsLayer labels {63, 0};
+    bool hasPins = false; // pin shapes are drawn only on a named layer
+    cGdsLayer pins;
 };
 
 // "31/0"; "31" alone means data type 0. Numbers 0 to 32767.

@@ -192,6 +192,12 @@ QList<QList<QPoint>> layoutSplitBoundary(const QList<QPoint>& closed, int maxPoi
     return result;
 }
 
+QPointF layoutDatabasePoint(const cSonProject& project, double x, double y)
+{
+    const double scale = layoutNanometresPerUnit(project.dimensions.lng);
+    return QPointF((x - project.geo.box.xWidth / 2) * scale, (project.geo.box.yWidth / 2 - y) * scale);
+}
+
 bool layoutPortPosition(const cSonGeo& geo, const cSonPort& port, QPointF* position)
 {
     for (const cSonPolygon& polygon : geo.polygons) {
@@ -211,13 +217,11 @@ bool layoutPortPosition(const cSonGeo& geo, const cSonPort& port, QPointF* posit
 bool layoutFromProject(const cSonProject& project, const cGdsLayerMap& layers, const QString& cellName,
                        const QMap<int, QString>& portLabels, cGdsLibrary* library, QString* problem)
 {
-    const double scale = layoutNanometresPerUnit(project.dimensions.lng);
-    const double cx = project.geo.box.xWidth / 2;
-    const double cy = project.geo.box.yWidth / 2;
     bool fits = true;
     auto toDatabase = [&](double x, double y) {
-        const double gx = std::round((x - cx) * scale);
-        const double gy = std::round((cy - y) * scale);
+        const QPointF exact = layoutDatabasePoint(project, x, y);
+        const double gx = std::round(exact.x());
+        const double gy = std::round(exact.y());
         const double limit = std::numeric_limits<qint32>::max();
         if (!(std::fabs(gx) <= limit && std::fabs(gy) <= limit)) {
             fits = false;

@@ -34,6 +34,10 @@ QString layoutCellName(const QString& fileName);
 // the limit comes back as it is; none if no cut is found.
 QList<QList<QPoint>> layoutSplitBoundary(const QList<QPoint>& closed, int maxPoints = gdsMaxBoundaryPoints);
 
+// A project point in database units about the box centre, y mirrored
+// (not rounded).
+QPointF layoutDatabasePoint(const cSonProject& project, double x, double y);
+
 // The middle of the port's edge in the project's frame; false if the port
 // names no polygon of the project.
 bool layoutPortPosition(const cSonGeo& geo, const cSonPort& port, QPointF* position);

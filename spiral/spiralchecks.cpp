@@ -1,5 +1,7 @@
 #include "spiralchecks.h"
 
+#include "designrules.h"
+#include "layoutexport.h"
 #include "spiralestimate.h"
 
 #include <QRectF>
@@ -34,6 +36,7 @@ public:
 
     const QString unit;
     QVector<cSpiralProblem> list;
+    QString ruleReason; // why a rule is taken with an allowance, ", ..."
 };
 
 QString number(double value)
@@ -489,6 +492,149 @@ void checkVias(cProblems& p, const cSonProject& built)
           at);
 }
 
+// ---------------------------------------------------------------- design rules
+
+// A value below a rule of the process (rules in um, values in the project's unit).
+void checkRule(cProblems& p, const QString& id, const QString& name, double value, double rule, double unitsPerUm,
+               const QString& what)
+{
+    if (rule <= 0 || value >= rule * unitsPerUm * (1 - 1e-9))
+        return;
+    p.add(cSpiralProblem::Error, id,
+          QStringLiteral("%1 %2 is below the %3 of %4 um (design rules%5).")
+              .arg(name, p.length(value), what, number(rule), p.ruleReason));
+}
+
+// What a width or spacing must reach so that the layout keeps the rule:
+// slanted edges lose up to one grid step when their corners are snapped to
+// the grid, and the round shapes draw arcs as 10-degree chords, which bring
+// the edges of a track or a gap closer by the factor cos 5 degrees.
+double ruleAllowance(const cSpiralParameters& s, double rule, double grid)
+{
+    if (rule <= 0)
+        return 0;
+    const bool manhattan = s.shape == spiralNSided && s.sides == 4;
+    if (manhattan)
+        return rule;
+    const bool round = s.shape == spiralRound || s.shape == spiralDifferential;
+    const double chord = round ? 1 / std::cos(5 * M_PI / 180) : 1;
+    return rule * chord + grid;
+}
+
+void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& built, const QStringList& functions,
+                cDesignRules rules)
+{
+    const double unitsPerUm = 1000 / layoutNanometresPerUnit(built.dimensions.lng);
+    // The crossing vias are lengthened by one cut with its enclosure (on the grid).
+    const double viaLength = rules.via(0).narrowestArea() > 0
+                                 ? (rules.grid > 0 ? std::ceil(rules.via(0).narrowestArea() / rules.grid - 1e-9) * rules.grid
+                                                         + rules.grid
+                                                   : rules.via(0).narrowestArea())
+                                 : 0;
+    for (cMetalRule& metal : rules.metals) {
+        metal.width = ruleAllowance(s, metal.width, rules.grid);
+        metal.spacing = ruleAllowance(s, metal.spacing, rules.grid);
+    }
+    if (!(s.shape == spiralNSided && s.sides == 4)) {
+        p.ruleReason = s.shape == spiralRound || s.shape == spiralDifferential
+                           ? QStringLiteral(", raised for the 10-degree chords of the arcs and one grid step for "
+                                            "snapping slanted edges")
+                           : QStringLiteral(", raised by one grid step for snapping slanted edges");
+        if (rules.grid <= 0 && s.shape != spiralRound && s.shape != spiralDifferential)
+            p.ruleReason.clear();
+    }
+    for (int k = 0; k < functions.size(); ++k) {
+        const cMetalRule metal = rules.metal(k);
+        const QString level = QStringLiteral("level %1").arg(k);
+        if (functions.at(k) == QLatin1String("spiral")) {
+            checkRule(p, QStringLiteral("rule-width"), QStringLiteral("Width"), s.spiralWidth, metal.width, unitsPerUm,
+                      QStringLiteral("minimum width on ") + level);
+            checkRule(p, QStringLiteral("rule-spacing"), QStringLiteral("Spacing"), s.spacing, metal.spacing,
+                      unitsPerUm, QStringLiteral("minimum spacing on ") + level);
+            if (usesFeedSpacing(s))
+                checkRule(p, QStringLiteral("rule-feed-spacing"), QStringLiteral("Feed spacing"), s.feedSpacing,
+                          metal.spacing, unitsPerUm, QStringLiteral("minimum spacing on ") + level);
+            // The crossings jog by one pitch at 45 degrees: the gap between
+            // neighbouring diagonals is (width + spacing) / sqrt 2 - width.
+            if (spiralIsDifferential(s.shape) && metal.spacing > 0) {
+                const double gap = (s.spiralWidth + s.spacing) / std::sqrt(2.0) - s.spiralWidth;
+                const double rule = metal.spacing * unitsPerUm;
+                if (gap < rule * (1 - 1e-9))
+                    p.add(cSpiralProblem::Error, QStringLiteral("rule-crossing-gap"),
+                          QStringLiteral("The crossings' 45-degree jogs leave %1 between neighbouring tracks on %2, "
+                                         "below the spacing of %3 um (design rules): take a spacing of at least %4.")
+                              .arg(p.length(gap), level, number(metal.spacing),
+                                   p.length(std::sqrt(2.0) * (rule + s.spiralWidth) - s.spiralWidth)));
+            }
+        } else if (functions.at(k) == QLatin1String("bridge")) {
+            if (usesBridgeWidth(s))
+                checkRule(p, QStringLiteral("rule-bridge-width"), bridgeName(s), s.bridgeWidth, metal.width,
+                          unitsPerUm, QStringLiteral("minimum width on ") + level);
+            // The crossings' underpasses are as wide and as far apart as the
+            // track; the centre tap's branches pass half their width from
+            // the crossings' ends, where the vias reach in.
+            if (spiralIsDifferential(s.shape) && s.centerTap && metal.spacing > 0) {
+                const double gap = s.bridgeWidth / 2 - viaLength * unitsPerUm;
+                if (gap < metal.spacing * unitsPerUm * (1 - 1e-9))
+                    p.add(cSpiralProblem::Error, QStringLiteral("rule-center-tap"),
+                          QStringLiteral("Center tap width %1 leaves %2 between its branches and the crossing vias "
+                                         "on level %3, below the spacing of %4 um (design rules): take a center tap "
+                                         "width of at least %5.")
+                              .arg(p.length(s.bridgeWidth), p.length(gap))
+                              .arg(k)
+                              .arg(number(metal.spacing), p.length(2 * (metal.spacing + viaLength) * unitsPerUm)));
+            }
+            if (spiralIsDifferential(s.shape)) {
+                checkRule(p, QStringLiteral("rule-width"), QStringLiteral("Width"), s.spiralWidth, metal.width,
+                          unitsPerUm, QStringLiteral("minimum width on ") + level);
+                checkRule(p, QStringLiteral("rule-spacing"), QStringLiteral("Spacing"), s.spacing, metal.spacing,
+                          unitsPerUm, QStringLiteral("minimum spacing on ") + level);
+            }
+        }
+    }
+    // Every via must hold one cut with its enclosure: as drawn for the
+    // bridge and the centre tap; the crossings' thin strips are lengthened
+    // in the layout, so only their width counts.
+    for (const cSonPolygon& polygon : built.geo.polygons) {
+        if (polygon.type != QLatin1String("VIA POLYGON") || polygon.vertices.isEmpty())
+            continue;
+        const unsigned int low = std::min(polygon.level, polygon.toLevel);
+        const unsigned int high = std::max(polygon.level, polygon.toLevel);
+        double need = 0;
+        for (unsigned int k = low; k < high; ++k)
+            need = std::max(need, rules.via(int(k)).narrowestArea() * unitsPerUm);
+        if (rules.via(int(low)).size <= 0 && need <= 0)
+            continue;
+        double left = polygon.vertices.first().x, right = left, top = polygon.vertices.first().y, bottom = top;
+        for (const cSonVertex& v : polygon.vertices) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+        }
+        const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
+        const double shorter = std::min(bounds.width(), bounds.height());
+        const double longer = std::max(bounds.width(), bounds.height());
+        const bool strip = spiralIsDifferential(s.shape) && shorter < s.spiralWidth / 4;
+        // The bridge may be narrower than the pad it lands on.
+        const double wide = strip ? longer : spiralIsDifferential(s.shape) ? shorter : std::min(shorter, s.bridgeWidth);
+        if (wide >= need * (1 - 1e-9))
+            continue;
+        QString how = QStringLiteral("a wider track");
+        if (!spiralIsDifferential(s.shape))
+            how = QStringLiteral("width and bridge width of at least %1").arg(p.length(need));
+        else if (strip)
+            how = QStringLiteral("a width of at least %1").arg(p.length(s.spiralWidth + need - wide));
+        else
+            how = QStringLiteral("width and center tap width of at least %1").arg(p.length(s.spiralWidth + need - wide));
+        p.add(cSpiralProblem::Error, QStringLiteral("rule-via"),
+              QStringLiteral("A via %1 wide holds no cut of the design rules (%2 um with its enclosure, %3): take %4.")
+                  .arg(p.length(wide), number(need / unitsPerUm), p.length(need), how),
+              {bounds.center()});
+        return;
+    }
+}
+
 } // namespace
 
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
@@ -519,8 +665,10 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
             if (shapeSound)
                 checkFit(p, spiral);
             checkVias(p, spiral);
-            if (shapeSound)
+            if (shapeSound) {
                 checkGrid(p, parameters, spiral);
+                checkRules(p, parameters, spiral, layerFunctions, designRulesOf(*project));
+            }
             if (built)
                 built->emplace(std::move(spiral));
         }

@@ -1,11 +1,18 @@
 #ifndef SPIRALLAYOUT_H
 #define SPIRALLAYOUT_H
 
-// The spiral as a GDSII layout, from the same polygons, vias and ports that
-// Create writes into the project (spiralBuildProject): one cell named after
-// the output file, the spiral's centre at the origin, labels "P1", "P2" and,
-// for the centre tap of the differential shapes, "CT".
+// The spiral as a GDSII cell a layout engineer places, from the same
+// polygons, vias and ports that Create writes into the project
+// (spiralBuildProject): one cell named after the output file (or as asked),
+// the spiral's centre at the origin, the leads cut where the simulator's
+// reference planes de-embed them (or a given length beyond the spiral), a
+// pin at each lead end named "P1", "P2" and, for the centre tap of the
+// differential shapes, "CT". An underpass lead that would leave on the same
+// line as the top lead is routed out beside it. With design rules, the
+// layout is snapped to the manufacturing grid and every via is an array of
+// cuts.
 
+#include "designrules.h"
 #include "gdslayermap.h"
 #include "gdslibrary.h"
 #include "spiralcreation.h"
@@ -17,12 +24,30 @@
 // Port number to label for the shape.
 QMap<int, QString> spiralPortLabels(int shape);
 
+struct cSpiralCellOptions
+{
+    QString cellName;       // empty: from the file name (layoutCellName)
+    double leadLength = -1; // project length unit beyond the spiral's drawn extent; < 0: cut at the reference planes
+    cDesignRules rules;     // empty: no grid snapping, the vias as drawn
+};
+
+// The built spiral as the cell draws it, still in project coordinates:
+// every lead (a polygon that carries a port) cut at its wall's reference
+// plane, or leadLength beyond the nearest vertex of the rest of the spiral,
+// its port moved onto the cut edge; an underpass lead that overlaps another
+// lead at its end routed out beside it (a jog at the via, then parallel to
+// the other lead, spaced by the larger of the spiral's spacing and the
+// spacing rules). False, with *problem, when a lead cannot be cut.
+bool spiralCellProject(const cSonProject& built, const cSpiralParameters& parameters,
+                       const cSpiralCellOptions& options, cSonProject* cell, QString* problem);
+
 // The layout library of the spiral; false, with *problem saying why, when
-// the geometry is not finite or does not fit GDSII. The template is not
-// changed.
+// the geometry is not finite, does not fit GDSII or (with rules) a via
+// cannot hold a cut. The template is not changed.
 bool spiralLayoutLibrary(const cSonProject& project, const cSpiralParameters& parameters,
                          const QStringList& metalNames, const QStringList& layerFunctions, const cGdsLayerMap& layers,
-                         const QString& fileName, cGdsLibrary* library, QString* problem);
+                         const QString& fileName, cGdsLibrary* library, QString* problem,
+                         const cSpiralCellOptions& options = cSpiralCellOptions());
 
 enum cSpiralLayoutResult { spiralLayoutWritten = 0, spiralLayoutCannotWrite = 1, spiralLayoutGeometryProblem = 2 };
 
@@ -31,6 +56,7 @@ enum cSpiralLayoutResult { spiralLayoutWritten = 0, spiralLayoutCannotWrite = 1,
 cSpiralLayoutResult spiralExportLayout(const cSonProject& project, const cSpiralParameters& parameters,
                                        const QStringList& metalNames, const QStringList& layerFunctions,
                                        const cGdsLayerMap& layers, const QString& fileName,
-                                       QString* problem = nullptr);
+                                       QString* problem = nullptr,
+                                       const cSpiralCellOptions& options = cSpiralCellOptions());
 
 #endif

@@ -21,21 +21,9 @@ cWall wallNamed(const QString& side)
     return wallNone;
 }
 
-// Distance of a point from a wall, positive inside the box; NaN for no wall.
 double fromWall(const cSonBox& box, cWall wall, const cSonVertex& v)
 {
-    switch (wall) {
-    case wallLeft:
-        return v.x;
-    case wallRight:
-        return box.xWidth - v.x;
-    case wallTop:
-        return v.y;
-    case wallBottom:
-        return box.yWidth - v.y;
-    default:
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return spiralDistanceFromWall(box, int(wall), v);
 }
 
 // Whether the port sits on this polygon with its edge on the wall. Caps are
@@ -53,6 +41,22 @@ bool portOnWall(const cSonGeo& geo, cWall wall, const cSonPolygon& polygon, cons
 }
 
 } // namespace
+
+double spiralDistanceFromWall(const cSonBox& box, int wall, const cSonVertex& v)
+{
+    switch (wall) {
+    case wallLeft:
+        return v.x;
+    case wallRight:
+        return box.xWidth - v.x;
+    case wallTop:
+        return v.y;
+    case wallBottom:
+        return box.yWidth - v.y;
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
 
 double spiralWallClearance(const cSonGeo& geo, const QString& side, int firstPolygon, int firstPort)
 {

@@ -14,6 +14,10 @@
 #include <QList>
 #include <QString>
 
+// Distance of a point from wall 0 LEFT, 1 RIGHT, 2 TOP or 3 BOTTOM,
+// positive inside the box; NaN for any other number.
+double spiralDistanceFromWall(const cSonBox& box, int wall, const cSonVertex& v);
+
 // Distance from the wall `side` ("LEFT", "RIGHT", "TOP", "BOTTOM") to the
 // nearest vertex of the polygons from index firstPolygon on, leaving out the
 // polygons that carry one of the ports from index firstPort on whose edge

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void dialogColumn();
     void dialogEditing();
     void mapFromTheDialog();
+    void rulesFromTheDialog();
 };
 
 void TestExportLayout::initTestCase()
@@ -135,7 +136,12 @@ void TestExportLayout::everyTab()
     p.shape = tab;
     p.turns = tab == 0 ? 2.25 : 2;
     p.radius = tab >= 2 ? (tab == 3 ? 60 : 50) : 25;
-    const cSonProject built = builtFrom(*sonProject, p, {"spiral", "bridge", "none"});
+    // The cell: the spiral with its leads cut at the reference planes.
+    cSonProject built;
+    QString problem;
+    QVERIFY2(spiralCellProject(builtFrom(*sonProject, p, {"spiral", "bridge", "none"}), p, cSpiralCellOptions(), &built,
+                               &problem),
+             qPrintable(problem));
     const cGdsLayerMap map = cGdsLayerMap::defaults(3);
     const cReadBack back = readGds(path);
     const QString difference = compareLayout(back, expectedBoundaries(built, map),
@@ -317,6 +323,46 @@ void TestExportLayout::mapFromTheDialog()
         dialog->cancelButton->click();
     });
     w.EditLayersButton->click();
+}
+
+// Design rules typed in the dialog go into the template's header and make
+// the export's vias arrays of cuts; a field that does not read is said and
+// changes nothing.
+void TestExportLayout::rulesFromTheDialog()
+{
+    MainWindow& w = start();
+    fake.questionAnswers << QMessageBox::No;
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        QCOMPARE(dialog->rulesEdit->text(), QString());
+        dialog->rulesEdit->setText("grid=0.005,M0=2/2,V0=0.5/0.5/0.2/0.2");
+        dialog->okButton->click();
+    });
+    w.EditLayersButton->click();
+    const QString line = QStringLiteral("ANN #Vlt_DesignRules#,grid=0.005,M0=2/2,V0=0.5/0.5/0.2/0.2");
+    QVERIFY(sonProject->header.lines.contains(line));
+
+    const QString path = out.filePath("arrays.gds");
+    exportLayout(path);
+    const cReadBack back = readGds(path);
+    QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    int cuts = 0;
+    for (const cReadBoundary& boundary : back.boundaries) {
+        if (boundary.layer != 100)
+            continue;
+        ++cuts;
+        QCOMPARE(boundary.points.at(2) - boundary.points.at(0), QPoint(500, 500));
+    }
+    QVERIFY(cuts > 1);
+
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<ViewTechDialog*>(d);
+        dialog->rulesEdit->setText("grid=0.005,M0=2");
+        dialog->okButton->click();
+    });
+    w.EditLayersButton->click();
+    QVERIFY(fake.asked.last().startsWith("critical|Volutor|The design rules were not changed: 'M0=2' is not"));
+    QVERIFY(sonProject->header.lines.contains(line));
 }
 
 QTEST_MAIN(TestExportLayout)

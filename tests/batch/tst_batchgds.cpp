@@ -36,6 +36,17 @@ cSonProject builtFrom(const QString& templatePath, const cSpiralParameters& para
     return spiralBuildProject(*project, parameters, metals, functions);
 }
 
+// The cell the layout holds: the built spiral with its leads cut at the
+// reference planes.
+cSonProject cellFrom(const QString& templatePath, const cSpiralParameters& parameters)
+{
+    cSonProject cell;
+    QString problem;
+    if (!spiralCellProject(builtFrom(templatePath, parameters), parameters, cSpiralCellOptions(), &cell, &problem))
+        qWarning("%s", qPrintable(problem));
+    return cell;
+}
+
 } // namespace
 
 class TestBatchGds : public QObject
@@ -102,7 +113,7 @@ void TestBatchGds::projectAndLayout()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     COMPARE_TEXT(readFile(son), readFile(plain));
 
-    const cSonProject built = builtFrom(exampleTemplate, parameters);
+    const cSonProject built = cellFrom(exampleTemplate, parameters);
     const cGdsLayerMap map = cGdsLayerMap::defaults(3);
     const QString difference = compareLayout(readGds(gds), expectedBoundaries(built, map),
                                              expectedTexts(built, map, spiralIsDifferential(parameters.shape)));
@@ -148,7 +159,7 @@ void TestBatchGds::layersStoredAndReused()
     cGdsLayerMap map = cGdsLayerMap::defaults(3);
     QString error;
     QVERIFY(map.setEntries({"31/0", "", "29/2", "131/1", "", "60/5"}, &error));
-    const cSonProject round = builtFrom(exampleTemplate, cSpiralParameters());
+    const cSonProject round = cellFrom(exampleTemplate, cSpiralParameters());
     QString difference = compareLayout(readGds(gds), expectedBoundaries(round, map), expectedTexts(round, map, false));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     const cReadBack back = readGds(gds);
@@ -161,7 +172,7 @@ void TestBatchGds::layersStoredAndReused()
     QVERIFY2(run.status == 0, qPrintable(run.err));
     cSpiralParameters nsided;
     nsided.shape = spiralNSided;
-    const cSonProject built = builtFrom(son, nsided);
+    const cSonProject built = cellFrom(son, nsided);
     difference = compareLayout(readGds(again), expectedBoundaries(built, map), expectedTexts(built, map, false));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -170,7 +181,8 @@ void TestBatchGds::help()
 {
     const Run run = batch({"create", "--help"});
     QCOMPARE(run.status, 0);
-    for (const char* option : {"--gds FILE", "--gds-only", "--gds-layers L/D,..."})
+    for (const char* option : {"--gds FILE", "--gds-only", "--gds-layers L/D,...", "--cell NAME", "--lead-length L",
+                               "--rules FILE", "--drc"})
         QVERIFY2(run.out.contains(QLatin1String(option)), option);
 }
 
@@ -196,8 +208,20 @@ void TestBatchGds::errors_data()
                                            << "--gds and --spice name the same file";
     QTest::newRow("bad layer") << both + QStringList {"--gds-layers", "1/0,M2"} << 2
                                << "--gds-layers: 'M2' is not layer/datatype with numbers from 0 to 32767";
-    QTest::newRow("too many layers") << both + QStringList {"--gds-layers", "1,2,3,4,5,6,7"} << 2
-                                     << "--gds-layers: 7 entries, but the map has 6 (3 levels, 2 via pairs, labels)";
+    QTest::newRow("too many layers") << both + QStringList {"--gds-layers", "1,2,3,4,5,6,7,8"} << 2
+                                     << "--gds-layers: 8 entries, but the map has 7 (3 levels, 2 via pairs, labels, pins)";
+    QTest::newRow("--cell without --gds") << create + QStringList {"--output", "SON", "--cell", "L1"} << 2
+                                          << "--cell needs --gds FILE";
+    QTest::newRow("--drc without --gds") << create + QStringList {"--output", "SON", "--drc"} << 2
+                                         << "--drc needs --gds FILE";
+    QTest::newRow("cell name with a blank") << both + QStringList {"--cell", "L 1"} << 2
+                                            << "--cell: 'L 1' is not a cell name (1 to 32 of A-Z, a-z, 0-9, _ and $)";
+    QTest::newRow("negative lead length") << both + QStringList {"--lead-length", "-5"} << 2
+                                          << "--lead-length: -5 is outside 0 to 1e6";
+    QTest::newRow("missing rule file") << both + QStringList {"--rules", "/no/such/rules.txt"} << 1
+                                       << "cannot read /no/such/rules.txt: No such file or directory";
+    QTest::newRow("bad rule file") << both + QStringList {"--rules", VOLUTOR_EXAMPLES "/rfic-2metal-um.son"} << 1
+                                   << "cannot read " VOLUTOR_EXAMPLES "/rfic-2metal-um.son: line 1: 'FTYP' is not";
     QTest::newRow("unwritable layout") << create + QStringList {"--output", "SON", "--gds", "/proc/no/such/dir/x.gds"} << 1
                                        << "cannot write /proc/no/such/dir/x.gds";
     QTest::newRow("too large for GDSII") << both + QStringList {"--length-unit", "m", "--force"} << 1

@@ -99,8 +99,9 @@ void TestGdsLayerMap::setEntries_data()
     QTest::newRow("all six") << "31/0,30/0,29/0,131/1,132/1,60/5" << true << "31/0,30/0,29/0,131/1,132/1,60/5" << "";
     QTest::newRow("fewer: the rest stays") << "31/0,30" << true << "31/0,30/0,3/0,100/0,101/0,63/0" << "";
     QTest::newRow("empty entries keep") << ",,,,,60/1" << true << "1/0,2/0,3/0,100/0,101/0,60/1" << "";
-    QTest::newRow("too many") << "1,2,3,4,5,6,7" << false << defaults
-                              << "7 entries, but the map has 6 (3 levels, 2 via pairs, labels)";
+    QTest::newRow("with a pin layer") << ",,,,,,64/2" << true << "1/0,2/0,3/0,100/0,101/0,63/0,64/2" << "";
+    QTest::newRow("too many") << "1,2,3,4,5,6,7,8" << false << defaults
+                              << "8 entries, but the map has 7 (3 levels, 2 via pairs, labels, pins)";
     QTest::newRow("a bad entry changes nothing") << "31/0,x/1" << false << defaults
                                                  << "'x/1' is not layer/datatype with numbers from 0 to 32767";
 }
@@ -127,7 +128,7 @@ void TestGdsLayerMap::annotation_data()
     QTest::newRow("full") << "ANN #Vlt_GdsLayers#,31/0,30/0,29/0,131/1,132/1,60/5"
                           << "31/0,30/0,29/0,131/1,132/1,60/5";
     QTest::newRow("short: padded with defaults") << "ANN #Vlt_GdsLayers#,31/0" << "31/0,2/0,3/0,100/0,101/0,63/0";
-    QTest::newRow("long: cut") << "ANN #Vlt_GdsLayers#,1,2,3,4,5,6,7,8" << "1/0,2/0,3/0,4/0,5/0,6/0";
+    QTest::newRow("long: cut after the pins") << "ANN #Vlt_GdsLayers#,1,2,3,4,5,6,7,8" << "1/0,2/0,3/0,4/0,5/0,6/0,7/0";
     QTest::newRow("unreadable entry keeps its default") << "ANN #Vlt_GdsLayers#,5/1,junk,7"
                                                         << "5/1,2/0,7/0,100/0,101/0,63/0";
     QTest::newRow("tag alone") << "ANN #Vlt_GdsLayers#," << "1/0,2/0,3/0,100/0,101/0,63/0";

@@ -9,6 +9,7 @@
 #include "layoutexport.h"
 #include "sontemplate.h"
 #include "spirallayout.h"
+#include "spiralrefplanes.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,11 +157,14 @@ void TestLayoutExport::readBack()
     QString problem;
     QCOMPARE(spiralExportLayout(t.project, p, t.metals, t.functions, map, path, &problem), spiralLayoutWritten);
 
+    // The cell: the built spiral with its leads cut at the reference planes.
     const cSonProject built = spiralBuildProject(t.project, p, t.metals, t.functions);
-    QVERIFY(built.geo.polygons.size() >= 3);
+    cSonProject cell;
+    QVERIFY(spiralCellProject(built, p, cSpiralCellOptions(), &cell, &problem));
+    QVERIFY(cell.geo.polygons.size() >= 3);
     const cReadBack back = readGds(path);
-    const QString difference = compareLayout(back, expectedBoundaries(built, map),
-                                             expectedTexts(built, map, spiralIsDifferential(shape)));
+    const QString difference = compareLayout(back, expectedBoundaries(cell, map),
+                                             expectedTexts(cell, map, spiralIsDifferential(shape)));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QStringList labels;
     for (const cReadText& text : back.texts)
@@ -180,8 +184,9 @@ void TestLayoutExport::readBack()
 }
 
 // The round spiral with 2.25 turns feeds to the TOP wall (small y in the
-// project): in the layout its label lies above the origin, on the wall, and
-// the bridge label on the RIGHT wall at y = 0.
+// project): in the layout its label lies above the origin, where the TOP
+// reference plane cuts the lead, and the bridge label where the RIGHT plane
+// cuts the underpass, at y = 0.
 void TestLayoutExport::mirrorAndOrigin()
 {
     cTemplate t = example();
@@ -193,9 +198,18 @@ void TestLayoutExport::mirrorAndOrigin()
                                 &problem));
     QCOMPARE(library.texts.size(), 2);
     QCOMPARE(library.texts.at(0).text, QStringLiteral("P1"));
-    QCOMPARE(library.texts.at(0).position.y(), 500000); // half the 1000 um box, in nm
+    double top = 0;
+    double right = 0;
+    for (const cSpiralRefPlane& plane : spiralRefPlanes(spiralBuildProject(t.project, p, t.metals, t.functions))) {
+        if (plane.side == "TOP")
+            top = plane.length;
+        if (plane.side == "RIGHT")
+            right = plane.length;
+    }
+    QVERIFY(top > 0 && right > 0);
+    QCOMPARE(library.texts.at(0).position.y(), int(std::lround((500 - top) * 1000))); // half the 1000 um box, in nm
     QCOMPARE(library.texts.at(1).text, QStringLiteral("P2"));
-    QCOMPARE(library.texts.at(1).position, QPoint(500000, 0));
+    QCOMPARE(library.texts.at(1).position, QPoint(int(std::lround((500 - right) * 1000)), 0));
     // The landing pad is centred on (radius, 0).
     const cGdsBoundary& pad = library.boundaries.at(1);
     int xSum = 0;
@@ -243,8 +257,11 @@ void TestLayoutExport::roundSpiral99Turns()
     QCOMPARE(spiralExportLayout(t.project, p, t.metals, t.functions, map, path), spiralLayoutWritten);
     const cSonProject built = spiralBuildProject(t.project, p, t.metals, t.functions);
     QCOMPARE(built.geo.polygons.first().vertices.size(), 7132);
+    cSonProject cell;
+    QString problem;
+    QVERIFY(spiralCellProject(built, p, cSpiralCellOptions(), &cell, &problem));
     const cReadBack back = readGds(path);
-    const QString difference = compareLayout(back, expectedBoundaries(built, map), expectedTexts(built, map, false));
+    const QString difference = compareLayout(back, expectedBoundaries(cell, map), expectedTexts(cell, map, false));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     for (const cReadBoundary& boundary : back.boundaries)
         QVERIFY(boundary.points.size() <= gdsMaxBoundaryPoints);

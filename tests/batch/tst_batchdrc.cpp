@@ -1,0 +1,250 @@
+// Layout-ready cells checked by KLayout, as a layout engineer would: one
+// table of shapes, turns and widths at and just above the rules of
+// examples/rfic-2metal-rules.txt goes through the checks, the writer and KLayout's
+// design-rule check (volutor-batch create --drc) with no violation, and is
+// read back by a KLayout script (not our reader): one cell, pins P1, P2
+// (and CT) on distinct points at the lead ends, no lead on top of another.
+// Values below a rule are refused before anything is written.
+
+#include "batchrun.h"
+
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString rules = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-rules.txt");
+const QString readCell = QStringLiteral(VOLUTOR_TESTS "/layout/readcell.py");
+
+struct cCell
+{
+    int cells = 0;
+    QString name;
+    QList<double> bbox; // left, bottom, right, top
+    QMap<QString, QPointF> pins;
+    int pinShapes = 0;
+    double stacked = -1;
+    QString error;
+};
+
+cCell readBack(const QString& gds, const QString& extent = QString())
+{
+    QProcess klayout;
+    QStringList arguments {"-b", "-r", readCell, "-rd", "path=" + gds};
+    if (!extent.isEmpty())
+        arguments << "-rd" << "extent=" + extent;
+    klayout.start("klayout", arguments);
+    cCell cell;
+    if (!klayout.waitForFinished(hungAfterMs) || klayout.exitCode() != 0) {
+        cell.error = QString::fromUtf8(klayout.readAllStandardError());
+        return cell;
+    }
+    for (const QString& line : QString::fromUtf8(klayout.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList w = line.split(' ');
+        if (w.first() == "cells")
+            cell.cells = w.at(1).toInt();
+        else if (w.first() == "cell")
+            cell.name = w.at(1);
+        else if (w.first() == "bbox")
+            cell.bbox = {w.at(1).toDouble(), w.at(2).toDouble(), w.at(3).toDouble(), w.at(4).toDouble()};
+        else if (w.first() == "pin")
+            cell.pins.insert(w.at(1), QPointF(w.at(2).toDouble(), w.at(3).toDouble()));
+        else if (w.first() == "pinshape")
+            ++cell.pinShapes;
+        else if (w.first() == "stacked")
+            cell.stacked = w.at(1).toDouble();
+    }
+    return cell;
+}
+
+bool onBorder(const QPointF& p, const QList<double>& box)
+{
+    const double tolerance = 0.003;
+    const bool x = std::fabs(p.x() - box.at(0)) < tolerance || std::fabs(p.x() - box.at(2)) < tolerance;
+    const bool y = std::fabs(p.y() - box.at(1)) < tolerance || std::fabs(p.y() - box.at(3)) < tolerance;
+    return x || y;
+}
+
+} // namespace
+
+class TestBatchDrc : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir out;
+
+private Q_SLOTS:
+    void initTestCase();
+    void clean_data();
+    void clean();
+    void leadsBeyondTheSpiral();
+    void belowARule_data();
+    void belowARule();
+    void violationsReported();
+};
+
+void TestBatchDrc::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable("klayout").isEmpty(), "KLayout is not installed (scripts/install-deps.sh)");
+}
+
+void TestBatchDrc::clean_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("pins");
+
+    const QStringList single {"P1", "P2"};
+    const QStringList differential {"P1", "P2", "CT"};
+    auto values = [](const QString& w, const QString& s, const QString& b) {
+        return QStringList {"--width", w, "--spacing", s, "--bridge-width", b};
+    };
+    // Square spirals have only axis-parallel edges: the rules themselves.
+    QTest::newRow("square N3 at the rules") << QStringList {"--shape", "nsided", "--sides", "4", "--turns", "3",
+                                                            "--radius", "30"} + values("2", "2", "2")
+                                            << single;
+    QTest::newRow("square N2.5 just above") << QStringList {"--shape", "nsided", "--sides", "4", "--turns", "2.5",
+                                                            "--radius", "30"} + values("2.01", "2.01", "2.01")
+                                            << single;
+    // Slanted edges: the rule and one grid step, which snapping may take.
+    QTest::newRow("octagon N3, whole turns") << QStringList {"--shape", "nsided", "--sides", "8", "--turns", "3",
+                                                             "--radius", "40"} + values("2.005", "2.005", "2.005")
+                                             << single;
+    QTest::newRow("octagon N1.75 just above") << QStringList {"--shape", "nsided", "--sides", "8", "--turns", "1.75",
+                                                              "--radius", "40"} + values("2.01", "2.01", "2.01")
+                                              << single;
+    QTest::newRow("hexagon N2.25 wide") << QStringList {"--shape", "nsided", "--sides", "6", "--turns", "2.25",
+                                                        "--radius", "50"} + values("8", "2.005", "4")
+                                        << single;
+    // Differential octagons: crossings whose jogs keep the spacing, and a
+    // centre tap wide enough to pass the crossing vias.
+    QTest::newRow("octagon differential N3") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3",
+                                                             "--radius", "60"} + values("4", "4.5", "5.84")
+                                             << differential;
+    QTest::newRow("octagon differential N4 wide") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns",
+                                                                  "4", "--radius", "90"} + values("8", "10", "12")
+                                                  << differential;
+}
+
+// Clean by KLayout; the pins at the lead ends on the cell's border, every
+// one on its own point, one cell named after the file.
+void TestBatchDrc::clean()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pins);
+    const QString gds = out.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]"), "_") + ".gds");
+    const Run run = batch(QStringList {"create", "--template", exampleTemplate, "--gds-only", "--gds", gds, "--rules",
+                                       rules, "--drc", "--gds-layers", ",,,,,,64/0"}
+                          + arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains("drc:"), qPrintable(run.err));
+
+    const cCell cell = readBack(gds);
+    QVERIFY2(cell.error.isEmpty(), qPrintable(cell.error));
+    QCOMPARE(cell.cells, 1);
+    QCOMPARE(cell.name, QFileInfo(gds).completeBaseName());
+    QCOMPARE(cell.pins.keys().size(), pins.size());
+    QCOMPARE(cell.pinShapes, pins.size());
+    QList<QPointF> points;
+    for (const QString& pin : pins) {
+        QVERIFY2(cell.pins.contains(pin), qPrintable(pin));
+        const QPointF p = cell.pins.value(pin);
+        QVERIFY2(!points.contains(p), qPrintable(pin + " shares its point with another pin"));
+        points << p;
+        // The feeds end at the spiral (the centre tap ends inside: its
+        // branches join it there).
+        if (pin != "CT")
+            QVERIFY2(onBorder(p, cell.bbox), qPrintable(QString("%1 at %2, %3").arg(pin).arg(p.x()).arg(p.y())));
+    }
+}
+
+// --lead-length: the leads reach that far beyond the spiral, beside each
+// other (no metal on metal outside the spiral), the cell named by --cell.
+void TestBatchDrc::leadsBeyondTheSpiral()
+{
+    const QStringList spiral {"--shape", "nsided", "--sides", "8", "--turns", "3", "--width", "10", "--spacing",
+                              "5", "--radius", "80"};
+    const QString cut = out.filePath("cut.gds");
+    Run run = batch(QStringList {"create", "--template", exampleTemplate, "--gds-only", "--gds", cut} + spiral);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const cCell bare = readBack(cut);
+    QCOMPARE(bare.bbox.size(), 4);
+    // The spiral alone: 252.5 um across, the leads cut at its edge.
+    QVERIFY(std::fabs(bare.bbox.at(2) - bare.bbox.at(0) - 252.5) < 0.01);
+    QVERIFY(bare.pins.value("P1") != bare.pins.value("P2"));
+
+    const QString leads = out.filePath("leads.gds");
+    run = batch(QStringList {"create", "--template", exampleTemplate, "--gds-only", "--gds", leads, "--lead-length",
+                             "20", "--cell", "L_oct3"}
+                + spiral);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QString extent = QString("%1,%2,%3,%4").arg(bare.bbox.at(0)).arg(bare.bbox.at(1)).arg(bare.bbox.at(2)).arg(bare.bbox.at(3));
+    const cCell cell = readBack(leads, extent);
+    QCOMPARE(cell.name, QStringLiteral("L_oct3"));
+    QVERIFY(std::fabs(cell.bbox.at(2) - bare.bbox.at(2) - 20) < 0.01);
+    for (const QString pin : {"P1", "P2"})
+        QVERIFY(std::fabs(cell.pins.value(pin).x() - cell.bbox.at(2)) < 0.01);
+    QCOMPARE(cell.stacked, 0.0);
+}
+
+void TestBatchDrc::belowARule_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList square {"--shape", "nsided", "--sides", "4", "--turns", "3", "--radius", "30", "--bridge-width", "2"};
+    QTest::newRow("width") << square + QStringList {"--width", "1.99", "--spacing", "2"}
+                           << "error: Width 1.99 um is below the minimum width on level 0 of 2 um (design rules).";
+    QTest::newRow("spacing") << square + QStringList {"--width", "2", "--spacing", "1.995"}
+                             << "error: Spacing 1.995 um is below the minimum spacing on level 0 of 2 um";
+    QTest::newRow("octagon at the bare rule") << QStringList {"--shape", "nsided", "--sides", "8", "--width", "2",
+                                                              "--spacing", "2.005", "--bridge-width", "2.005"}
+                                              << "of 2.005 um (design rules, raised by one grid step for snapping "
+                                                 "slanted edges)";
+    QTest::newRow("crossing via") << QStringList {"--shape", "nsided-diff", "--width", "2.5", "--spacing", "4",
+                                                  "--radius", "60", "--bridge-width", "6"}
+                                  << "holds no cut of the design rules (0.9 um with its enclosure, 0.9 um): take a "
+                                     "width of at least 2.9 um.";
+    QTest::newRow("crossing gap") << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4",
+                                                  "--radius", "60", "--bridge-width", "6"}
+                                  << "The crossings' 45-degree jogs leave";
+    QTest::newRow("centre tap beside the crossing vias")
+        << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4.5", "--radius", "60",
+                        "--bridge-width", "4"}
+        << "take a center tap width of at least 5.82 um.";
+}
+
+void TestBatchDrc::belowARule()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString gds = dir.filePath("refused.gds");
+    const Run run = batch(QStringList {"create", "--template", exampleTemplate, "--gds-only", "--gds", gds, "--rules",
+                                       rules, "--drc", "--force"}
+                          + arguments);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A layer map that puts the cuts on the track's layer: KLayout finds the
+// track where cuts should be, its markers are printed, one line per rule,
+// and the run fails.
+void TestBatchDrc::violationsReported()
+{
+    const QString gds = out.filePath("shorted.gds");
+    const Run run = batch({"create", "--template", exampleTemplate, "--gds-only", "--gds", gds, "--rules", rules,
+                           "--drc", "--shape", "nsided", "--sides", "4", "--turns", "3", "--width", "2", "--spacing",
+                           "2", "--radius", "30", "--bridge-width", "2", "--gds-layers", ",,,1/0"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QRegularExpression("drc: V0\\.[a-z_]+: via 0-1: .* \\(\\d+ markers?\\)\n")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(" breaks "), qPrintable(run.err));
+    QVERIFY(QFile::exists(gds)); // kept, for a look in KLayout
+}
+
+QTEST_GUILESS_MAIN(TestBatchDrc)
+#include "tst_batchdrc.moc"
