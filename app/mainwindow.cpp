@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include "coupledshapespage.h"
+#include "windingsspice.h"
+
 #include "aboutdialog.h"
 #include "designdialog.h"
 #include "electricalpanel.h"
@@ -100,6 +103,7 @@ MainWindow::MainWindow()
     , examplesFolder(installedExamplesFolder(QCoreApplication::applicationDirPath()))
 {
     setupUi(this);
+    addCoupledShapesPage();
     addElectricalPanel();
     templateLoad = new cTemplateLoad(TechTemplateFileEdit);
     connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
@@ -172,20 +176,44 @@ void MainWindow::ExportSpiceModel()
         askOutputFile(tr("Export SPICE Model"), besideLastSpiral(".cir"), tr("SPICE Files (*.cir);;All Files (*.*)"));
     if (fileName.isEmpty())
         return;
-    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
-    const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
+    const cSpiralParameters parameters = formParameters(currentShape());
     const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
         + QString::number(parameters.turns) + QLatin1String(" turns");
     // Written over the template, the model would replace it.
     QString problem = templateOutputProblem(fileName);
-    if (problem.isEmpty())
+    if (problem.isEmpty() && spiralHasWindings(parameters.shape)) {
+        // The transformer's two windings as one coupled subcircuit.
+        const QString text = spiceWindingsSubcircuit(
+            spiralWindingsModel(*sonProject, parameters, metalNames, layerFunctions), electricalPanel->frequency(),
+            spiceSubcircuitName(fileName), title, &problem);
+        if (!text.isEmpty() && !sonnetSaveFile(fileName, text.toUtf8(), &problem))
+            problem = tr("cannot write %1: %2").arg(fileName, problem);
+    } else if (problem.isEmpty()) {
+        const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
         problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
+    }
     if (!problem.isEmpty()) {
         dialogs->critical(this, windowTitle(), tr("Cannot write the SPICE model:\n") + problem + QLatin1String("\n"),
                           QMessageBox::Ok);
         return;
     }
     statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
+}
+
+// The stacked inductor and the transformer share one tab after the four
+// spiral tabs; its box chooses between them.
+void MainWindow::addCoupledShapesPage()
+{
+    coupledPage = new cCoupledShapesPage(tabWidget);
+    coupledTab = tabWidget->addTab(coupledPage, tr("Stacked / Transformer"));
+    connect(coupledPage, &cCoupledShapesPage::changed, this, &MainWindow::UpdateEstimate);
+    connect(coupledPage->shapeBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
+}
+
+int MainWindow::currentShape() const
+{
+    const int tab = tabWidget->currentIndex();
+    return tab == coupledTab ? coupledPage->shape() : tab;
 }
 
 // Two columns that fit a 1280 x 800 screen: on the left the template, the
@@ -483,6 +511,7 @@ void MainWindow::readSettings()
             UpdateNsdCenterTapEdit();
         }
     }
+    coupledPage->readSettings(settings);
 }
 
 void MainWindow::writeSettings()
@@ -510,6 +539,7 @@ void MainWindow::writeSettings()
             storeWidget(settings, entry.key, entry.widget);
         settings.endGroup();
     }
+    coupledPage->writeSettings(settings);
 }
 
 // ---------------------------------------------------------------- template
@@ -658,6 +688,7 @@ void MainWindow::UpdateLengthUnits(int)
                           rsdFeedWithUnitLabel, nsdSpiralWidthUnitlabel, nsdSpiralSpacingUnitlabel,
                           nsdSpiralRadiusUnitlabel, nsdBridgeWidthUnitlabel, nsdFeedWithUnitLabel, SizeXUnitLabel})
         label->setText(unit);
+    coupledPage->setLengthUnit(unit);
     if (sonProject)
         sonProject->dimensions.lng = unit;
     UpdateEstimate();
@@ -688,6 +719,7 @@ void MainWindow::UpdateEstimate()
         nsdUpdateEstimate();
         break;
     default:
+        showEstimate(formParameters(currentShape()));
         break;
     }
 }
@@ -730,6 +762,11 @@ cSpiralParameters MainWindow::formParameters(int shape) const
         p.feedSpacingAuto = isChecked(rsdFeedAutoCheckBox);
         p.feedSpacing = editValue(rsdFeedSpacingEdit);
         p.centerTap = isChecked(rsdCenterTapCheckBox);
+        break;
+    case spiralStacked:
+    case spiralTransformer:
+        p = coupledPage->parameters();
+        p.shape = shape;
         break;
     default:
         p.turns = double(nsdTurnsSpinBox->value());
@@ -823,7 +860,7 @@ void MainWindow::UpdateNsdCenterTapEdit()
 
 void MainWindow::CreateSpiralButtonClicked()
 {
-    CreateSpiral(tabWidget->currentIndex());
+    CreateSpiral(currentShape());
 }
 
 void MainWindow::CreateSpiral(int shape)
@@ -1084,7 +1121,7 @@ void MainWindow::ExportLayout()
 {
     if (!sonProject)
         return;
-    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    const cSpiralParameters parameters = formParameters(currentShape());
     if (!layoutChecksPass(parameters))
         return;
     const cGdsLayerMap layers = gdsTemplateLayers(*sonProject);
@@ -1136,7 +1173,7 @@ void MainWindow::designForInductance()
         dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
         return;
     }
-    const int shape = tabWidget->currentIndex();
+    const int shape = currentShape();
     DesignDialog dialog(sonProject, metalNames, layerFunctions, formParameters(shape), sonProject->dimensions.lng,
                         sonProject->dimensions.ind, sonProject->dimensions.inductanceFactor(), this);
     if (dialog.exec() == QDialog::Accepted)
@@ -1166,12 +1203,21 @@ void MainWindow::setFormParameters(const cSpiralParameters& p)
         set(rsdSpiralWidthEdit, p.spiralWidth);
         set(rsdSpacingEdit, p.spacing);
         break;
-    default:
+    case spiralNSidedDifferential:
         nsdTurnsSpinBox->setValue(int(p.turns));
         nsdSidesSpinBox->setValue(p.sides);
         set(nsdRadiusEdit, p.radius);
         set(nsdSpiralWidthEdit, p.spiralWidth);
         set(nsdSpacingEdit, p.spacing);
+        break;
+    case spiralStacked:
+    case spiralTransformer:
+        coupledPage->setShape(p.shape);
+        coupledPage->turnsBox->setValue(p.turns);
+        coupledPage->sidesBox->setValue(p.sides);
+        set(coupledPage->radiusEdit, p.radius);
+        set(coupledPage->widthEdit, p.spiralWidth);
+        set(coupledPage->spacingEdit, p.spacing);
         break;
     }
     UpdateEstimate();
@@ -1188,7 +1234,7 @@ void MainWindow::helpAbout()
 cLayoutScene MainWindow::currentScene() const
 {
     cLayoutScene scene =
-        layoutSceneFor(sonProject, formParameters(tabWidget->currentIndex()), metalNames, layerFunctions);
+        layoutSceneFor(sonProject, formParameters(currentShape()), metalNames, layerFunctions);
     scene.unit = lengthUnitComboBox->currentText();
     return scene;
 }

@@ -5,6 +5,8 @@
 #include "nsidedspiral.h"
 #include "sontemplate.h"
 #include "spiralestimate.h"
+#include "interleavedtransformer.h"
+#include "stackedspiral.h"
 
 #include <QSet>
 #include <cmath>
@@ -34,6 +36,18 @@ bool spiralIsDifferential(int shape)
     return shape == spiralDifferential || shape == spiralNSidedDifferential;
 }
 
+const QStringList& spiralShapeNames()
+{
+    static const QStringList names = {"round", "nsided", "diff", "nsided-diff", "stacked", "transformer"};
+    return names;
+}
+
+bool spiralIsPolygonal(int shape)
+{
+    return shape == spiralNSided || shape == spiralNSidedDifferential || shape == spiralStacked
+        || shape == spiralTransformer;
+}
+
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStringList* metalNames,
                                               QStringList* layerFunctions)
 {
@@ -49,6 +63,12 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
         return std::make_unique<cNSidedDifferentialSpiral>(p.turns, p.sides, p.radius, p.spiralWidth, p.spacing,
                                                            p.bridgeWidth, p.feedSpacingAuto, p.feedSpacing,
                                                            p.centerTap, metalNames, layerFunctions);
+    case spiralStacked:
+        return std::make_unique<cStackedSpiral>(p.sides, p.turns, p.radius, p.spiralWidth, p.spacing, metalNames,
+                                                layerFunctions);
+    case spiralTransformer:
+        return std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius, p.spiralWidth,
+                                                         p.spacing, p.bridgeWidth, metalNames, layerFunctions);
     default:
         return std::make_unique<cRoundSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth, metalNames,
                                               layerFunctions);
@@ -57,7 +77,7 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
 
 QString spiralSizeText(const cSpiralParameters& p, cRoundSpiral& generator)
 {
-    const bool round = p.shape == spiralRound;
+    const bool round = p.shape == spiralRound || (p.shape == spiralTransformer && p.round);
     const double x = round ? generator.getDiameter() : generator.getSizeX();
     const double y = round ? generator.getDiameter() : generator.getSizeY();
     return estimateNumberText(x) + QLatin1String(" / ") + estimateNumberText(y);
