@@ -205,7 +205,9 @@ void MainWindow::ExportSpiceModel()
 void MainWindow::addCoupledShapesPage()
 {
     coupledPage = new cCoupledShapesPage(tabWidget);
-    coupledTab = tabWidget->addTab(coupledPage, tr("Stacked / Transformer"));
+    // A short title keeps all five tabs in sight at 1280 x 800.
+    coupledTab = tabWidget->addTab(coupledPage, tr("Coupled"));
+    tabWidget->setTabToolTip(coupledTab, tr("Stacked inductor and interleaved transformer"));
     connect(coupledPage, &cCoupledShapesPage::changed, this, &MainWindow::UpdateEstimate);
     connect(coupledPage->shapeBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
 }
