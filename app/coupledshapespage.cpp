@@ -36,6 +36,7 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     shapeBox->setObjectName(QStringLiteral("coupledShapeComboBox"));
     shapeBox->addItem(tr("Stacked inductor (2 levels in series)"), int(spiralStacked));
     shapeBox->addItem(tr("Interleaved transformer 1:1"), int(spiralTransformer));
+    shapeBox->addItem(tr("Stacked transformer (secondary level)"), int(spiralStackedTransformer));
     form->addRow(tr("Shape"), shapeBox);
 
     turnsBox = new QDoubleSpinBox(this);
@@ -49,6 +50,12 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     turnsRow->addWidget(turnsBox);
     turnsRow->addWidget(turnsNote);
     form->addRow(tr("Turns"), turnsRow);
+
+    secondaryTurnsBox = new QSpinBox(this);
+    secondaryTurnsBox->setObjectName(QStringLiteral("coupledSecondaryTurnsSpinBox"));
+    secondaryTurnsBox->setRange(0, 99);
+    secondaryTurnsBox->setSpecialValueText(tr("as primary"));
+    form->addRow(tr("Secondary turns"), secondaryTurnsBox);
 
     sidesBox = new QSpinBox(this);
     sidesBox->setObjectName(QStringLiteral("coupledSidesSpinBox"));
@@ -83,6 +90,7 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     });
     connect(turnsBox, &QDoubleSpinBox::valueChanged, this, &cCoupledShapesPage::changed);
     connect(sidesBox, &QSpinBox::valueChanged, this, &cCoupledShapesPage::changed);
+    connect(secondaryTurnsBox, &QSpinBox::valueChanged, this, &cCoupledShapesPage::changed);
     connect(roundBox, &QCheckBox::stateChanged, this, [this]() {
         followShape();
         emit changed();
@@ -106,8 +114,9 @@ void cCoupledShapesPage::setShape(int shape)
 
 void cCoupledShapesPage::followShape()
 {
-    const bool transformer = shape() == spiralTransformer;
+    const bool transformer = spiralIsTransformer(shape());
     bridgeWidthEdit->setEnabled(transformer);
+    secondaryTurnsBox->setEnabled(shape() == spiralStackedTransformer);
     roundBox->setEnabled(transformer);
     sidesBox->setEnabled(!(transformer && roundBox->isChecked()));
     // The stacked inductor's ports face opposite walls after k + 1/4 or
@@ -121,7 +130,7 @@ void cCoupledShapesPage::followShape()
 void cCoupledShapesPage::snapTurns()
 {
     const double turns = turnsBox->value();
-    if (shape() == spiralTransformer && turns != std::floor(turns))
+    if (spiralIsTransformer(shape()) && turns != std::floor(turns))
         turnsBox->setValue(std::max(1.0, std::floor(turns)));
     else if (shape() == spiralStacked && std::fmod(turns * 4, 2.0) != 1)
         turnsBox->setValue(std::floor(turns * 2) / 2 + 0.25);
@@ -133,11 +142,13 @@ cSpiralParameters cCoupledShapesPage::parameters() const
     p.shape = shape();
     p.turns = turnsBox->value();
     p.sides = sidesBox->value();
-    p.round = p.shape == spiralTransformer && roundBox->isChecked();
+    p.round = spiralIsTransformer(p.shape) && roundBox->isChecked();
+    if (p.shape == spiralStackedTransformer)
+        p.secondaryTurns = secondaryTurnsBox->value();
     p.spiralWidth = editValue(widthEdit);
     p.spacing = editValue(spacingEdit);
     p.radius = editValue(radiusEdit);
-    p.bridgeWidth = p.shape == spiralTransformer ? editValue(bridgeWidthEdit) : p.spiralWidth;
+    p.bridgeWidth = spiralIsTransformer(p.shape) ? editValue(bridgeWidthEdit) : p.spiralWidth;
     return p;
 }
 
@@ -154,6 +165,7 @@ void cCoupledShapesPage::readSettings(QSettings& settings)
     turnsBox->setValue(settings.value(QStringLiteral("turns"), 2.25).toDouble());
     sidesBox->setValue(settings.value(QStringLiteral("sides"), 8).toInt());
     roundBox->setChecked(settings.value(QStringLiteral("round"), false).toBool());
+    secondaryTurnsBox->setValue(settings.value(QStringLiteral("secondaryTurns"), 0).toInt());
     widthEdit->setText(settings.value(QStringLiteral("spiralWidth"), QStringLiteral("10.0")).toString());
     spacingEdit->setText(settings.value(QStringLiteral("spacing"), QStringLiteral("10.0")).toString());
     radiusEdit->setText(settings.value(QStringLiteral("radius"), QStringLiteral("25.0")).toString());
@@ -169,6 +181,7 @@ void cCoupledShapesPage::writeSettings(QSettings& settings) const
     settings.setValue(QStringLiteral("turns"), turnsBox->value());
     settings.setValue(QStringLiteral("sides"), sidesBox->value());
     settings.setValue(QStringLiteral("round"), roundBox->isChecked());
+    settings.setValue(QStringLiteral("secondaryTurns"), secondaryTurnsBox->value());
     settings.setValue(QStringLiteral("spiralWidth"), widthEdit->text());
     settings.setValue(QStringLiteral("spacing"), spacingEdit->text());
     settings.setValue(QStringLiteral("radius"), radiusEdit->text());

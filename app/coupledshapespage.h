@@ -2,7 +2,7 @@
 #define COUPLEDSHAPESPAGE_H
 
 // The window's page for the shapes built of two windings or two levels:
-// the series-stacked inductor and the interleaved transformer, chosen in
+// the series-stacked inductor, the interleaved and the stacked transformer, chosen in
 // one box so that the shape tabs stay few. It reads its inputs into the
 // core's parameters and remembers them in the settings; the window wires it.
 
@@ -25,7 +25,7 @@ class cCoupledShapesPage : public QWidget
 public:
     explicit cCoupledShapesPage(QWidget* parent = nullptr);
 
-    // spiralStacked or spiralTransformer.
+    // spiralStacked, spiralTransformer or spiralStackedTransformer.
     int shape() const;
     void setShape(int shape);
     cSpiralParameters parameters() const;
@@ -37,6 +37,7 @@ public:
     QComboBox* shapeBox = nullptr;
     QDoubleSpinBox* turnsBox = nullptr;
     QSpinBox* sidesBox = nullptr;
+    QSpinBox* secondaryTurnsBox = nullptr;
     QCheckBox* roundBox = nullptr;
     QLineEdit* widthEdit = nullptr;
     QLineEdit* spacingEdit = nullptr;

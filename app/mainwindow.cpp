@@ -207,7 +207,7 @@ void MainWindow::addCoupledShapesPage()
     coupledPage = new cCoupledShapesPage(tabWidget);
     // A short title keeps all five tabs in sight at 1280 x 800.
     coupledTab = tabWidget->addTab(coupledPage, tr("Coupled"));
-    tabWidget->setTabToolTip(coupledTab, tr("Stacked inductor and interleaved transformer"));
+    tabWidget->setTabToolTip(coupledTab, tr("Stacked inductor, interleaved and stacked transformer"));
     connect(coupledPage, &cCoupledShapesPage::changed, this, &MainWindow::UpdateEstimate);
     connect(coupledPage->shapeBox, &QComboBox::currentIndexChanged, this, [this]() { UpdateView(); });
 }
@@ -767,6 +767,7 @@ cSpiralParameters MainWindow::formParameters(int shape) const
         break;
     case spiralStacked:
     case spiralTransformer:
+    case spiralStackedTransformer:
         p = coupledPage->parameters();
         p.shape = shape;
         break;
@@ -1214,6 +1215,7 @@ void MainWindow::setFormParameters(const cSpiralParameters& p)
         break;
     case spiralStacked:
     case spiralTransformer:
+    case spiralStackedTransformer:
         coupledPage->setShape(p.shape);
         coupledPage->turnsBox->setValue(p.turns);
         coupledPage->sidesBox->setValue(p.sides);

@@ -65,12 +65,13 @@ const char* const geometryHelp =
     "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
     "  --feed-auto        the feed gap equals the spacing (default)\n"
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
-    "  --round            round turns instead of --sides (transformer)\n"
+    "  --round            round turns instead of --sides (transformer, stacked-transformer)\n"
+    "  --secondary-turns N   the secondary's whole turns (stacked-transformer; default the primary's)\n"
     "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
     "  --metals A,B,...      metal type of every level (\"Lossless\" or a metal of the template)\n"
-    "  --functions F,G,...   spiral, bridge or none for every level\n";
+    "  --functions F,G,...   spiral, bridge, secondary (the stacked transformer's secondary) or none for every level\n";
 const char* const unitsHelp =
     "units (rename the template's units, numbers are not rescaled; omitted, the template's own units hold):\n"
     "  --length-unit U       mil, in, um, mm, cm, m\n"
@@ -79,7 +80,7 @@ const char* const unitsHelp =
 QString mainHelp()
 {
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n\n"
-                          "SHAPE: round, nsided, diff, nsided-diff, stacked, transformer. 'volutor-batch COMMAND --help' explains a command.\n"
+                          "SHAPE: round, nsided, diff, nsided-diff, stacked, transformer, stacked-transformer. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
                           "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
                           "A project's name is its file name less .son: every project --output ends in .son, and its\n"
@@ -345,15 +346,19 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     }
     if (!polygonal && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
-    if (shape != spiralTransformer && args.has("--round"))
-        return cFailure {statusUsage, QStringLiteral("--round applies to transformer only")};
-    if (shape == spiralTransformer && args.has("--round") && args.has("--sides"))
+    if (!spiralIsTransformer(shape) && args.has("--round"))
+        return cFailure {statusUsage, QStringLiteral("--round applies to transformer and stacked-transformer only")};
+    if (shape != spiralStackedTransformer && args.has("--secondary-turns"))
+        return cFailure {statusUsage, QStringLiteral("--secondary-turns applies to stacked-transformer only")};
+    if (spiralIsTransformer(shape) && args.has("--round") && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--round and --sides exclude each other")};
     if (shape == spiralStacked && args.has("--bridge-width"))
         return cFailure {statusUsage, QStringLiteral("--bridge-width does not apply to stacked: its lower spiral is as "
                                                      "wide as the upper")};
 
     std::optional<cFailure> failure = readNumber(args, "--turns", &p->turns);
+    if (!failure)
+        failure = readNumber(args, "--secondary-turns", &p->secondaryTurns);
     if (!failure)
         failure = readWhole(args, "--sides", &p->sides);
     const std::pair<const char*, double*> lengths[] = {{"--width", &p->spiralWidth},       {"--spacing", &p->spacing},
@@ -407,7 +412,7 @@ std::optional<cFailure> readLevels(const cArguments& args, cTemplate* t)
         if (entries.size() != levels)
             return cFailure {statusUsage, QStringLiteral("%1 has %2 entries; the template %3 has %4 metal levels")
                                               .arg(option).arg(entries.size()).arg(t->fileName).arg(levels)};
-        QStringList allowed = {"spiral", "bridge", "none"};
+        QStringList allowed = {"spiral", "bridge", "secondary", "none"};
         if (QLatin1String(option) == QLatin1String("--metals")) {
             allowed = QStringList{"Lossless"};
             for (const cSonMetal& metal : t->project->geo.metals)
@@ -463,8 +468,8 @@ std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateF
     return std::nullopt;
 }
 
-const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
-                                     "--radius",  "--bridge-width", "--feed-spacing"};
+const QStringList geometryOptions = {"--turns",  "--sides",        "--width",        "--spacing",
+                                     "--radius", "--bridge-width", "--feed-spacing", "--secondary-turns"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--round"};
 const QStringList levelOptions = {"--metals", "--functions"};
 const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
@@ -806,7 +811,8 @@ std::optional<cFailure> readTarget(const QString& text, double unitFactor, doubl
 // Whether a list of a length option carries a unit anywhere ("8um,10um").
 bool listHasUnit(const cArguments& args, const QString& option)
 {
-    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides"))
+    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides")
+        || option == QLatin1String("--secondary-turns"))
         return false;
     static const QRegularExpression unit(QStringLiteral("[a-zA-Z\u00b5]\\s*(?:[,:]|$)"));
     return args.value(option).contains(unit);

@@ -231,7 +231,7 @@ double designCombinations(const cDesignRequest& request)
 QVector<double> designTurns(int shape)
 {
     QVector<double> turns;
-    if (spiralIsDifferential(shape) || shape == spiralTransformer) {
+    if (spiralIsDifferential(shape) || spiralIsTransformer(shape)) {
         for (int n = 1; n <= 99; ++n)
             turns << n;
     } else {

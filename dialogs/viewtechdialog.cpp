@@ -159,7 +159,8 @@ QComboBox* ViewTechDialog::getSpiralFunctionComboBox()
 {
     auto* box = new QComboBox;
     box->setEditable(false);
-    box->addItems({QStringLiteral("none"), QStringLiteral("spiral"), QStringLiteral("bridge")});
+    box->addItems({QStringLiteral("none"), QStringLiteral("spiral"), QStringLiteral("bridge"),
+                   QStringLiteral("secondary")});
     box->hide();
     return box;
 }

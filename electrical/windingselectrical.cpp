@@ -4,7 +4,10 @@
 #include "partialinductance.h"
 #include "spiralrefplanes.h"
 
+#include <QPair>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -92,11 +95,13 @@ cBars windingBars(const cConductorPath& path, const cSonProject& built, const QS
     return out;
 }
 
-// Length of the runs where a track of one winding lies beside a track of
-// the other on the same level, a pitch (w + s) apart and nearly parallel.
-double besideLength(const QList<cConductorSegment>& a, const QList<cConductorSegment>& b, double pitch)
+// Every pair of nearly parallel tracks, one of each winding, whose centre
+// lines lie `distance` apart within `tolerance` (on one level or on two):
+// calls f with their distance and the length they run side by side.
+template <typename F>
+void parallelRuns(const QList<cConductorSegment>& a, const QList<cConductorSegment>& b, bool sameLevel,
+                  double distance, double tolerance, F f)
 {
-    double total = 0;
     for (const cConductorSegment& p : a) {
         if (p.kind != conductorTrack)
             continue;
@@ -106,7 +111,7 @@ double besideLength(const QList<cConductorSegment>& a, const QList<cConductorSeg
         const double ux = (p.x2 - p.x1) / lp;
         const double uy = (p.y2 - p.y1) / lp;
         for (const cConductorSegment& q : b) {
-            if (q.kind != conductorTrack || q.level != p.level)
+            if (q.kind != conductorTrack || (q.level == p.level) != sameLevel)
                 continue;
             const double lq = q.length();
             if (!(lq > 0))
@@ -118,17 +123,45 @@ double besideLength(const QList<cConductorSegment>& a, const QList<cConductorSeg
             // projected on p.
             const double mx = (q.x1 + q.x2) / 2 - p.x1;
             const double my = (q.y1 + q.y2) / 2 - p.y1;
-            const double distance = std::fabs(mx * -uy + my * ux);
-            if (std::fabs(distance - pitch) > 0.2 * pitch)
+            const double d = std::fabs(mx * -uy + my * ux);
+            if (std::fabs(d - distance) > tolerance)
                 continue;
             const double t1 = (q.x1 - p.x1) * ux + (q.y1 - p.y1) * uy;
             const double t2 = (q.x2 - p.x1) * ux + (q.y2 - p.y1) * uy;
             const double overlap = std::min(lp, std::max(t1, t2)) - std::max(0.0, std::min(t1, t2));
             if (overlap > 0)
-                total += overlap;
+                f(d, overlap);
         }
     }
-    return total;
+}
+
+// Squares of a winding's path on each level's metal.
+QList<QPair<double, cSheetMetal>> squaresByLevel(const cBars& winding, const cSonProject& built,
+                                                 const QStringList& metalNames)
+{
+    const double lf = const_cast<cSonProject&>(built).dimensions.lengthFactor();
+    QList<QPair<double, cSheetMetal>> squares;
+    QList<int> levels;
+    for (int i = 0; i < winding.bars.size(); ++i) {
+        const cBar& b = winding.bars.at(i);
+        const int level = winding.kept.at(i).level;
+        int k = int(levels.indexOf(level));
+        if (k < 0) {
+            levels << level;
+            squares << qMakePair(0.0, sheetMetal(built.geo.metals, metalNames.value(level), lf));
+            k = int(levels.size()) - 1;
+        }
+        squares[k].first += std::hypot(b.bx - b.ax, b.by - b.ay) / b.width;
+    }
+    return squares;
+}
+
+double resistanceOf(const QList<QPair<double, cSheetMetal>>& squares, double frequency)
+{
+    double r = 0;
+    for (const auto& [n, metal] : squares)
+        r += n * metal.sheetResistance(frequency);
+    return r;
 }
 
 } // namespace
@@ -142,17 +175,17 @@ double coplanarStripCapacitance(double width, double gap, double thickness, doub
 
 bool spiralHasWindings(int shape)
 {
-    return shape == spiralTransformer;
+    return spiralIsTransformer(shape);
 }
 
 double cWindingsModel::resistancePrimary(double frequency) const
 {
-    return primary.resistance(frequency);
+    return resistanceOf(primarySquares, frequency);
 }
 
 double cWindingsModel::resistanceSecondary(double frequency) const
 {
-    return primary.resistance(frequency);
+    return resistanceOf(secondarySquares, frequency);
 }
 
 double cWindingsModel::qualityPrimary(double frequency) const
@@ -181,27 +214,52 @@ cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSp
     cSonProject built = spiralBuildProject(templateProject, parameters, metalNames, layerFunctions);
     QStringList metals = metalNames;
     QStringList functions = layerFunctions;
-    cInterleavedTransformer transformer(parameters.round ? 0 : parameters.sides, parameters.turns, parameters.radius,
-                                        parameters.spiralWidth, parameters.spacing, parameters.bridgeWidth, &metals,
-                                        &functions);
-    const cBars first = windingBars(transformer.conductorPath(&built), built, metalNames);
-    const cBars second = windingBars(transformer.secondaryPath(&built), built, metalNames);
+    const std::unique_ptr<cRoundSpiral> generator = spiralGenerator(parameters, &metals, &functions);
+    auto* transformer = static_cast<cInterleavedTransformer*>(generator.get());
+    const cBars first = windingBars(transformer->conductorPath(&built), built, metalNames);
+    const cBars second = windingBars(transformer->secondaryPath(&built), built, metalNames);
+    if (first.bars.isEmpty() || second.bars.isEmpty()) {
+        model.invalidReason = QStringLiteral("a winding has no conductor path on the template's levels");
+        return model;
+    }
     const cInductanceSum sum = partialInductanceSum(first.bars + second.bars, int(first.bars.size()));
     model.inductancePrimary = sum.first;
     model.inductanceSecondary = sum.second;
     model.mutualInductance = sum.mutual;
     model.coupling = sum.mutual / std::sqrt(sum.first * sum.second);
+    model.primarySquares = squaresByLevel(first, built, metalNames);
+    model.secondarySquares = squaresByLevel(second, built, metalNames);
 
-    // The dielectric the spiral level lies in: the layers above and below it.
     const double lf = built.dimensions.lengthFactor();
-    const int level = first.kept.isEmpty() ? 0 : first.kept.first().level;
     const QList<cSonLayer>& layers = built.geo.layers;
     auto erel = [&](int k) { return k >= 0 && k < layers.size() && layers.at(k).erel > 0 ? layers.at(k).erel : 1.0; };
-    const double er = (erel(level) + erel(level + 1)) / 2;
-    const double t = sheetMetal(built.geo.metals, metalNames.value(level), lf).thickness;
-    model.besideLength = besideLength(first.kept, second.kept, parameters.spiralWidth + parameters.spacing) * lf;
-    model.capacitance = model.besideLength
-        * coplanarStripCapacitance(parameters.spiralWidth * lf, parameters.spacing * lf, t, er);
+    const double w = parameters.spiralWidth;
+    const double s = parameters.spacing;
+    if (parameters.shape == spiralStackedTransformer) {
+        // One winding over the other: the plates where their tracks
+        // overlap, through the layers between the two levels.
+        const int a = first.kept.first().level;
+        const int b = second.kept.first().level;
+        double elastance = 0;
+        for (int k = std::min(a, b) + 1; k <= std::max(a, b) && k < layers.size(); ++k)
+            elastance += layers.at(k).thickness * lf / (epsilon0 * erel(k));
+        double area = 0;
+        parallelRuns(first.kept, second.kept, false, 0, w, [&](double d, double overlap) {
+            area += overlap * std::max(0.0, w - d);
+        });
+        model.overlapArea = area * lf * lf;
+        model.capacitance = elastance > 0 ? model.overlapArea / elastance : 0;
+    } else {
+        // Side by side on the spiral level, in the layers above and below it.
+        const int level = first.kept.first().level;
+        const double er = (erel(level) + erel(level + 1)) / 2;
+        const double t = sheetMetal(built.geo.metals, metalNames.value(level), lf).thickness;
+        double beside = 0;
+        parallelRuns(first.kept, second.kept, true, w + s, 0.2 * (w + s),
+                     [&](double, double overlap) { beside += overlap; });
+        model.besideLength = beside * lf;
+        model.capacitance = model.besideLength * coplanarStripCapacitance(w * lf, s * lf, t, er);
+    }
 
     const double numbers[] = {model.inductancePrimary, model.inductanceSecondary, model.mutualInductance,
                               model.coupling, model.capacitance};

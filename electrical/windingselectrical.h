@@ -8,6 +8,8 @@
 
 #include "spiralelectrical.h"
 
+#include <QPair>
+
 struct cWindingsModel
 {
     bool valid = false;
@@ -17,15 +19,20 @@ struct cWindingsModel
     double inductanceSecondary = 0; // port 3 to port 4, the primary open
     double mutualInductance = 0;    // positive: currents into ports 1 and 3 add their fluxes
     double coupling = 0;            // M / sqrt(L1 L2)
-    // Side by side on one level: the coplanar-strip capacitance of every
-    // run where a primary track lies beside a secondary track.
+    // Interleaved, side by side on one level: the coplanar-strip
+    // capacitance of every run where a primary track lies beside a
+    // secondary track. Stacked: the plates where the tracks overlap,
+    // through the layers between the two levels.
     double capacitance = 0;
-    double besideLength = 0;        // m of those runs
+    double besideLength = 0;        // m of side-by-side runs
+    double overlapArea = 0;         // m^2 of overlapping tracks
 
-    // The primary's own model: its metals, substrate and resistance. The
-    // secondary of the 1:1 interleaved transformer is the primary turned by
-    // half a turn, the same path on the same metals.
+    // The primary's own model: its metals and substrate.
     cElectricalModel primary;
+    // Squares of each winding's path on each level's metal (feeds beyond
+    // the reference planes left out): R(f) = sum of squares times R_s(f).
+    QList<QPair<double, cSheetMetal>> primarySquares;
+    QList<QPair<double, cSheetMetal>> secondarySquares;
 
     double resistancePrimary(double frequency) const;
     double resistanceSecondary(double frequency) const;

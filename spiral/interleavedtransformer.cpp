@@ -4,6 +4,7 @@
 #include "spiralrefplanes.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,20 +104,73 @@ public:
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<cRoundSpiral> makeWinding(int sides, double turns, double radius, double spiralWidth, double gap,
+                                          double bridgeWidth, QStringList* metalNames, QStringList* functions)
+{
+    if (sides > 0)
+        return std::make_unique<cApothemSpiral>(sides, turns, radius, spiralWidth, gap, bridgeWidth, metalNames,
+                                                functions);
+    return std::make_unique<cRoundSpiral>(turns, radius, spiralWidth, gap, bridgeWidth, metalNames, functions);
+}
+
+} // namespace
+
+cInterleavedTransformer::cInterleavedTransformer(QStringList* metalNames, QStringList* layerFunctions)
+    : cRoundSpiral(0, 0, 0, 0, 0, metalNames, layerFunctions)
+{
+}
+
 cInterleavedTransformer::cInterleavedTransformer(int sides, double turns, double radius, double spiralWidth,
                                                  double spacing, double bridgeWidth, QStringList* metalNames,
                                                  QStringList* layerFunctions)
     : cRoundSpiral(turns, radius, spiralWidth, spacing, bridgeWidth, metalNames, layerFunctions)
     , sides(sides)
 {
+    maskFunctions(false);
     // One winding's gap holds the other's track: w + 2 s.
     const double windingGap = spiralWidth + 2 * spacing;
-    if (sides > 0)
-        winding = std::make_unique<cApothemSpiral>(sides, turns, radius, spiralWidth, windingGap, bridgeWidth,
-                                                  metalNames, layerFunctions);
-    else
-        winding = std::make_unique<cRoundSpiral>(turns, radius, spiralWidth, windingGap, bridgeWidth, metalNames,
-                                                 layerFunctions);
+    winding = makeWinding(sides, turns, radius, spiralWidth, windingGap, bridgeWidth, metalNames, &primaryFunctions);
+    secondaryWinding =
+        makeWinding(sides, turns, radius, spiralWidth, windingGap, bridgeWidth, metalNames, &secondaryFunctions);
+}
+
+std::unique_ptr<cInterleavedTransformer> cInterleavedTransformer::stacked(int sides, double turns,
+                                                                          double secondaryTurns, double radius,
+                                                                          double spiralWidth, double spacing,
+                                                                          double bridgeWidth, QStringList* metalNames,
+                                                                          QStringList* layerFunctions)
+{
+    std::unique_ptr<cInterleavedTransformer> t(new cInterleavedTransformer(metalNames, layerFunctions));
+    t->turns = turns;
+    t->radius = radius;
+    t->spiralWidth = spiralWidth;
+    t->spacing = spacing;
+    t->bridgeWidth = bridgeWidth;
+    t->sides = sides;
+    t->maskFunctions(true);
+    const double n2 = secondaryTurns > 0 ? secondaryTurns : turns;
+    t->winding = makeWinding(sides, turns, radius, spiralWidth, spacing, bridgeWidth, metalNames, &t->primaryFunctions);
+    t->secondaryWinding = makeWinding(sides, n2, radius + (spiralWidth + spacing) / 2, spiralWidth, spacing,
+                                      bridgeWidth, metalNames, &t->secondaryFunctions);
+    return t;
+}
+
+void cInterleavedTransformer::maskFunctions(bool stackedSecondary)
+{
+    primaryFunctions.clear();
+    secondaryFunctions.clear();
+    const QString none = QStringLiteral("none");
+    const QString spiral = QStringLiteral("spiral");
+    for (const QString& f : layerFunctions ? *layerFunctions : QStringList()) {
+        const bool secondary = f == QLatin1String("secondary");
+        primaryFunctions << (secondary ? none : f);
+        if (stackedSecondary)
+            secondaryFunctions << (secondary ? spiral : f == spiral ? none : f);
+        else
+            secondaryFunctions << (secondary ? none : f);
+    }
 }
 
 void cInterleavedTransformer::addToSonnet(cSonProject* project)
@@ -124,23 +178,24 @@ void cInterleavedTransformer::addToSonnet(cSonProject* project)
     const int firstPolygon = int(project->geo.polygons.size());
     const int firstPort = int(project->geo.ports.size());
 
-    // The primary as the single spiral draws it, into a copy that knows the
-    // template's metals; then its pieces twice, as drawn and turned.
-    cSonProject primary = *project;
-    primary.geo.polygons.clear();
-    primary.geo.ports.clear();
-    primary.geo.refPlanes.clear();
-    winding->addToSonnet(&primary);
+    // Each winding as the single spiral draws it, into a copy that knows
+    // the template's metals; the secondary's pieces then turned.
+    cSonProject drawn[2] = {*project, *project};
+    for (int k = 0; k < 2; ++k) {
+        drawn[k].geo.polygons.clear();
+        drawn[k].geo.ports.clear();
+        drawn[k].geo.refPlanes.clear();
+        (k == 0 ? winding : secondaryWinding)->addToSonnet(&drawn[k]);
+    }
 
     const double cx = project->geo.box.xWidth / 2;
     const double cy = project->geo.box.yWidth / 2;
     int nextId = 10;
-    QHash<int, int> asDrawn;
-    QHash<int, int> asTurned;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (cSonPolygon polygon : primary.geo.polygons) {
-            (pass == 0 ? asDrawn : asTurned).insert(polygon.polygonId, nextId);
-            if (pass == 1) {
+    QHash<int, int> ids[2];
+    for (int k = 0; k < 2; ++k) {
+        for (cSonPolygon polygon : drawn[k].geo.polygons) {
+            ids[k].insert(polygon.polygonId, nextId);
+            if (k == 1) {
                 for (cSonVertex& v : polygon.vertices)
                     v = turned(v, cx, cy);
             }
@@ -148,33 +203,33 @@ void cInterleavedTransformer::addToSonnet(cSonProject* project)
             project->geo.polygons.append(polygon);
         }
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        for (cSonPort port : primary.geo.ports) {
-            port.link.polygonId = (pass == 0 ? asDrawn : asTurned).value(port.link.polygonId);
-            port.portNumber += 2 * pass;
+    for (int k = 0; k < 2; ++k) {
+        for (cSonPort port : drawn[k].geo.ports) {
+            port.link.polygonId = ids[k].value(port.link.polygonId);
+            port.portNumber += 2 * k;
             project->geo.ports.append(port);
         }
     }
 
-    // Both windings' feeds are as long; each plane stops at the windings.
-    const double length = winding->getRefLength(&primary);
+    // Each plane stops at the windings; the shorter feed sets the length.
+    const double length = std::min(winding->getRefLength(&drawn[0]), secondaryWinding->getRefLength(&drawn[1]));
     spiralSetRefPlane(&project->geo, QStringLiteral("LEFT"), length, firstPolygon, firstPort);
     spiralSetRefPlane(&project->geo, QStringLiteral("RIGHT"), length, firstPolygon, firstPort);
 }
 
 double cInterleavedTransformer::getDiameter()
 {
-    return winding->getDiameter();
+    return std::max(winding->getDiameter(), secondaryWinding->getDiameter());
 }
 
 double cInterleavedTransformer::getSizeX()
 {
-    return winding->getSizeX();
+    return std::max(winding->getSizeX(), secondaryWinding->getSizeX());
 }
 
 double cInterleavedTransformer::getSizeY()
 {
-    return winding->getSizeY();
+    return std::max(winding->getSizeY(), secondaryWinding->getSizeY());
 }
 
 cConductorPath cInterleavedTransformer::conductorPath(cSonProject* project)
@@ -184,7 +239,7 @@ cConductorPath cInterleavedTransformer::conductorPath(cSonProject* project)
 
 cConductorPath cInterleavedTransformer::secondaryPath(cSonProject* project)
 {
-    cConductorPath path = winding->conductorPath(project);
+    cConductorPath path = secondaryWinding->conductorPath(project);
     const double cx = project->geo.box.xWidth / 2;
     const double cy = project->geo.box.yWidth / 2;
     for (cConductorSegment& s : path.segments) {

@@ -60,7 +60,7 @@ void checkLength(cProblems& p, const QString& id, const QString& name, double va
 void checkTurns(cProblems& p, const cSpiralParameters& s)
 {
     const double t = s.turns;
-    const bool transformer = s.shape == spiralTransformer;
+    const bool transformer = spiralIsTransformer(s.shape);
     const bool whole = spiralIsDifferential(s.shape) || transformer;
     const double maximum = whole ? spiralMaximumWholeTurns : spiralMaximumQuarterTurns;
     const double step = whole ? 1 : 0.25;
@@ -92,16 +92,16 @@ void checkTurns(cProblems& p, const cSpiralParameters& s)
 
 void checkSides(cProblems& p, const cSpiralParameters& s)
 {
-    if (!spiralIsPolygonal(s.shape) || (s.shape == spiralTransformer && s.round))
+    if (!spiralIsPolygonal(s.shape) || (spiralIsTransformer(s.shape) && s.round))
         return;
     if (s.sides < spiralMinimumSides || s.sides > spiralMaximumSides) {
         p.add(cSpiralProblem::Error, QStringLiteral("value-sides"),
               QStringLiteral("Sides %1 is outside %2 to %3.").arg(s.sides).arg(spiralMinimumSides).arg(spiralMaximumSides));
-    } else if ((s.shape == spiralNSidedDifferential || s.shape == spiralTransformer) && s.sides % 2 != 0) {
+    } else if ((s.shape == spiralNSidedDifferential || spiralIsTransformer(s.shape)) && s.sides % 2 != 0) {
         p.add(cSpiralProblem::Error, QStringLiteral("value-sides-odd"),
               QStringLiteral("Sides %1 is odd (the %2 takes an even number): take %3 or %4.")
                   .arg(s.sides)
-                  .arg(s.shape == spiralTransformer ? QStringLiteral("transformer, whose secondary is the primary "
+                  .arg(spiralIsTransformer(s.shape) ? QStringLiteral("transformer, whose secondary is the primary "
                                                                      "turned by half a turn,")
                                                     : QStringLiteral("n-sided differential spiral"))
                   .arg(s.sides - 1)
@@ -129,9 +129,22 @@ QString bridgeName(const cSpiralParameters& s)
     return spiralIsDifferential(s.shape) ? QStringLiteral("Center tap width") : QStringLiteral("Bridge width");
 }
 
+// The stacked transformer's secondary: whole turns, 0 for the primary's.
+void checkSecondaryTurns(cProblems& p, const cSpiralParameters& s)
+{
+    const double t = s.secondaryTurns;
+    if (s.shape != spiralStackedTransformer || t == 0)
+        return;
+    if (!std::isfinite(t) || t < 1 || t > spiralMaximumWholeTurns || t != std::floor(t))
+        p.add(cSpiralProblem::Error, QStringLiteral("value-secondary-turns"),
+              QStringLiteral("Secondary turns %1 is not a whole number from 1 to %2 (0 takes the primary's).")
+                  .arg(number(t), number(spiralMaximumWholeTurns)));
+}
+
 void checkValues(cProblems& p, const cSpiralParameters& s)
 {
     checkTurns(p, s);
+    checkSecondaryTurns(p, s);
     checkSides(p, s);
     checkLength(p, QStringLiteral("value-width"), QStringLiteral("Width"), s.spiralWidth);
     checkLength(p, QStringLiteral("value-spacing"), QStringLiteral("Spacing"), s.spacing);
@@ -166,9 +179,24 @@ void checkLevels(cProblems& p, const cSpiralParameters& s, const QStringList& la
               QStringLiteral("No layer for spiral selected: give one level the function spiral (Edit Layers)."));
         return;
     }
+    if (s.shape == spiralStackedTransformer) {
+        const int secondary = int(layerFunctions.indexOf(QStringLiteral("secondary")));
+        const int spiral = int(layerFunctions.indexOf(QStringLiteral("spiral")));
+        const int bridge = int(layerFunctions.indexOf(QStringLiteral("bridge")));
+        if (secondary < 0) {
+            p.add(cSpiralProblem::Error, QStringLiteral("level-no-secondary"),
+                  QStringLiteral("No layer for the secondary selected: the stacked transformer draws its secondary "
+                                 "on the level with the function secondary (Edit Layers)."));
+        } else if (bridge >= 0 && std::min(secondary, bridge) < spiral && spiral < std::max(secondary, bridge)) {
+            p.add(cSpiralProblem::Error, QStringLiteral("level-secondary-order"),
+                  QStringLiteral("The spiral level lies between the secondary and the bridge level: the "
+                                 "secondary's via would pass the primary's track. Put the bridge level on the "
+                                 "secondary's side (Edit Layers)."));
+        }
+    }
     if (layerFunctions.contains(QStringLiteral("bridge")))
         return;
-    if (s.shape == spiralTransformer) {
+    if (spiralIsTransformer(s.shape)) {
         p.add(cSpiralProblem::Error, QStringLiteral("level-no-bridge"),
               QStringLiteral("No layer for bridge selected: the transformer's windings leave their inner ends on "
                              "underpasses on the bridge level to ports 2 and 4 (Edit Layers)."));

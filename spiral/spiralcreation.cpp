@@ -38,14 +38,19 @@ bool spiralIsDifferential(int shape)
 
 const QStringList& spiralShapeNames()
 {
-    static const QStringList names = {"round", "nsided", "diff", "nsided-diff", "stacked", "transformer"};
+    static const QStringList names = {"round", "nsided", "diff", "nsided-diff", "stacked", "transformer", "stacked-transformer"};
     return names;
 }
 
 bool spiralIsPolygonal(int shape)
 {
     return shape == spiralNSided || shape == spiralNSidedDifferential || shape == spiralStacked
-        || shape == spiralTransformer;
+        || spiralIsTransformer(shape);
+}
+
+bool spiralIsTransformer(int shape)
+{
+    return shape == spiralTransformer || shape == spiralStackedTransformer;
 }
 
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStringList* metalNames,
@@ -69,6 +74,9 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
     case spiralTransformer:
         return std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius, p.spiralWidth,
                                                          p.spacing, p.bridgeWidth, metalNames, layerFunctions);
+    case spiralStackedTransformer:
+        return cInterleavedTransformer::stacked(p.round ? 0 : p.sides, p.turns, p.secondaryTurns, p.radius,
+                                                p.spiralWidth, p.spacing, p.bridgeWidth, metalNames, layerFunctions);
     default:
         return std::make_unique<cRoundSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth, metalNames,
                                               layerFunctions);
@@ -77,7 +85,7 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
 
 QString spiralSizeText(const cSpiralParameters& p, cRoundSpiral& generator)
 {
-    const bool round = p.shape == spiralRound || (p.shape == spiralTransformer && p.round);
+    const bool round = p.shape == spiralRound || (spiralIsTransformer(p.shape) && p.round);
     const double x = round ? generator.getDiameter() : generator.getSizeX();
     const double y = round ? generator.getDiameter() : generator.getSizeY();
     return estimateNumberText(x) + QLatin1String(" / ") + estimateNumberText(y);

@@ -20,7 +20,8 @@ enum cSpiralShape {
     spiralDifferential = 2,
     spiralNSidedDifferential = 3,
     spiralStacked = 4,    // series-stacked: spiral level and bridge level in series (stackedspiral.h)
-    spiralTransformer = 5 // interleaved 1:1 transformer, 4 ports (interleavedtransformer.h)
+    spiralTransformer = 5,       // interleaved 1:1 transformer, 4 ports (interleavedtransformer.h)
+    spiralStackedTransformer = 6 // secondary on the "secondary" level, 4 ports (interleavedtransformer.h)
 };
 
 // What one tab of the form holds; lengths in the project's length unit.
@@ -36,7 +37,8 @@ struct cSpiralParameters
     bool feedSpacingAuto = true;
     double feedSpacing = 10;
     bool centerTap = true;
-    bool round = false; // transformer: round turns instead of `sides` sides
+    bool round = false; // transformers: round turns instead of `sides` sides
+    double secondaryTurns = 0; // stacked transformer: the secondary's turns, 0 for the primary's
 };
 
 // Round differential and n-sided differential: feeds on the LEFT wall,
@@ -45,6 +47,9 @@ bool spiralIsDifferential(int shape);
 
 // The names volutor-batch's --shape takes, by shape index.
 const QStringList& spiralShapeNames();
+
+// The two transformers: 4 ports, two windings.
+bool spiralIsTransformer(int shape);
 
 // The shapes drawn as regular polygons of `sides` sides.
 bool spiralIsPolygonal(int shape);

@@ -371,6 +371,10 @@ void TestBatch::usageErrors_data()
     QTest::newRow("unknown shape") << create + QStringList{"--shape", "square"} << "--shape: 'square'";
     QTest::newRow("not a number") << create + QStringList{"--shape", "round", "--width", "1,5"} << "--width: '1,5' is not a number";
     QTest::newRow("sides for round") << create + QStringList{"--shape", "round", "--sides", "6"} << "--sides applies to nsided";
+    QTest::newRow("secondary turns for transformer") << create + QStringList{"--shape", "transformer", "--secondary-turns", "2"}
+                                                     << "--secondary-turns applies to stacked-transformer only";
+    QTest::newRow("round for stacked") << create + QStringList{"--shape", "stacked", "--round"}
+                                       << "--round applies to transformer and stacked-transformer only";
     QTest::newRow("bridge width for stacked") << create + QStringList{"--shape", "stacked", "--bridge-width", "6"}
                                               << "--bridge-width does not apply to stacked";
     QTest::newRow("feed spacing for round") << create + QStringList{"--shape", "round", "--feed-spacing", "6"} << "--feed-spacing applies to diff";

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void coplanarStripsExactRatio();
     void interleavedTransformer();
     void ngspiceMutual();
+    void stackedTransformer();
 };
 
 void TestWindingsElectrical::coaxialLoops_data()
@@ -188,6 +189,33 @@ void TestWindingsElectrical::ngspiceMutual()
     const double spiceM = match.captured(1).toDouble();
     QVERIFY2(std::fabs(spiceM / model.mutualInductance - 1) < 1e-3,
              qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceM).arg(model.mutualInductance)));
+}
+
+// The stacked transformer on the example (copper over aluminium, the
+// secondary on the second aluminium level): the secondary's thinner metal
+// gives it more resistance; fewer secondary turns, less inductance, the
+// overlapping tracks a plate capacitance.
+void TestWindingsElectrical::stackedTransformer()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    functions = QStringList{"spiral", "bridge", "secondary"};
+    cSpiralParameters p = transformer(5);
+    p.shape = spiralStackedTransformer;
+    p.turns = 3;
+    const cWindingsModel same = spiralWindingsModel(*project, p, metals, functions);
+    p.secondaryTurns = 2;
+    const cWindingsModel fewer = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(same.valid && fewer.valid, qPrintable(same.invalidReason + fewer.invalidReason));
+    QVERIFY(same.resistanceSecondary(1e9) > same.resistancePrimary(1e9));
+    QVERIFY(fewer.inductanceSecondary < same.inductanceSecondary);
+    // The primary stays; only its reference plane, set by the shorter feed, moves.
+    QVERIFY(std::fabs(fewer.inductancePrimary / same.inductancePrimary - 1) < 0.02);
+    QVERIFY2(same.coupling > 0.5 && same.coupling < 1, qPrintable(QString::number(same.coupling)));
+    QVERIFY(same.overlapArea > fewer.overlapArea && fewer.overlapArea > 0);
+    QVERIFY(same.capacitance > fewer.capacitance && fewer.capacitance > 0);
 }
 
 QTEST_APPLESS_MAIN(TestWindingsElectrical)

@@ -54,6 +54,10 @@ private Q_SLOTS:
     void geometry();
     void checks_data();
     void checks();
+    void stacked_data();
+    void stacked();
+    void stackedLevels_data();
+    void stackedLevels();
 };
 
 void TestInterleavedTransformer::geometry_data()
@@ -162,6 +166,122 @@ void TestInterleavedTransformer::checks()
                                                          QStringLiteral("um"), QStringLiteral("um"));
     QStringList errors;
     for (const cSpiralProblem& problem : problems) {
+        if (problem.severity == cSpiralProblem::Error)
+            errors << problem.id;
+    }
+    QCOMPARE(errors.join(QLatin1Char(',')), id);
+}
+
+void TestInterleavedTransformer::stacked_data()
+{
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::newRow("secondary between, same turns") << QStringList{"spiral", "secondary", "bridge"} << 0.0;
+    QTest::newRow("secondary lowest, 2 of 3 turns") << QStringList{"spiral", "bridge", "secondary"} << 2.0;
+    QTest::newRow("secondary on top, 4 turns") << QStringList{"secondary", "bridge", "spiral"} << 4.0;
+}
+
+// The stacked transformer: the secondary's track on its own level, under
+// the primary's; every via passes other levels a gap away from the other
+// winding; ports 1, 2 RIGHT and 3, 4 LEFT.
+void TestInterleavedTransformer::stacked()
+{
+    QFETCH(QStringList, functions);
+    QFETCH(double, secondaryTurns);
+    cSpiralParameters p = transformer(8, 3);
+    p.shape = spiralStackedTransformer;
+    p.secondaryTurns = secondaryTurns;
+    const cSonProject box = makeTemplate(1000, 1000, 3);
+    const QStringList metals = metalsFor(3);
+    const cSonProject built = spiralBuildProject(box, p, metals, functions);
+    const int spiralLevel = int(functions.indexOf("spiral"));
+    const int secondaryLevel = int(functions.indexOf("secondary"));
+    const int bridgeLevel = int(functions.indexOf("bridge"));
+
+    QCOMPARE(built.geo.ports.size(), 4);
+    for (const cSonPort& port : built.geo.ports) {
+        for (const cSonPolygon& polygon : built.geo.polygons) {
+            if (polygon.polygonId != port.link.polygonId)
+                continue;
+            QVERIFY(near(polygon.vertices.at(port.link.vertex).x, port.portNumber <= 2 ? 1000 : 0));
+            const int level = port.portNumber == 1 ? spiralLevel : port.portNumber == 3 ? secondaryLevel : bridgeLevel;
+            QCOMPARE(int(polygon.level), level);
+        }
+    }
+
+    QStringList m = metals;
+    QStringList f = functions;
+    cSonProject scratch = built;
+    std::unique_ptr<cRoundSpiral> generator = spiralGenerator(p, &m, &f);
+    auto* t = static_cast<cInterleavedTransformer*>(generator.get());
+    const cConductorPath primary = t->conductorPath(&scratch);
+    const cConductorPath secondary = t->secondaryPath(&scratch);
+    QCOMPARE(primary.spiralLevels, QList<int>{spiralLevel});
+    QCOMPARE(secondary.spiralLevels, QList<int>{secondaryLevel});
+    int turnsUnder = 0;
+    for (const cConductorSegment& s : secondary.segments) {
+        if (s.kind != conductorTrack)
+            continue;
+        QCOMPARE(s.level, secondaryLevel);
+        for (const cConductorSegment& q : primary.segments)
+            turnsUnder += q.kind == conductorTrack && near(segmentDistance(s, q), 0, 1e-6);
+    }
+    QVERIFY2(turnsUnder > 0, "the secondary's track lies under no primary track");
+
+    // Each via: where it passes a level of the other winding, that winding's
+    // centre line stays a track and a gap away.
+    for (const cSonPolygon& via : built.geo.polygons) {
+        if (via.type != QLatin1String("VIA POLYGON"))
+            continue;
+        double x = 0;
+        double y = 0;
+        for (int k = 0; k < 4; ++k) {
+            x += via.vertices.at(k).x / 4;
+            y += via.vertices.at(k).y / 4;
+        }
+        const bool ofPrimary = x > 500;
+        const cConductorPath& other = ofPrimary ? secondary : primary;
+        const int otherLevel = ofPrimary ? secondaryLevel : spiralLevel;
+        const bool passes = int(std::min(via.level, via.toLevel)) < otherLevel
+            && otherLevel < int(std::max(via.level, via.toLevel));
+        QCOMPARE(int(std::max(via.level, via.toLevel)) - int(std::min(via.level, via.toLevel)),
+                 std::abs((ofPrimary ? spiralLevel : secondaryLevel) - bridgeLevel));
+        if (!passes)
+            continue;
+        cConductorSegment point;
+        point.x1 = point.x2 = x;
+        point.y1 = point.y2 = y;
+        for (const cConductorSegment& s : other.segments) {
+            if (s.level == otherLevel)
+                QVERIFY2(segmentDistance(point, s) >= p.spiralWidth + 0.9 * p.spacing, "a via meets the other winding");
+        }
+    }
+}
+
+void TestInterleavedTransformer::stackedLevels_data()
+{
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("sound") << QStringList{"spiral", "secondary", "bridge"} << 0.0 << "";
+    QTest::newRow("no secondary level") << QStringList{"spiral", "none", "bridge"} << 0.0 << "level-no-secondary";
+    QTest::newRow("spiral between") << QStringList{"secondary", "spiral", "bridge"} << 0.0 << "level-secondary-order";
+    QTest::newRow("half secondary turn") << QStringList{"spiral", "secondary", "bridge"} << 2.5
+                                         << "value-secondary-turns";
+}
+
+void TestInterleavedTransformer::stackedLevels()
+{
+    QFETCH(QStringList, functions);
+    QFETCH(double, secondaryTurns);
+    QFETCH(QString, id);
+    cSpiralParameters p = transformer(8, 3);
+    p.shape = spiralStackedTransformer;
+    p.secondaryTurns = secondaryTurns;
+    const cSonProject box = makeTemplate(1000, 1000, 3);
+    QStringList errors;
+    for (const cSpiralProblem& problem :
+         spiralCheck(&box, p, metalsFor(3), functions, QStringLiteral("um"), QStringLiteral("um"))) {
         if (problem.severity == cSpiralProblem::Error)
             errors << problem.id;
     }
