@@ -1,6 +1,7 @@
 #include "coupledshapespage.h"
 
 #include "numberinput.h"
+#include "windingselectrical.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,6 +84,11 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     lengthRow(tr("Inner radius"), "coupledRadiusEdit", &radiusEdit);
     lengthRow(tr("Underpass width"), "coupledBridgeWidthEdit", &bridgeWidthEdit);
 
+    windingsLabel = new QLabel(this);
+    windingsLabel->setObjectName(QStringLiteral("coupledWindingsLabel"));
+    windingsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(tr("Windings"), windingsLabel);
+
     connect(shapeBox, &QComboBox::currentIndexChanged, this, [this]() {
         snapTurns();
         followShape();
@@ -134,6 +140,21 @@ void cCoupledShapesPage::snapTurns()
         turnsBox->setValue(std::max(1.0, std::floor(turns)));
     else if (shape() == spiralStacked && std::fmod(turns * 4, 2.0) != 1)
         turnsBox->setValue(std::floor(turns * 2) / 2 + 0.25);
+}
+
+void cCoupledShapesPage::showWindings(const cWindingsModel* model, double inductanceFactor,
+                                      const QString& inductanceUnit)
+{
+    if (!model || !model->valid) {
+        windingsLabel->setText(QStringLiteral("-"));
+        return;
+    }
+    auto number = [](double v) { return QString::number(v, 'g', 4); };
+    windingsLabel->setText(tr("L1 %1, L2 %2, M %3 %4; k %5")
+                               .arg(number(model->inductancePrimary / inductanceFactor),
+                                    number(model->inductanceSecondary / inductanceFactor),
+                                    number(model->mutualInductance / inductanceFactor), inductanceUnit,
+                                    number(model->coupling)));
 }
 
 cSpiralParameters cCoupledShapesPage::parameters() const

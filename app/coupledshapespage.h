@@ -33,6 +33,12 @@ public:
     void setLengthUnit(const QString& unit);
     void readSettings(QSettings& settings);
     void writeSettings(QSettings& settings) const;
+    // The transformers' windings as the model gives them (in the inductance
+    // unit's factor, H per unit), or a dash for the stacked inductor and
+    // while there is no model.
+    void showWindings(const struct cWindingsModel* model, double inductanceFactor, const QString& inductanceUnit);
+
+    QLabel* windingsLabel = nullptr;
 
     QComboBox* shapeBox = nullptr;
     QDoubleSpinBox* turnsBox = nullptr;

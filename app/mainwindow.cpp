@@ -801,6 +801,7 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters)
     if (spiralHasValueProblem(problems)) {
         InductanceLabel->setText(QStringLiteral("n/a"));
         SizeXLabel->setText(QStringLiteral("n/a"));
+        coupledPage->showWindings(nullptr, 1, QString());
         return;
     }
     const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
@@ -813,6 +814,14 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters)
     }
     SizeXLabel->setText(spiralSizeText(parameters, *spiral));
     electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions);
+    // The transformers' coupling beside their inputs.
+    if (spiralHasWindings(parameters.shape) && sonProject) {
+        const cWindingsModel windings = spiralWindingsModel(*sonProject, parameters, metalNames, layerFunctions);
+        coupledPage->showWindings(&windings, sonProject->dimensions.inductanceFactor(),
+                                  inductanceUnitComboBox->currentText());
+    } else if (parameters.shape >= spiralStacked) {
+        coupledPage->showWindings(nullptr, 1, QString());
+    }
 }
 
 void MainWindow::rsUpdateEstimate()

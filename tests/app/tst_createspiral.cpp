@@ -461,6 +461,10 @@ void TestCreateSpiral::endToEnd()
     window->coupledPage->setShape(shape == int(spiralTransformer) ? shape : int(spiralStacked));
     const QString file = dir + "/spiral.son";
     QCOMPARE(create(tab, file), (QStringList{saveDialog(), created(file)}));
+    // The transformer shows its coupling beside its inputs.
+    const QString windings = window->coupledPage->windingsLabel->text();
+    QVERIFY2(windings.contains(QRegularExpression("k 0\\.[0-9]")) == (shape == int(spiralTransformer)),
+             qPrintable(windings));
 
     cSonProject* back = nullptr;
     QCOMPARE(sonnetFileRead(file, &back), 0);
