@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include "coupledshapespage.h"
+#include "windingsspice.h"
+
 #include "aboutdialog.h"
 #include "designdialog.h"
 #include "electricalpanel.h"
@@ -102,6 +105,7 @@ MainWindow::MainWindow()
     , examplesFolder(installedExamplesFolder(QCoreApplication::applicationDirPath()))
 {
     setupUi(this);
+    addCoupledShapesPage();
     addElectricalPanel();
     templateLoad = new cTemplateLoad(TechTemplateFileEdit);
     connect(templateLoad, &cTemplateLoad::finished, this, &MainWindow::templateLoaded);
@@ -189,7 +193,7 @@ void MainWindow::ExportSpiceModel()
         return;
     // The panel's model: what is shown is what is written (while the worker
     // computes it, the same model computed here).
-    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    const cSpiralParameters parameters = formParameters(currentShape());
     const cElectricalModel model = electricalPanel->ready()
         ? electricalPanel->model()
         : spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
@@ -197,14 +201,41 @@ void MainWindow::ExportSpiceModel()
         + QString::number(parameters.turns) + QLatin1String(" turns");
     // Written over the template, the model would replace it.
     QString problem = templateOutputProblem(fileName);
-    if (problem.isEmpty())
+    if (problem.isEmpty() && spiralHasWindings(parameters.shape)) {
+        // The transformer's two windings as one coupled subcircuit.
+        const QString text = spiceWindingsSubcircuit(
+            spiralWindingsModel(*sonProject, parameters, metalNames, layerFunctions), electricalPanel->frequency(),
+            spiceSubcircuitName(fileName), title, &problem);
+        if (!text.isEmpty() && !sonnetSaveFile(fileName, text.toUtf8(), &problem))
+            problem = tr("cannot write %1: %2").arg(fileName, problem);
+    } else if (problem.isEmpty()) {
+        const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
         problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
+    }
     if (!problem.isEmpty()) {
         dialogs->critical(this, windowTitle(), tr("Cannot write the SPICE model:\n") + problem + QLatin1String("\n"),
                           QMessageBox::Ok);
         return;
     }
     statusBar()->showMessage(tr("SPICE model written to %1").arg(fileName));
+}
+
+// The stacked inductor and the transformer share one tab after the four
+// spiral tabs; its box chooses between them.
+void MainWindow::addCoupledShapesPage()
+{
+    coupledPage = new cCoupledShapesPage(tabWidget);
+    // A short title keeps all five tabs in sight at 1280 x 800.
+    coupledTab = tabWidget->addTab(coupledPage, tr("Coupled"));
+    tabWidget->setTabToolTip(coupledTab, tr("Stacked inductor, interleaved and stacked transformer"));
+    connect(coupledPage, &cCoupledShapesPage::changed, this, &MainWindow::UpdateEstimate);
+    connect(coupledPage->shapeBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateEstimate);
+}
+
+int MainWindow::currentShape() const
+{
+    const int tab = tabWidget->currentIndex();
+    return tab == coupledTab ? coupledPage->shape() : tab;
 }
 
 // Two columns that fit a 1280 x 800 screen: on the left the template, the
@@ -491,6 +522,7 @@ void MainWindow::readSettings()
             UpdateNsdCenterTapEdit();
         }
     }
+    coupledPage->readSettings(settings);
 }
 
 void MainWindow::writeSettings()
@@ -518,6 +550,7 @@ void MainWindow::writeSettings()
             storeWidget(settings, entry.key, entry.widget);
         settings.endGroup();
     }
+    coupledPage->writeSettings(settings);
 }
 
 // ---------------------------------------------------------------- template
@@ -664,6 +697,7 @@ void MainWindow::UpdateLengthUnits(int)
                           rsdFeedWithUnitLabel, nsdSpiralWidthUnitlabel, nsdSpiralSpacingUnitlabel,
                           nsdSpiralRadiusUnitlabel, nsdBridgeWidthUnitlabel, nsdFeedWithUnitLabel, SizeXUnitLabel})
         label->setText(unit);
+    coupledPage->setLengthUnit(unit);
     if (sonProject)
         sonProject->dimensions.lng = unit;
     UpdateEstimate();
@@ -696,7 +730,7 @@ void MainWindow::refresh(bool draft)
     // Until the constructor has restored the form, which then refreshes once.
     if (!viewReady)
         return;
-    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    const cSpiralParameters parameters = formParameters(currentShape());
     std::optional<cSonProject> built;
     const QVector<cSpiralProblem> problems = spiralCheck(sonProject, parameters, metalNames, layerFunctions,
                                                          lengthUnitComboBox->currentText(), templateLengthUnit,
@@ -745,6 +779,12 @@ cSpiralParameters MainWindow::formParameters(int shape) const
         p.feedSpacing = editValue(rsdFeedSpacingEdit);
         p.centerTap = isChecked(rsdCenterTapCheckBox);
         break;
+    case spiralStacked:
+    case spiralTransformer:
+    case spiralStackedTransformer:
+        p = coupledPage->parameters();
+        p.shape = shape;
+        break;
     default:
         p.turns = double(nsdTurnsSpinBox->value());
         p.sides = nsdSidesSpinBox->value();
@@ -784,6 +824,7 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters, const QVector
             return problem.id.startsWith(QLatin1String("value-"));
         });
         electricalPanel->setUnavailable(value->text);
+        coupledPage->showWindings(nullptr, 1, QString());
         return;
     }
     const std::unique_ptr<cRoundSpiral> spiral = spiralGenerator(parameters, &metalNames, &layerFunctions);
@@ -803,9 +844,18 @@ void MainWindow::showEstimate(const cSpiralParameters& parameters, const QVector
         });
         electricalPanel->setUnavailable(geometry != problems.end() ? geometry->text
                                                                    : tr("the spiral could not be built"));
+        coupledPage->showWindings(nullptr, 1, QString());
         return;
     }
     electricalPanel->setSpiral(sonProject, parameters, metalNames, layerFunctions, built);
+    // The transformers' coupling beside their inputs.
+    if (spiralHasWindings(parameters.shape) && sonProject) {
+        const cWindingsModel windings = spiralWindingsModel(*sonProject, parameters, metalNames, layerFunctions);
+        coupledPage->showWindings(&windings, sonProject->dimensions.inductanceFactor(),
+                                  inductanceUnitComboBox->currentText());
+    } else if (parameters.shape >= spiralStacked) {
+        coupledPage->showWindings(nullptr, 1, QString());
+    }
 }
 
 void MainWindow::UpdateRsdFeedEdit()
@@ -832,7 +882,7 @@ void MainWindow::UpdateNsdCenterTapEdit()
 
 void MainWindow::CreateSpiralButtonClicked()
 {
-    CreateSpiral(tabWidget->currentIndex());
+    CreateSpiral(currentShape());
 }
 
 void MainWindow::CreateSpiral(int shape)
@@ -1103,7 +1153,7 @@ void MainWindow::ExportLayout()
 {
     if (!sonProject)
         return;
-    const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
+    const cSpiralParameters parameters = formParameters(currentShape());
     if (!layoutChecksPass(parameters))
         return;
     const cGdsLayerMap layers = gdsTemplateLayers(*sonProject);
@@ -1157,7 +1207,7 @@ void MainWindow::designForInductance()
         dialogs->critical(this, windowTitle(), tr("Open a technology template first.\n"), QMessageBox::Ok);
         return;
     }
-    const int shape = tabWidget->currentIndex();
+    const int shape = currentShape();
     DesignDialog dialog(sonProject, metalNames, layerFunctions, formParameters(shape), sonProject->dimensions.lng,
                         sonProject->dimensions.ind, sonProject->dimensions.inductanceFactor(), this);
     if (dialog.exec() == QDialog::Accepted)
@@ -1187,12 +1237,22 @@ void MainWindow::setFormParameters(const cSpiralParameters& p)
         set(rsdSpiralWidthEdit, p.spiralWidth);
         set(rsdSpacingEdit, p.spacing);
         break;
-    default:
+    case spiralNSidedDifferential:
         nsdTurnsSpinBox->setValue(int(p.turns));
         nsdSidesSpinBox->setValue(p.sides);
         set(nsdRadiusEdit, p.radius);
         set(nsdSpiralWidthEdit, p.spiralWidth);
         set(nsdSpacingEdit, p.spacing);
+        break;
+    case spiralStacked:
+    case spiralTransformer:
+    case spiralStackedTransformer:
+        coupledPage->setShape(p.shape);
+        coupledPage->turnsBox->setValue(p.turns);
+        coupledPage->sidesBox->setValue(p.sides);
+        set(coupledPage->radiusEdit, p.radius);
+        set(coupledPage->widthEdit, p.spiralWidth);
+        set(coupledPage->spacingEdit, p.spacing);
         break;
     }
     UpdateEstimate();

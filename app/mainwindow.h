@@ -102,6 +102,9 @@ private:
     QString proposedOutput(const QString& fileName) const;
     QString besideLastSpiral(const char* suffix) const;
     void addElectricalPanel();
+    void addCoupledShapesPage();
+    // The shape of the current tab (the stacked and transformer tab: its box's).
+    int currentShape() const;
 
     // The layout view: the scene of the current tab's spiral, built as
     // Create would build it; draft while the user types.
@@ -170,6 +173,8 @@ private:
     // Where "Open ..." starts while no template is open: the installed examples.
     QString examplesFolder;
     ElectricalPanel* electricalPanel = nullptr;
+    class cCoupledShapesPage* coupledPage = nullptr;
+    int coupledTab = -1;
     QAction* actionExportSpice = nullptr;
     QAction* actionDesign = nullptr;
     QAction* actionOpenResults = nullptr;

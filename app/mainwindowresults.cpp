@@ -44,14 +44,14 @@ void MainWindow::showResultsFile(const QString& fileName)
         return;
     }
     // The estimate is of the current tab's spiral on the open template.
-    const int shape = tabWidget->currentIndex();
+    const int shape = currentShape();
     const cSpiralParameters parameters = formParameters(shape);
     cElectricalModel model;
     QString source;
     if (sonProject) {
         model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
         source = tr("%1, %2 turns, on %3")
-                     .arg(tabWidget->tabText(shape)).arg(parameters.turns).arg(QFileInfo(templateSource).fileName());
+                     .arg(tabWidget->tabText(tabWidget->currentIndex())).arg(parameters.turns).arg(QFileInfo(templateSource).fileName());
     }
     if (!resultsDialog)
         resultsDialog = new cResultsDialog(dialogs, this);

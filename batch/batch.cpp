@@ -7,6 +7,7 @@
 #include "designranges.h"
 #include "estimatereport.h"
 #include "spicemodel.h"
+#include "windingsspice.h"
 #include "batchchecks.h"
 #include "nsideddifferentialspiral.h"
 #include "batchpicture.h"
@@ -57,20 +58,24 @@ const char* const sweepUsage =
 
 const char* const geometryHelp =
     "geometry (omitted values take the window's first-start defaults):\n"
-    "  --turns N          quarter steps from 1 to 99.75 (round, nsided); whole turns from 1 to 99 (diff, nsided-diff)\n"
-    "  --sides N          4 to 16 (nsided); even, 4 to 16 (nsided-diff)\n"
+    "  --turns N          quarter steps from 1 to 99.75 (round, nsided); whole turns from 1 to 99 (diff, nsided-diff);\n"
+    "                     k + 1/4 or k + 3/4 turns on each level (stacked); whole turns per winding (transformer)\n"
+    "  --sides N          4 to 16 (nsided, stacked); even, 4 to 16 (nsided-diff, transformer)\n"
     "  --width W          track width\n"
     "  --spacing S        gap between turns\n"
     "  --radius R         inner radius\n"
-    "  --bridge-width W   bridge width; for diff and nsided-diff the centre-tap width\n"
+    "  --bridge-width W   bridge width; for diff and nsided-diff the centre-tap width (not for stacked: its lower\n"
+    "                     spiral on the bridge level is as wide as the upper)\n"
     "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
     "  --feed-auto        the feed gap equals the spacing (default)\n"
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
+    "  --round            round turns instead of --sides (transformer, stacked-transformer)\n"
+    "  --secondary-turns N   the secondary's whole turns (stacked-transformer; default the primary's)\n"
     "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
     "  --metals A,B,...      metal type of every level (\"Lossless\" or a metal of the template)\n"
-    "  --functions F,G,...   spiral, bridge or none for every level\n";
+    "  --functions F,G,...   spiral, bridge, secondary (the stacked transformer's secondary) or none for every level\n";
 const char* const unitsHelp =
     "units (rename the template's units, numbers are not rescaled; omitted, the template's own units hold):\n"
     "  --length-unit U       mil, in, um, mm, cm, m\n"
@@ -79,7 +84,7 @@ const char* const unitsHelp =
 QString mainHelp()
 {
     return QStringLiteral("Creates Sonnet spiral-inductor projects the way Volutor's window does.\n\n    %1\n    %2\n    %3\n    %4\n    %5\n    %6\n    %7\n    %8\n\n"
-                          "SHAPE: round, nsided, diff, nsided-diff. 'volutor-batch COMMAND --help' explains a command.\n"
+                          "SHAPE: round, nsided, diff, nsided-diff, stacked, transformer, stacked-transformer. 'volutor-batch COMMAND --help' explains a command.\n"
                           "Exit status: 0 success, 1 a file cannot be read or written or a check refuses, 2 a usage error,\n"
                           "130 a sweep stopped by Ctrl-C, SIGTERM or SIGHUP.\n"
                           "A project's name is its file name less .son: every project --output ends in .son, and its\n"
@@ -327,6 +332,8 @@ cSpiralParameters defaults(int shape)
     cSpiralParameters p;
     p.shape = shape;
     p.radius = spiralIsDifferential(shape) ? 50 : 25;
+    if (shape == spiralStacked)
+        p.turns = 2.25; // the ports on opposite walls
     return p;
 }
 
@@ -335,25 +342,36 @@ cSpiralParameters defaults(int shape)
 std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* p,
                                      const QString& lengthUnit = QStringLiteral("um"))
 {
-    static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
+    const QStringList& shapes = spiralShapeNames();
+    const QString shapeList = shapes.join(QLatin1String(", "));
     const int shape = int(shapes.indexOf(args.value("--shape")));
     if (!args.has("--shape"))
-        return cFailure {statusUsage, QStringLiteral("--shape is missing (round, nsided, diff, nsided-diff)")};
+        return cFailure {statusUsage, QStringLiteral("--shape is missing (%1)").arg(shapeList)};
     if (shape < 0)
-        return cFailure {statusUsage, QStringLiteral("--shape: '%1' is not one of round, nsided, diff, nsided-diff")
-                                          .arg(args.value("--shape"))};
+        return cFailure {statusUsage, QStringLiteral("--shape: '%1' is not one of %2").arg(args.value("--shape"), shapeList)};
     *p = defaults(shape);
     const bool differential = spiralIsDifferential(shape);
-    const bool polygonal = shape == spiralNSided || shape == spiralNSidedDifferential;
+    const bool polygonal = spiralIsPolygonal(shape);
 
     for (const char* option : {"--feed-spacing", "--feed-auto", "--center-tap", "--no-center-tap"}) {
         if (!differential && args.has(option))
             return cFailure {statusUsage, QStringLiteral("%1 applies to diff and nsided-diff only").arg(option)};
     }
     if (!polygonal && args.has("--sides"))
-        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided and nsided-diff only")};
+        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
+    if (!spiralIsTransformer(shape) && args.has("--round"))
+        return cFailure {statusUsage, QStringLiteral("--round applies to transformer and stacked-transformer only")};
+    if (shape != spiralStackedTransformer && args.has("--secondary-turns"))
+        return cFailure {statusUsage, QStringLiteral("--secondary-turns applies to stacked-transformer only")};
+    if (spiralIsTransformer(shape) && args.has("--round") && args.has("--sides"))
+        return cFailure {statusUsage, QStringLiteral("--round and --sides exclude each other")};
+    if (shape == spiralStacked && args.has("--bridge-width"))
+        return cFailure {statusUsage, QStringLiteral("--bridge-width does not apply to stacked: its lower spiral is as "
+                                                     "wide as the upper")};
 
     std::optional<cFailure> failure = readNumber(args, "--turns", &p->turns);
+    if (!failure)
+        failure = readNumber(args, "--secondary-turns", &p->secondaryTurns);
     if (!failure)
         failure = readWhole(args, "--sides", &p->sides);
     const std::pair<const char*, double*> lengths[] = {{"--width", &p->spiralWidth},       {"--spacing", &p->spacing},
@@ -370,6 +388,7 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
         p->feedSpacingAuto = args.has("--feed-auto") && args.later("--feed-auto", "--feed-spacing");
     if (args.has("--center-tap") || args.has("--no-center-tap"))
         p->centerTap = args.has("--center-tap") && args.later("--center-tap", "--no-center-tap");
+    p->round = args.has("--round");
     return std::nullopt;
 }
 
@@ -406,7 +425,7 @@ std::optional<cFailure> readLevels(const cArguments& args, cTemplate* t)
         if (entries.size() != levels)
             return cFailure {statusUsage, QStringLiteral("%1 has %2 entries; the template %3 has %4 metal levels")
                                               .arg(option).arg(entries.size()).arg(t->fileName).arg(levels)};
-        QStringList allowed = {"spiral", "bridge", "none"};
+        QStringList allowed = {"spiral", "bridge", "secondary", "none"};
         if (QLatin1String(option) == QLatin1String("--metals")) {
             allowed = QStringList{"Lossless"};
             for (const cSonMetal& metal : t->project->geo.metals)
@@ -462,9 +481,9 @@ std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateF
     return std::nullopt;
 }
 
-const QStringList geometryOptions = {"--turns",   "--sides",        "--width",       "--spacing",
-                                     "--radius",  "--bridge-width", "--feed-spacing"};
-const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap"};
+const QStringList geometryOptions = {"--turns",  "--sides",        "--width",        "--spacing",
+                                     "--radius", "--bridge-width", "--feed-spacing", "--secondary-turns"};
+const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--round"};
 const QStringList levelOptions = {"--metals", "--functions"};
 const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
 
@@ -581,9 +600,12 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     cSonSaveFile spice(spiceName);
     QString reason;
     if (args.has("--spice")) {
-        const cElectricalModel model = spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions);
-        const QString text =
-            spiceSubcircuit(model, frequency, spiceSubcircuitName(spiceName), args.value("--output"), &reason);
+        // A transformer's two windings as one coupled subcircuit.
+        const QString text = spiralHasWindings(p.shape)
+            ? spiceWindingsSubcircuit(spiralWindingsModel(*t.project, p, t.metalNames, t.layerFunctions), frequency,
+                                      spiceSubcircuitName(spiceName), args.value("--output"), &reason)
+            : spiceSubcircuit(spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions), frequency,
+                              spiceSubcircuitName(spiceName), args.value("--output"), &reason);
         if (text.isEmpty())
             return cFailure {statusFailed, QStringLiteral("no SPICE model: %1").arg(reason)};
         if (!spice.stage(text.toUtf8(), &reason))
@@ -831,7 +853,8 @@ std::optional<cFailure> readTarget(const QString& text, double unitFactor, doubl
 // Whether a list of a length option carries a unit anywhere ("8um,10um").
 bool listHasUnit(const cArguments& args, const QString& option)
 {
-    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides"))
+    if (!geometryOptions.contains(option) || option == QLatin1String("--turns") || option == QLatin1String("--sides")
+        || option == QLatin1String("--secondary-turns"))
         return false;
     static const QRegularExpression unit(QStringLiteral("[a-zA-Z\u00b5]\\s*(?:[,:]|$)"));
     return args.value(option).contains(unit);
@@ -896,9 +919,9 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
         return failure;
     if (auto failure = readList(args, "--sides", &sides))
         return failure;
-    const bool polygonal = base.shape == spiralNSided || base.shape == spiralNSidedDifferential;
+    const bool polygonal = spiralIsPolygonal(base.shape);
     if (!polygonal && args.has("--sides"))
-        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided and nsided-diff only")};
+        return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
     for (double n : sides) {
         if (n != std::floor(n) || n < 4 || n > 16 || (base.shape == spiralNSidedDifferential && int(n) % 2))
             return cFailure {statusUsage, QStringLiteral("--sides: %1 is not %2 from 4 to 16")

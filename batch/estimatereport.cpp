@@ -8,6 +8,7 @@
 #include "spiralchecks.h"
 #include "spiralelectrical.h"
 #include "spiralestimate.h"
+#include "windingsreport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -293,13 +294,23 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
                               r.inductanceEffective, r.resistance,       r.qualitySingle,      r.qualityDifferential,
                               r.resonanceSingle, r.resonanceDifferential, r.qualityPeak,       r.qualityPeakFrequency};
     constexpr int numberCount = int(sizeof(numbers) / sizeof(numbers[0]));
+    // A transformer's windings follow the single inductor's fields (those
+    // are the primary's, the secondary open).
+    QString windingsProblem;
+    const QList<cWindingsField> windings =
+        windingsFields(project, parameters, metalNames, layerFunctions, frequency, &windingsProblem);
     if (format == estimateCsv) {
+        QStringList names = estimateFieldNames();
         QStringList fields;
         for (double v : numbers)
             fields << (std::isfinite(v) ? number(v) : QString());
         fields << r.mode;
         fields << csvField(r.problems.join(QLatin1String("; "))) << csvField(r.notes.join(QLatin1String("; ")));
-        out << estimateFieldNames().join(QLatin1Char(',')) << Qt::endl << fields.join(QLatin1Char(',')) << Qt::endl;
+        for (const cWindingsField& w : windings) {
+            names << w.key;
+            fields << (std::isfinite(w.value) ? number(w.value) : QString());
+        }
+        out << names.join(QLatin1Char(',')) << Qt::endl << fields.join(QLatin1Char(',')) << Qt::endl;
         return;
     }
     if (format == estimateJson) {
@@ -312,6 +323,9 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
                 + (r.mode.isEmpty() ? QStringLiteral("null") : jsonString(r.mode));
         members << jsonString(names.at(numberCount + 1)) + QLatin1String(": ") + jsonList(r.problems);
         members << jsonString(names.at(numberCount + 2)) + QLatin1String(": ") + jsonList(r.notes);
+        for (const cWindingsField& w : windings)
+            members << jsonString(w.key) + QLatin1String(": ")
+                    + (std::isfinite(w.value) ? number(w.value) : QStringLiteral("null"));
         out << "{" << members.join(QLatin1String(", ")) << "}" << Qt::endl;
         return;
     }
@@ -348,6 +362,17 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
         << Qt::endl;
     for (const QString& note : r.notes)
         out << "note: " << note << Qt::endl;
+    if (!windings.isEmpty()) {
+        out << "windings (at " << hertzText(frequency) << "; the numbers above are the primary's, the secondary open):"
+            << Qt::endl;
+        for (const cWindingsField& w : windings) {
+            const bool henry = w.unit == QLatin1String("H");
+            out << "  " << w.label << ": "
+                << shown(w.value, henry ? r.inductanceFactor : 1, henry ? r.inductanceUnit : w.unit) << Qt::endl;
+        }
+        if (!windingsProblem.isEmpty())
+            out << "note: no windings model: " << windingsProblem << Qt::endl;
+    }
 }
 
 namespace {

@@ -192,7 +192,7 @@ public:
 
     cDesignResult run()
     {
-        const bool polygonal = request.base.shape == spiralNSided || request.base.shape == spiralNSidedDifferential;
+        const bool polygonal = spiralIsPolygonal(request.base.shape);
         const QVector<int> sides = polygonal ? request.sides : QVector<int> {request.base.sides};
         const int total = int(sides.size() * request.widths.size() * request.spacings.size());
         int done = 0;
@@ -223,7 +223,7 @@ private:
 
 double designCombinations(const cDesignRequest& request)
 {
-    const bool polygonal = request.base.shape == spiralNSided || request.base.shape == spiralNSidedDifferential;
+    const bool polygonal = spiralIsPolygonal(request.base.shape);
     return double(polygonal ? request.sides.size() : 1) * double(request.widths.size())
         * double(request.spacings.size());
 }
@@ -231,11 +231,13 @@ double designCombinations(const cDesignRequest& request)
 QVector<double> designTurns(int shape)
 {
     QVector<double> turns;
-    if (spiralIsDifferential(shape)) {
+    if (spiralIsDifferential(shape) || spiralIsTransformer(shape)) {
         for (int n = 1; n <= 99; ++n)
             turns << n;
     } else {
-        for (int q = 4; q <= 399; ++q)
+        // The stacked inductor takes k + 1/4 and k + 3/4 turns only.
+        const int step = shape == spiralStacked ? 2 : 1;
+        for (int q = shape == spiralStacked ? 5 : 4; q <= 399; q += step)
             turns << q * 0.25;
     }
     return turns;

@@ -75,7 +75,7 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
     form->addRow(tr("T&olerance (%):"), toleranceEdit);
     form->addRow(tr("&Widths (%1):").arg(lengthUnit), widthsEdit);
     form->addRow(tr("&Spacings (%1):").arg(lengthUnit), spacingsEdit);
-    const bool polygonal = base.shape == spiralNSided || base.shape == spiralNSidedDifferential;
+    const bool polygonal = spiralIsPolygonal(base.shape);
     if (polygonal)
         form->addRow(tr("Si&des:"), sidesEdit);
     else

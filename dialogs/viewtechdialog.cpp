@@ -169,7 +169,8 @@ QComboBox* ViewTechDialog::getSpiralFunctionComboBox()
 {
     auto* box = new QComboBox;
     box->setEditable(false);
-    box->addItems({QStringLiteral("none"), QStringLiteral("spiral"), QStringLiteral("bridge")});
+    box->addItems({QStringLiteral("none"), QStringLiteral("spiral"), QStringLiteral("bridge"),
+                   QStringLiteral("secondary")});
     box->hide();
     return box;
 }

@@ -126,7 +126,7 @@ double cNSidedSpiral::getRefLength(cSonProject* project)
     }
 }
 
-QString cNSidedSpiral::estimatedInductanceText(double lengthScale, double inductanceScale)
+void cNSidedSpiral::estimatedInductances(double lengthScale, double* currentSheet, double* wheeler)
 {
     const cSpiralCoefficients k = spiralCoefficients(sides);
     const double dOut = getDiameter() * lengthScale;
@@ -134,8 +134,14 @@ QString cNSidedSpiral::estimatedInductanceText(double lengthScale, double induct
     const double rho = (dOut - dIn) / (dOut + dIn);
     const double dAvg = 0.5 * (dOut + dIn);
     const double n2 = turns * turns;
-    const double currentSheet = k.c1 * n2 * currentSheetFactor * dAvg
-        * (std::log(k.c2 / rho) + k.c3 * rho + k.c4 * rho * rho) * inductanceScale;
-    const double wheeler = k.k1Mu0 * n2 * dAvg / (1 + k.k2 * rho) * inductanceScale;
-    return estimateRangeText(currentSheet, wheeler);
+    *currentSheet = k.c1 * n2 * currentSheetFactor * dAvg * (std::log(k.c2 / rho) + k.c3 * rho + k.c4 * rho * rho);
+    *wheeler = k.k1Mu0 * n2 * dAvg / (1 + k.k2 * rho);
+}
+
+QString cNSidedSpiral::estimatedInductanceText(double lengthScale, double inductanceScale)
+{
+    double currentSheet = 0;
+    double wheeler = 0;
+    estimatedInductances(lengthScale, &currentSheet, &wheeler);
+    return estimateRangeText(currentSheet * inductanceScale, wheeler * inductanceScale);
 }

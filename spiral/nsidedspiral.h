@@ -21,6 +21,8 @@ public:
     double getRefLength(cSonProject* project) override;
     // "<smaller> to <larger>" of the current-sheet and modified Wheeler estimates.
     QString estimatedInductanceText(double lengthScale, double inductanceScale) override;
+    // The two estimates in henries, lengthScale metres per length unit.
+    void estimatedInductances(double lengthScale, double* currentSheet, double* wheeler);
 
     int sides = 0;
     // Inner corner of the track's end cap at the outer end; set by

@@ -3,6 +3,7 @@
 #include "designrules.h"
 #include "layoutexport.h"
 #include "spiralestimate.h"
+#include "stackedspiral.h"
 
 #include <QRectF>
 #include <algorithm>
@@ -66,7 +67,8 @@ void checkLength(cProblems& p, const QString& id, const QString& name, double va
 void checkTurns(cProblems& p, const cSpiralParameters& s)
 {
     const double t = s.turns;
-    const bool whole = spiralIsDifferential(s.shape);
+    const bool transformer = spiralIsTransformer(s.shape);
+    const bool whole = spiralIsDifferential(s.shape) || transformer;
     const double maximum = whole ? spiralMaximumWholeTurns : spiralMaximumQuarterTurns;
     const double step = whole ? 1 : 0.25;
     if (!std::isfinite(t)) {
@@ -78,25 +80,37 @@ void checkTurns(cProblems& p, const cSpiralParameters& s)
         const double below = std::floor(t / step) * step;
         const double above = std::ceil(t / step) * step;
         p.add(cSpiralProblem::Error, QStringLiteral("value-turns-step"),
-              whole ? QStringLiteral("Turns %1 is not a whole number (the differential shapes take whole turns): "
+              transformer ? QStringLiteral("Turns %1 is not a whole number (the transformer takes whole turns, so "
+                                           "that each winding ends beside its underpass): take %2 or %3.")
+                                .arg(number(t), number(below), number(above))
+              : whole ? QStringLiteral("Turns %1 is not a whole number (the differential shapes take whole turns): "
                                      "take %2 or %3.")
                           .arg(number(t), number(below), number(above))
                     : QStringLiteral("Turns %1 is not a quarter step: take %2 or %3.")
                           .arg(number(t), number(below), number(above)));
+    } else if (s.shape == spiralStacked && !cStackedSpiral::turnsAllowed(t)) {
+        p.add(cSpiralProblem::Error, QStringLiteral("value-turns-stacked"),
+              QStringLiteral("Turns %1 would end both spirals on the same wall, one above the other (the stacked "
+                             "inductor takes k + 1/4 or k + 3/4 turns, so its ports face opposite walls): take %2.")
+                  .arg(number(t), t - 0.25 >= 1 ? QStringLiteral("%1 or %2").arg(number(t - 0.25), number(t + 0.25))
+                                                : number(t + 0.25)));
     }
 }
 
 void checkSides(cProblems& p, const cSpiralParameters& s)
 {
-    if (s.shape != spiralNSided && s.shape != spiralNSidedDifferential)
+    if (!spiralIsPolygonal(s.shape) || (spiralIsTransformer(s.shape) && s.round))
         return;
     if (s.sides < spiralMinimumSides || s.sides > spiralMaximumSides) {
         p.add(cSpiralProblem::Error, QStringLiteral("value-sides"),
               QStringLiteral("Sides %1 is outside %2 to %3.").arg(s.sides).arg(spiralMinimumSides).arg(spiralMaximumSides));
-    } else if (s.shape == spiralNSidedDifferential && s.sides % 2 != 0) {
+    } else if ((s.shape == spiralNSidedDifferential || spiralIsTransformer(s.shape)) && s.sides % 2 != 0) {
         p.add(cSpiralProblem::Error, QStringLiteral("value-sides-odd"),
-              QStringLiteral("Sides %1 is odd (the n-sided differential spiral takes an even number): take %2 or %3.")
+              QStringLiteral("Sides %1 is odd (the %2 takes an even number): take %3 or %4.")
                   .arg(s.sides)
+                  .arg(spiralIsTransformer(s.shape) ? QStringLiteral("transformer, whose secondary is the primary "
+                                                                     "turned by half a turn,")
+                                                    : QStringLiteral("n-sided differential spiral"))
                   .arg(s.sides - 1)
                   .arg(s.sides + 1));
     }
@@ -107,6 +121,8 @@ void checkSides(cProblems& p, const cSpiralParameters& s)
 // with "Auto" off.
 bool usesBridgeWidth(const cSpiralParameters& s)
 {
+    if (s.shape == spiralStacked)
+        return false; // the lower spiral is as wide as the upper
     return !spiralIsDifferential(s.shape) || s.centerTap;
 }
 
@@ -120,9 +136,22 @@ QString bridgeName(const cSpiralParameters& s)
     return spiralIsDifferential(s.shape) ? QStringLiteral("Center tap width") : QStringLiteral("Bridge width");
 }
 
+// The stacked transformer's secondary: whole turns, 0 for the primary's.
+void checkSecondaryTurns(cProblems& p, const cSpiralParameters& s)
+{
+    const double t = s.secondaryTurns;
+    if (s.shape != spiralStackedTransformer || t == 0)
+        return;
+    if (!std::isfinite(t) || t < 1 || t > spiralMaximumWholeTurns || t != std::floor(t))
+        p.add(cSpiralProblem::Error, QStringLiteral("value-secondary-turns"),
+              QStringLiteral("Secondary turns %1 is not a whole number from 1 to %2 (0 takes the primary's).")
+                  .arg(number(t), number(spiralMaximumWholeTurns)));
+}
+
 void checkValues(cProblems& p, const cSpiralParameters& s)
 {
     checkTurns(p, s);
+    checkSecondaryTurns(p, s);
     checkSides(p, s);
     checkLength(p, QStringLiteral("value-width"), QStringLiteral("Width"), s.spiralWidth);
     checkLength(p, QStringLiteral("value-spacing"), QStringLiteral("Spacing"), s.spacing);
@@ -164,9 +193,32 @@ void checkLevels(cProblems& p, const cSpiralParameters& s, const QStringList& la
               QStringLiteral("No layer for spiral selected: give one level the function spiral (Edit Layers)."));
         return;
     }
+    if (s.shape == spiralStackedTransformer) {
+        const int secondary = int(layerFunctions.indexOf(QStringLiteral("secondary")));
+        const int spiral = int(layerFunctions.indexOf(QStringLiteral("spiral")));
+        const int bridge = int(layerFunctions.indexOf(QStringLiteral("bridge")));
+        if (secondary < 0) {
+            p.add(cSpiralProblem::Error, QStringLiteral("level-no-secondary"),
+                  QStringLiteral("No layer for the secondary selected: the stacked transformer draws its secondary "
+                                 "on the level with the function secondary (Edit Layers)."));
+        } else if (bridge >= 0 && std::min(secondary, bridge) < spiral && spiral < std::max(secondary, bridge)) {
+            p.add(cSpiralProblem::Error, QStringLiteral("level-secondary-order"),
+                  QStringLiteral("The spiral level lies between the secondary and the bridge level: the "
+                                 "secondary's via would pass the primary's track. Put the bridge level on the "
+                                 "secondary's side (Edit Layers)."));
+        }
+    }
     if (layerFunctions.contains(QStringLiteral("bridge")))
         return;
-    if (spiralIsDifferential(s.shape)) {
+    if (spiralIsTransformer(s.shape)) {
+        p.add(cSpiralProblem::Error, QStringLiteral("level-no-bridge"),
+              QStringLiteral("No layer for bridge selected: the transformer's windings leave their inner ends on "
+                             "underpasses on the bridge level to ports 2 and 4 (Edit Layers)."));
+    } else if (s.shape == spiralStacked) {
+        p.add(cSpiralProblem::Error, QStringLiteral("level-no-bridge"),
+              QStringLiteral("No layer for bridge selected: the stacked inductor draws its lower spiral, which "
+                             "leads to port 2, on the bridge level (Edit Layers)."));
+    } else if (spiralIsDifferential(s.shape)) {
         p.add(cSpiralProblem::Warning, QStringLiteral("level-no-bridge"),
               s.centerTap ? QStringLiteral("No layer for bridge selected: the crossings get no underpass and the "
                                            "center tap (port 3) is missing.")

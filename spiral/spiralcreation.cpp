@@ -5,6 +5,8 @@
 #include "nsidedspiral.h"
 #include "sontemplate.h"
 #include "spiralestimate.h"
+#include "interleavedtransformer.h"
+#include "stackedspiral.h"
 
 #include <QSet>
 #include <atomic>
@@ -38,6 +40,23 @@ bool spiralIsDifferential(int shape)
     return shape == spiralDifferential || shape == spiralNSidedDifferential;
 }
 
+const QStringList& spiralShapeNames()
+{
+    static const QStringList names = {"round", "nsided", "diff", "nsided-diff", "stacked", "transformer", "stacked-transformer"};
+    return names;
+}
+
+bool spiralIsPolygonal(int shape)
+{
+    return shape == spiralNSided || shape == spiralNSidedDifferential || shape == spiralStacked
+        || spiralIsTransformer(shape);
+}
+
+bool spiralIsTransformer(int shape)
+{
+    return shape == spiralTransformer || shape == spiralStackedTransformer;
+}
+
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStringList* metalNames,
                                               QStringList* layerFunctions)
 {
@@ -53,6 +72,15 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
         return std::make_unique<cNSidedDifferentialSpiral>(p.turns, p.sides, p.radius, p.spiralWidth, p.spacing,
                                                            p.bridgeWidth, p.feedSpacingAuto, p.feedSpacing,
                                                            p.centerTap, metalNames, layerFunctions);
+    case spiralStacked:
+        return std::make_unique<cStackedSpiral>(p.sides, p.turns, p.radius, p.spiralWidth, p.spacing, metalNames,
+                                                layerFunctions);
+    case spiralTransformer:
+        return std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius, p.spiralWidth,
+                                                         p.spacing, p.bridgeWidth, metalNames, layerFunctions);
+    case spiralStackedTransformer:
+        return cInterleavedTransformer::stacked(p.round ? 0 : p.sides, p.turns, p.secondaryTurns, p.radius,
+                                                p.spiralWidth, p.spacing, p.bridgeWidth, metalNames, layerFunctions);
     default:
         return std::make_unique<cRoundSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth, metalNames,
                                               layerFunctions);
@@ -61,7 +89,7 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
 
 QString spiralSizeText(const cSpiralParameters& p, cRoundSpiral& generator)
 {
-    const bool round = p.shape == spiralRound;
+    const bool round = p.shape == spiralRound || (spiralIsTransformer(p.shape) && p.round);
     const double x = round ? generator.getDiameter() : generator.getSizeX();
     const double y = round ? generator.getDiameter() : generator.getSizeY();
     return estimateNumberText(x) + QLatin1String(" / ") + estimateNumberText(y);

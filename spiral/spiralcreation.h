@@ -14,7 +14,15 @@
 #include <memory>
 
 // Shape index: the window's tab index and the "SpiralType" setting.
-enum cSpiralShape { spiralRound = 0, spiralNSided = 1, spiralDifferential = 2, spiralNSidedDifferential = 3 };
+enum cSpiralShape {
+    spiralRound = 0,
+    spiralNSided = 1,
+    spiralDifferential = 2,
+    spiralNSidedDifferential = 3,
+    spiralStacked = 4,    // series-stacked: spiral level and bridge level in series (stackedspiral.h)
+    spiralTransformer = 5,       // interleaved 1:1 transformer, 4 ports (interleavedtransformer.h)
+    spiralStackedTransformer = 6 // secondary on the "secondary" level, 4 ports (interleavedtransformer.h)
+};
 
 // What one tab of the form holds; lengths in the project's length unit.
 struct cSpiralParameters
@@ -29,11 +37,22 @@ struct cSpiralParameters
     bool feedSpacingAuto = true;
     double feedSpacing = 10;
     bool centerTap = true;
+    bool round = false; // transformers: round turns instead of `sides` sides
+    double secondaryTurns = 0; // stacked transformer: the secondary's turns, 0 for the primary's
 };
 
 // Round differential and n-sided differential: feeds on the LEFT wall,
 // crossings, an optional centre tap.
 bool spiralIsDifferential(int shape);
+
+// The names volutor-batch's --shape takes, by shape index.
+const QStringList& spiralShapeNames();
+
+// The two transformers: 4 ports, two windings.
+bool spiralIsTransformer(int shape);
+
+// The shapes drawn as regular polygons of `sides` sides.
+bool spiralIsPolygonal(int shape);
 
 // The generator of the shape, built with the lists by pointer.
 std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& parameters, QStringList* metalNames,

@@ -321,6 +321,11 @@ QMap<int, QString> spiralPortLabels(int shape)
     QMap<int, QString> labels {{1, QStringLiteral("P1")}, {2, QStringLiteral("P2")}};
     if (spiralIsDifferential(shape))
         labels.insert(3, QStringLiteral("CT"));
+    if (spiralIsTransformer(shape)) {
+        // Primary and secondary, each from its outer end to its underpass.
+        labels.insert(3, QStringLiteral("S1"));
+        labels.insert(4, QStringLiteral("S2"));
+    }
     return labels;
 }
 

@@ -6,6 +6,7 @@
 #include "testclock.h"
 #include "windowtest.h"
 #include "../spiral/checkcases.h"
+#include "coupledshapespage.h"
 #include "mainwindow.h"
 #include "problemspanel.h"
 #include "setupdialog.h"
@@ -422,37 +423,48 @@ void TestCreateSpiral::outputFolderKept()
 void TestCreateSpiral::endToEnd_data()
 {
     QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("shape");
     QTest::addColumn<int>("polygons");
     QTest::addColumn<int>("ports");
     QTest::addColumn<int>("vias");
     QTest::addColumn<QStringList>("planes");
 
     // First-start values on the example template (spiral, bridge, none).
-    QTest::newRow("round") << 0 << 5 << 2 << 1 << QStringList{"RIGHT"};
-    QTest::newRow("n-sided") << 1 << 5 << 2 << 1 << QStringList{"RIGHT"};
+    QTest::newRow("round") << 0 << 0 << 5 << 2 << 1 << QStringList{"RIGHT"};
+    QTest::newRow("n-sided") << 1 << 1 << 5 << 2 << 1 << QStringList{"RIGHT"};
     // 4 half-turns, link, crossing, 2 feeds; crossing piece, 4 tap pieces; 3 vias.
-    QTest::newRow("round differential") << 2 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
-    QTest::newRow("n-sided differential") << 3 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
+    QTest::newRow("round differential") << 2 << 2 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
+    QTest::newRow("n-sided differential") << 3 << 3 << 16 << 3 << 3 << QStringList{"LEFT", "RIGHT"};
+    // Track, pad and feed on each level, one via; 2.25 turns end at the top.
+    QTest::newRow("stacked") << 4 << int(spiralStacked) << 7 << 2 << 1 << QStringList{"TOP", "BOTTOM"};
+    // Track, pad, feed, underpass and via of each winding; 2.25 turns go down to 2.
+    QTest::newRow("transformer") << 4 << int(spiralTransformer) << 10 << 4 << 2 << QStringList{"LEFT", "RIGHT"};
 }
 
 // From opening the template through "Create Spiral ..." to the file read back.
 void TestCreateSpiral::endToEnd()
 {
     QFETCH(int, tab);
+    QFETCH(int, shape);
     QFETCH(int, polygons);
     QFETCH(int, ports);
     QFETCH(int, vias);
     QFETCH(QStringList, planes);
 
-    const QString dir = out.filePath(QString::number(tab));
+    const QString dir = out.filePath(QString::number(shape));
     QVERIFY(QDir().mkpath(dir + "/sondata/spiral"));
     QFile stale(dir + "/sondata/spiral/old.dat");
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
 
     start();
+    window->coupledPage->setShape(shape == int(spiralTransformer) ? shape : int(spiralStacked));
     const QString file = dir + "/spiral.son";
     QCOMPARE(create(tab, file), (QStringList{saveDialog(), created(file)}));
+    // The transformer shows its coupling beside its inputs.
+    const QString windings = window->coupledPage->windingsLabel->text();
+    QVERIFY2(windings.contains(QRegularExpression("k 0\\.[0-9]")) == (shape == int(spiralTransformer)),
+             qPrintable(windings));
 
     cSonProject* back = nullptr;
     QCOMPARE(sonnetFileRead(file, &back), 0);
@@ -474,11 +486,11 @@ void TestCreateSpiral::endToEnd()
     QVERIFY(QDir(dir + "/sondata/spiral").isEmpty());
 
     // volutor-batch writes the same bytes for the same template and values.
-    static const QStringList shapes = {"round", "nsided", "diff", "nsided-diff"};
+    const QStringList& shapes = spiralShapeNames();
     const QString fromBatch = dir + "/batch.son";
     QProcess batch;
     batch.start(QStringLiteral(VOLUTOR_BATCH),
-                {"create", "--template", exampleTemplate, "--shape", shapes.at(tab), "--output", fromBatch});
+                {"create", "--template", exampleTemplate, "--shape", shapes.at(shape), "--output", fromBatch});
     QVERIFY(batch.waitForFinished(hungAfterMs));
     QCOMPARE(batch.exitCode(), 0);
     QFile a(file);

@@ -4,6 +4,7 @@
 
 #include "testclock.h"
 #include "windowtest.h"
+#include "coupledshapespage.h"
 #include "electricalpanel.h"
 #include "mainwindow.h"
 #include "problemspanel.h"
@@ -267,6 +268,14 @@ void TestMainWindow::settingsRoundTrip()
         w.nsdFeedSpacingEdit->setText("45");
         w.nsdFeedAutoCheckBox->setChecked(false);
         w.nsdCenterTapCheckBox->setChecked(true);
+        w.coupledPage->setShape(spiralTransformer);
+        w.coupledPage->turnsBox->setValue(3);
+        w.coupledPage->sidesBox->setValue(4);
+        w.coupledPage->roundBox->setChecked(true);
+        w.coupledPage->widthEdit->setText("51");
+        w.coupledPage->spacingEdit->setText("52");
+        w.coupledPage->radiusEdit->setText("53");
+        w.coupledPage->bridgeWidthEdit->setText("54");
         w.electricalPanel->frequencyEdit->setText("2.4");
         w.outputFolder = files.path();
         w.resize(700, 800);
@@ -278,7 +287,8 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(stored.value("roundDiffSpiral/FeedSpacingAuto").toInt(), 0);
     QCOMPARE(stored.value("nSidedDiffSpiral/CenterTap").toInt(), 2);
     QCOMPARE(stored.value("Base/SonTemplate").toString(), path);
-    QCOMPARE(stored.childGroups(), (QStringList{"Base", "RoundSpiral", "nSidedDiffSpiral", "nSidedSpiral", "roundDiffSpiral"}));
+    QCOMPARE(stored.childGroups(), (QStringList{"Base", "RoundSpiral", "coupledShapes", "nSidedDiffSpiral", "nSidedSpiral",
+                                                "roundDiffSpiral"}));
 
     MainWindow& w = open(false);
     QCOMPARE(w.TechTemplateFileEdit->text(), path);
@@ -309,6 +319,13 @@ void TestMainWindow::settingsRoundTrip()
     QVERIFY(!w.nsdFeedAutoCheckBox->isChecked() && w.nsdCenterTapCheckBox->isChecked());
     QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && !w.rsdBridgeWidthEdit->isEnabled());
     QVERIFY(w.nsdFeedSpacingEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
+    const cSpiralParameters coupled = w.coupledPage->parameters();
+    QCOMPARE(coupled.shape, int(spiralTransformer));
+    QCOMPARE(coupled.turns, 3.0);
+    QCOMPARE(coupled.sides, 4);
+    QVERIFY(coupled.round);
+    QCOMPARE((QList<double>{coupled.spiralWidth, coupled.spacing, coupled.radius, coupled.bridgeWidth}),
+             (QList<double>{51, 52, 53, 54}));
     QCOMPARE(w.electricalPanel->frequencyEdit->text(), QStringLiteral("2.4"));
     QCOMPARE(w.electricalPanel->frequency(), 2.4e9);
     QCOMPARE(w.outputFolder, files.path());
@@ -845,7 +862,7 @@ void TestMainWindow::turnsStepOnTheGrid()
 void TestMainWindow::everyFieldShown_data()
 {
     QTest::addColumn<int>("tab");
-    for (int tab = 0; tab < 4; ++tab)
+    for (int tab = 0; tab < 5; ++tab)
         QTest::newRow(qPrintable(QStringLiteral("tab %1 at 1280 x 800").arg(tab))) << tab;
 }
 

@@ -130,6 +130,12 @@ void TestBatch::sameBytesAsTheWindow_data()
     QTest::newRow("nsided-diff") << QStringList{"--shape", "nsided-diff", "--turns", "4", "--sides", "12", "--radius",
                                                 "90", "--spacing", "5"}
                                  << nsd;
+
+    cSpiralParameters stacked;
+    stacked.shape = spiralStacked;
+    stacked.turns = 2.75;
+    stacked.sides = 4;
+    QTest::newRow("stacked") << QStringList{"--shape", "stacked", "--turns", "2.75", "--sides", "4"} << stacked;
 }
 
 void TestBatch::sameBytesAsTheWindow()
@@ -191,6 +197,7 @@ void TestBatch::electricalFormats_data()
     QTest::newRow("nsided") << "nsided" << "single-ended";
     QTest::newRow("diff") << "diff" << "differential";
     QTest::newRow("nsided-diff") << "nsided-diff" << "differential";
+    QTest::newRow("stacked") << "stacked" << "single-ended";
 }
 
 // csv: the header and one line; json: one object; every number of the
@@ -373,6 +380,12 @@ void TestBatch::usageErrors_data()
     QTest::newRow("unknown shape") << create + QStringList{"--shape", "square"} << "--shape: 'square'";
     QTest::newRow("not a number") << create + QStringList{"--shape", "round", "--width", "1,5"} << "--width: '1,5' is not a number";
     QTest::newRow("sides for round") << create + QStringList{"--shape", "round", "--sides", "6"} << "--sides applies to nsided";
+    QTest::newRow("secondary turns for transformer") << create + QStringList{"--shape", "transformer", "--secondary-turns", "2"}
+                                                     << "--secondary-turns applies to stacked-transformer only";
+    QTest::newRow("round for stacked") << create + QStringList{"--shape", "stacked", "--round"}
+                                       << "--round applies to transformer and stacked-transformer only";
+    QTest::newRow("bridge width for stacked") << create + QStringList{"--shape", "stacked", "--bridge-width", "6"}
+                                              << "--bridge-width does not apply to stacked";
     QTest::newRow("feed spacing for round") << create + QStringList{"--shape", "round", "--feed-spacing", "6"} << "--feed-spacing applies to diff";
     QTest::newRow("metals count") << create + QStringList{"--shape", "round", "--metals", "Aluminium,Aluminium"}
                                   << "--metals has 2 entries; the template " + exampleTemplate + " has 3 metal levels";

@@ -126,6 +126,7 @@ void TestLayoutExport::readBack_data()
     QTest::newRow("nsided-diff cm") << int(spiralNSidedDifferential) << "cm" << 0.0001 << "" << "spiral,bridge,none";
     QTest::newRow("round m") << int(spiralRound) << "m" << 1e-6 << "" << "spiral,bridge,none";
     QTest::newRow("diff two spiral levels") << int(spiralDifferential) << "um" << 1.0 << "" << "spiral,spiral,bridge";
+    QTest::newRow("stacked um, mapped") << int(spiralStacked) << "um" << 1.0 << mapped << "spiral,none,bridge";
 }
 
 void TestLayoutExport::readBack()
@@ -144,6 +145,8 @@ void TestLayoutExport::readBack()
     cSpiralParameters p;
     p.shape = shape;
     p.turns = QTest::currentDataTag() == QLatin1String("round 2.25 turns mil, mapped") ? 2.25 : 3;
+    if (shape == spiralStacked)
+        p.turns = 3.25; // its ports on opposite walls
     p.spiralWidth = 8 * scale;
     p.spacing = 4 * scale;
     p.radius = 60 * scale;

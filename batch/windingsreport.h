@@ -1,0 +1,28 @@
+#ifndef WINDINGSREPORT_H
+#define WINDINGSREPORT_H
+
+// The numbers of a transformer's two windings that estimate adds to the
+// single inductor's: the key each is printed under, its value in SI units
+// (H, ohm, F; the coupling plain) and its text label and unit.
+
+#include "spiralcreation.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct cWindingsField
+{
+    QString key;   // the JSON and CSV name
+    QString label; // the text form's
+    QString unit;  // "H", "ohm", "F" or empty
+    double value = 0;
+};
+
+// Empty for a shape with one winding, or without a template; *problem says
+// why when the model cannot be made for a transformer.
+QList<cWindingsField> windingsFields(const cSonProject* project, const cSpiralParameters& parameters,
+                                     const QStringList& metalNames, const QStringList& layerFunctions,
+                                     double frequency, QString* problem);
+
+#endif

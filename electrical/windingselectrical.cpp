@@ -1,0 +1,274 @@
+#include "windingselectrical.h"
+
+#include "interleavedtransformer.h"
+#include "partialinductance.h"
+#include "spiralrefplanes.h"
+
+#include <QPair>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double epsilon0 = 8.8541878128e-12; // F/m
+
+// Complete elliptic integral of the first kind by the arithmetic-geometric mean.
+double ellipticK(double k)
+{
+    double a = 1;
+    double b = std::sqrt(1 - k * k);
+    for (int i = 0; i < 40 && std::fabs(a - b) > 1e-15 * a; ++i) {
+        const double m = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = m;
+    }
+    return pi / (2 * a);
+}
+
+// How far a point lies inside the plane on `side` (negative: between the
+// wall and the plane, what the simulator de-embeds).
+double insidePlane(const cSpiralRefPlane& plane, const cSonBox& box, double x, double y)
+{
+    if (plane.side == QLatin1String("LEFT"))
+        return x - plane.length;
+    if (plane.side == QLatin1String("RIGHT"))
+        return box.xWidth - plane.length - x;
+    if (plane.side == QLatin1String("TOP"))
+        return y - plane.length;
+    return box.yWidth - plane.length - y;
+}
+
+struct cBars
+{
+    QList<cBar> bars;
+    QList<cConductorSegment> kept;
+    bool missing = false;
+};
+
+// The path as bars in metres at their levels' heights, the feeds cut at
+// the reference planes.
+cBars windingBars(const cConductorPath& path, const cSonProject& built, const QStringList& metalNames)
+{
+    const double lf = const_cast<cSonProject&>(built).dimensions.lengthFactor();
+    const QList<cSonLayer>& layers = built.geo.layers;
+    const QList<cSpiralRefPlane> planes = spiralRefPlanes(built);
+    cBars out;
+    for (cConductorSegment s : path.segments) {
+        if (s.level < 0) {
+            out.missing = true;
+            continue;
+        }
+        bool keep = true;
+        for (const cSpiralRefPlane& plane : planes) {
+            if (!keep || s.port == 0)
+                break;
+            const double f1 = insidePlane(plane, built.geo.box, s.x1, s.y1);
+            const double f2 = insidePlane(plane, built.geo.box, s.x2, s.y2);
+            if (f1 < 0 && f2 < 0) {
+                keep = false;
+            } else if (f1 < 0 || f2 < 0) {
+                const double t = f1 / (f1 - f2);
+                const double x = s.x1 + t * (s.x2 - s.x1);
+                const double y = s.y1 + t * (s.y2 - s.y1);
+                (f1 < 0 ? s.x1 : s.x2) = x;
+                (f1 < 0 ? s.y1 : s.y2) = y;
+            }
+        }
+        if (!keep || s.length() <= 0)
+            continue;
+        double z = 0;
+        for (int k = s.level + 1; k < layers.size(); ++k)
+            z += layers.at(k).thickness * lf;
+        cBar b;
+        b.ax = s.x1 * lf;
+        b.ay = s.y1 * lf;
+        b.bx = s.x2 * lf;
+        b.by = s.y2 * lf;
+        b.z = z;
+        b.width = s.width * lf;
+        b.thickness = sheetMetal(built.geo.metals, metalNames.value(s.level), lf).thickness;
+        out.bars << b;
+        out.kept << s;
+    }
+    return out;
+}
+
+// Every pair of nearly parallel tracks, one of each winding, whose centre
+// lines lie `distance` apart within `tolerance` (on one level or on two):
+// calls f with their distance and the length they run side by side.
+template <typename F>
+void parallelRuns(const QList<cConductorSegment>& a, const QList<cConductorSegment>& b, bool sameLevel,
+                  double distance, double tolerance, F f)
+{
+    for (const cConductorSegment& p : a) {
+        if (p.kind != conductorTrack)
+            continue;
+        const double lp = p.length();
+        if (!(lp > 0))
+            continue;
+        const double ux = (p.x2 - p.x1) / lp;
+        const double uy = (p.y2 - p.y1) / lp;
+        for (const cConductorSegment& q : b) {
+            if (q.kind != conductorTrack || (q.level == p.level) != sameLevel)
+                continue;
+            const double lq = q.length();
+            if (!(lq > 0))
+                continue;
+            const double cosine = std::fabs(ux * (q.x2 - q.x1) + uy * (q.y2 - q.y1)) / lq;
+            if (cosine < std::cos(pi / 12))
+                continue;
+            // Distance of q's middle from p's line, and the overlap of q
+            // projected on p.
+            const double mx = (q.x1 + q.x2) / 2 - p.x1;
+            const double my = (q.y1 + q.y2) / 2 - p.y1;
+            const double d = std::fabs(mx * -uy + my * ux);
+            if (std::fabs(d - distance) > tolerance)
+                continue;
+            const double t1 = (q.x1 - p.x1) * ux + (q.y1 - p.y1) * uy;
+            const double t2 = (q.x2 - p.x1) * ux + (q.y2 - p.y1) * uy;
+            const double overlap = std::min(lp, std::max(t1, t2)) - std::max(0.0, std::min(t1, t2));
+            if (overlap > 0)
+                f(d, overlap);
+        }
+    }
+}
+
+// Squares of a winding's path on each level's metal.
+QList<QPair<double, cSheetMetal>> squaresByLevel(const cBars& winding, const cSonProject& built,
+                                                 const QStringList& metalNames)
+{
+    const double lf = const_cast<cSonProject&>(built).dimensions.lengthFactor();
+    QList<QPair<double, cSheetMetal>> squares;
+    QList<int> levels;
+    for (int i = 0; i < winding.bars.size(); ++i) {
+        const cBar& b = winding.bars.at(i);
+        const int level = winding.kept.at(i).level;
+        int k = int(levels.indexOf(level));
+        if (k < 0) {
+            levels << level;
+            squares << qMakePair(0.0, sheetMetal(built.geo.metals, metalNames.value(level), lf));
+            k = int(levels.size()) - 1;
+        }
+        squares[k].first += std::hypot(b.bx - b.ax, b.by - b.ay) / b.width;
+    }
+    return squares;
+}
+
+double resistanceOf(const QList<QPair<double, cSheetMetal>>& squares, double frequency)
+{
+    double r = 0;
+    for (const auto& [n, metal] : squares)
+        r += n * metal.sheetResistance(frequency);
+    return r;
+}
+
+} // namespace
+
+double coplanarStripCapacitance(double width, double gap, double thickness, double er)
+{
+    const double k = gap / (gap + 2 * width);
+    const double kPrime = std::sqrt(1 - k * k);
+    return epsilon0 * er * (ellipticK(kPrime) / ellipticK(k) + thickness / gap);
+}
+
+bool spiralHasWindings(int shape)
+{
+    return spiralIsTransformer(shape);
+}
+
+double cWindingsModel::resistancePrimary(double frequency) const
+{
+    return resistanceOf(primarySquares, frequency);
+}
+
+double cWindingsModel::resistanceSecondary(double frequency) const
+{
+    return resistanceOf(secondarySquares, frequency);
+}
+
+double cWindingsModel::qualityPrimary(double frequency) const
+{
+    return 2 * pi * frequency * inductancePrimary / resistancePrimary(frequency);
+}
+
+double cWindingsModel::qualitySecondary(double frequency) const
+{
+    return 2 * pi * frequency * inductanceSecondary / resistanceSecondary(frequency);
+}
+
+cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
+                                   const QStringList& metalNames, const QStringList& layerFunctions)
+{
+    cWindingsModel model;
+    if (!spiralHasWindings(parameters.shape)) {
+        model.invalidReason = QStringLiteral("the shape has one winding");
+        return model;
+    }
+    model.primary = spiralElectricalModel(templateProject, parameters, metalNames, layerFunctions);
+    if (!model.primary.valid) {
+        model.invalidReason = model.primary.invalidReason;
+        return model;
+    }
+    cSonProject built = spiralBuildProject(templateProject, parameters, metalNames, layerFunctions);
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    const std::unique_ptr<cRoundSpiral> generator = spiralGenerator(parameters, &metals, &functions);
+    auto* transformer = static_cast<cInterleavedTransformer*>(generator.get());
+    const cBars first = windingBars(transformer->conductorPath(&built), built, metalNames);
+    const cBars second = windingBars(transformer->secondaryPath(&built), built, metalNames);
+    if (first.bars.isEmpty() || second.bars.isEmpty()) {
+        model.invalidReason = QStringLiteral("a winding has no conductor path on the template's levels");
+        return model;
+    }
+    const cInductanceSum sum = partialInductanceSum(first.bars + second.bars, int(first.bars.size()));
+    model.inductancePrimary = sum.first;
+    model.inductanceSecondary = sum.second;
+    model.mutualInductance = sum.mutual;
+    model.coupling = sum.mutual / std::sqrt(sum.first * sum.second);
+    model.primarySquares = squaresByLevel(first, built, metalNames);
+    model.secondarySquares = squaresByLevel(second, built, metalNames);
+
+    const double lf = built.dimensions.lengthFactor();
+    const QList<cSonLayer>& layers = built.geo.layers;
+    auto erel = [&](int k) { return k >= 0 && k < layers.size() && layers.at(k).erel > 0 ? layers.at(k).erel : 1.0; };
+    const double w = parameters.spiralWidth;
+    const double s = parameters.spacing;
+    if (parameters.shape == spiralStackedTransformer) {
+        // One winding over the other: the plates where their tracks
+        // overlap, through the layers between the two levels.
+        const int a = first.kept.first().level;
+        const int b = second.kept.first().level;
+        double elastance = 0;
+        for (int k = std::min(a, b) + 1; k <= std::max(a, b) && k < layers.size(); ++k)
+            elastance += layers.at(k).thickness * lf / (epsilon0 * erel(k));
+        double area = 0;
+        parallelRuns(first.kept, second.kept, false, 0, w, [&](double d, double overlap) {
+            area += overlap * std::max(0.0, w - d);
+        });
+        model.overlapArea = area * lf * lf;
+        model.capacitance = elastance > 0 ? model.overlapArea / elastance : 0;
+    } else {
+        // Side by side on the spiral level, in the layers above and below it.
+        const int level = first.kept.first().level;
+        const double er = (erel(level) + erel(level + 1)) / 2;
+        const double t = sheetMetal(built.geo.metals, metalNames.value(level), lf).thickness;
+        double beside = 0;
+        parallelRuns(first.kept, second.kept, true, w + s, 0.2 * (w + s),
+                     [&](double, double overlap) { beside += overlap; });
+        model.besideLength = beside * lf;
+        model.capacitance = model.besideLength * coplanarStripCapacitance(w * lf, s * lf, t, er);
+    }
+
+    const double numbers[] = {model.inductancePrimary, model.inductanceSecondary, model.mutualInductance,
+                              model.coupling, model.capacitance};
+    for (double v : numbers) {
+        if (!std::isfinite(v)) {
+            model.invalidReason = QStringLiteral("the windings give numbers that are not finite");
+            return model;
+        }
+    }
+    model.valid = true;
+    return model;
+}

@@ -1,0 +1,56 @@
+#ifndef WINDINGSELECTRICAL_H
+#define WINDINGSELECTRICAL_H
+
+// The two coupled windings of a transformer shape: their self-inductances,
+// the mutual inductance and the coupling factor from one partial-inductance
+// sum over both conductor paths, each winding's series resistance and Q,
+// and the capacitance between the windings. SI units (H, ohm, F, Hz, m).
+
+#include "spiralelectrical.h"
+
+#include <QPair>
+
+struct cWindingsModel
+{
+    bool valid = false;
+    QString invalidReason;
+
+    double inductancePrimary = 0;   // port 1 to port 2, the secondary open
+    double inductanceSecondary = 0; // port 3 to port 4, the primary open
+    double mutualInductance = 0;    // positive: currents into ports 1 and 3 add their fluxes
+    double coupling = 0;            // M / sqrt(L1 L2)
+    // Interleaved, side by side on one level: the coplanar-strip
+    // capacitance of every run where a primary track lies beside a
+    // secondary track. Stacked: the plates where the tracks overlap,
+    // through the layers between the two levels.
+    double capacitance = 0;
+    double besideLength = 0;        // m of side-by-side runs
+    double overlapArea = 0;         // m^2 of overlapping tracks
+
+    // The primary's own model: its metals and substrate.
+    cElectricalModel primary;
+    // Squares of each winding's path on each level's metal (feeds beyond
+    // the reference planes left out): R(f) = sum of squares times R_s(f).
+    QList<QPair<double, cSheetMetal>> primarySquares;
+    QList<QPair<double, cSheetMetal>> secondarySquares;
+
+    double resistancePrimary(double frequency) const;
+    double resistanceSecondary(double frequency) const;
+    // omega L / R of each winding alone, the other open.
+    double qualityPrimary(double frequency) const;
+    double qualitySecondary(double frequency) const;
+};
+
+// Whether the shape has two windings.
+bool spiralHasWindings(int shape);
+
+cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
+                                   const QStringList& metalNames, const QStringList& layerFunctions);
+
+// Capacitance per metre of two coplanar strips of width w with the gap s
+// between them, of thickness t, in a medium of relative permittivity er:
+// the conformal-mapping value eps K(k') / K(k), k = s / (s + 2 w), plus the
+// plates of their facing side walls, eps t / s.
+double coplanarStripCapacitance(double width, double gap, double thickness, double er);
+
+#endif

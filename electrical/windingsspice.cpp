@@ -1,0 +1,66 @@
+#include "windingsspice.h"
+
+#include "sonfile.h"
+
+#include <QTextStream>
+#include <cmath>
+
+namespace {
+
+QString value(double v)
+{
+    return QString::number(v, 'g', 12);
+}
+
+} // namespace
+
+QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, const QString& name,
+                                const QString& title, QString* problem)
+{
+    if (!model.valid) {
+        *problem = model.invalidReason;
+        return QString();
+    }
+    const double r1 = model.resistancePrimary(frequency);
+    const double r2 = model.resistanceSecondary(frequency);
+    if (!std::isfinite(r1) || !std::isfinite(r2)) {
+        *problem = QStringLiteral("the windings' resistance is not known: %1")
+                       .arg(model.primary.notes.join(QLatin1String("; ")));
+        return QString();
+    }
+    const cElectricalModel& m = model.primary;
+    QString text;
+    QTextStream out(&text);
+    out << "* Volutor coupled windings: " << sonnetPrintable(title) << "\n";
+    out << "* L1, L2 and K from one partial-inductance sum over both conductor paths (feeds beyond the\n"
+           "* reference planes left out); R of the metals at "
+        << value(frequency) << " Hz, so the model holds near that frequency.\n";
+    out << "* k = " << value(model.coupling) << "; M = " << value(model.mutualInductance) << " H\n";
+    out << "* Ports: p1, p2 the primary (ports 1 and 2), s1, s2 the secondary (ports 3 and 4); currents into\n"
+           "* p1 and s1 add their fluxes; gnd: the ground under the substrate.\n";
+    out << ".subckt " << name << " p1 p2 s1 s2 gnd\n";
+    out << "L1 p1 n1 " << value(model.inductancePrimary) << "\n";
+    out << "R1 n1 p2 " << value(r1 > 0 ? r1 : 1e-12) << "\n";
+    out << "L2 s1 n2 " << value(model.inductanceSecondary) << "\n";
+    out << "R2 n2 s2 " << value(r2 > 0 ? r2 : 1e-12) << "\n";
+    out << "K12 L1 L2 " << value(model.coupling) << "\n";
+    if (model.capacitance > 0) {
+        out << "Cw1 p1 s1 " << value(model.capacitance / 2) << "\n";
+        out << "Cw2 p2 s2 " << value(model.capacitance / 2) << "\n";
+    }
+    if (m.substrate) {
+        const char* const ends[] = {"p1", "p2", "s1", "s2"};
+        for (int i = 0; i < 4; ++i) {
+            QString node = QLatin1String(ends[i]);
+            if (std::isfinite(m.oxideCapacitance)) {
+                node = QStringLiteral("x%1").arg(i + 1);
+                out << "Cox" << i + 1 << ' ' << ends[i] << ' ' << node << ' ' << value(m.oxideCapacitance / 2) << "\n";
+            }
+            out << "Csub" << i + 1 << ' ' << node << " gnd " << value(m.substrateCapacitance / 2) << "\n";
+            out << "Rsub" << i + 1 << ' ' << node << " gnd " << value(2 / m.substrateConductance) << "\n";
+        }
+    }
+    out << ".ends " << name << "\n";
+    out.flush();
+    return text;
+}

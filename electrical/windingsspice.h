@@ -1,0 +1,21 @@
+#ifndef WINDINGSSPICE_H
+#define WINDINGSSPICE_H
+
+// The transformer's two windings as a SPICE subcircuit that ngspice reads:
+// ".subckt NAME p1 p2 s1 s2 gnd", each winding a series L and R (R at one
+// frequency), the K element coupling them (currents into p1 and s1 add
+// their fluxes), the capacitance between the windings split in halves
+// between the ends that lie beside each other in turn order (p1-s1, p2-s2),
+// and each winding's oxide and substrate as the single spiral's model has
+// them, half at each of its ends.
+
+#include "windingselectrical.h"
+
+#include <QString>
+
+// The text; empty, with *problem, when the model is not valid or a
+// resistance is not known.
+QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, const QString& name,
+                                const QString& title, QString* problem);
+
+#endif

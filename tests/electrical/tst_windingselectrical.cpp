@@ -1,0 +1,222 @@
+// The coupled windings: the mutual of two coaxial loops from the partial
+// inductances against Maxwell's closed form, the coplanar-strip capacitance
+// at the ratio where it is exact, and the interleaved transformer's 2 x 2
+// inductance matrix on the example template.
+
+#include "partialinductance.h"
+#include "sontemplate.h"
+#include "testclock.h"
+#include "windingselectrical.h"
+#include "windingsspice.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double epsilon0 = 8.8541878128e-12;
+
+// Complete elliptic integrals by Simpson's rule (smooth for k < 1).
+double ellipticIntegral(double k, bool second)
+{
+    const int n = 2000;
+    const double h = pi / 2 / n;
+    double sum = 0;
+    for (int i = 0; i <= n; ++i) {
+        const double s = std::sin(i * h);
+        const double root = std::sqrt(1 - k * k * s * s);
+        const double f = second ? root : 1 / root;
+        sum += f * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+    }
+    return sum * h / 3;
+}
+
+// Maxwell's mutual inductance of two coaxial circular filaments.
+double maxwellMutual(double a, double b, double d)
+{
+    const double k = std::sqrt(4 * a * b / ((a + b) * (a + b) + d * d));
+    return mu0 * std::sqrt(a * b)
+        * ((2 / k - k) * ellipticIntegral(k, false) - 2 / k * ellipticIntegral(k, true));
+}
+
+QList<cBar> loop(double radius, double z, int sides)
+{
+    QList<cBar> bars;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * pi * i / sides;
+        const double b = 2 * pi * (i + 1) / sides;
+        cBar bar;
+        bar.ax = radius * std::cos(a);
+        bar.ay = radius * std::sin(a);
+        bar.bx = radius * std::cos(b);
+        bar.by = radius * std::sin(b);
+        bar.z = z;
+        bar.width = 1e-8;
+        bar.thickness = 1e-8;
+        bars << bar;
+    }
+    return bars;
+}
+
+// The example template with its level setup.
+std::unique_ptr<cSonProject> example(QStringList* metals, QStringList* functions)
+{
+    cSonProject* read = nullptr;
+    if (sonnetFileRead(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"), &read) != 0)
+        return nullptr;
+    std::unique_ptr<cSonProject> project(read);
+    sonnetTemplateLevels(*project, metals, functions);
+    return project;
+}
+
+cSpiralParameters transformer(double spacing)
+{
+    cSpiralParameters p;
+    p.shape = spiralTransformer;
+    p.sides = 8;
+    p.turns = 2;
+    p.radius = 40;
+    p.spiralWidth = 8;
+    p.spacing = spacing;
+    p.bridgeWidth = 8;
+    return p;
+}
+
+} // namespace
+
+class TestWindingsElectrical : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void coaxialLoops_data();
+    void coaxialLoops();
+    void coplanarStripsExactRatio();
+    void interleavedTransformer();
+    void ngspiceMutual();
+    void stackedTransformer();
+};
+
+void TestWindingsElectrical::coaxialLoops_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("d");
+    QTest::newRow("stacked, 2 um apart") << 100e-6 << 100e-6 << 2e-6;
+    QTest::newRow("side by side, one level") << 100e-6 << 80e-6 << 0.0;
+    QTest::newRow("far apart") << 100e-6 << 50e-6 << 200e-6;
+}
+
+void TestWindingsElectrical::coaxialLoops()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, d);
+    const QList<cBar> first = loop(a, 0, 360);
+    const cInductanceSum sum = partialInductanceSum(first + loop(b, d, 360), int(first.size()));
+    const double expected = maxwellMutual(a, b, d);
+    QVERIFY2(std::fabs(sum.mutual - expected) < 2e-3 * expected,
+             qPrintable(QStringLiteral("sum %1 pH, Maxwell %2 pH").arg(sum.mutual * 1e12).arg(expected * 1e12)));
+}
+
+// k = s / (s + 2 w) = 1 / sqrt 2 is its own complement: K(k') / K(k) = 1.
+void TestWindingsElectrical::coplanarStripsExactRatio()
+{
+    const double s = 1e-6;
+    const double w = s * (std::sqrt(2.0) - 1) / 2;
+    QVERIFY(std::fabs(coplanarStripCapacitance(w, s, 0, 1) / epsilon0 - 1) < 1e-12);
+    QVERIFY(std::fabs(coplanarStripCapacitance(w, s, 2e-6, 4) / epsilon0 - 4 * (1 + 2)) < 1e-9);
+}
+
+// Symmetric windings: L1 = L2; M and k positive below 1; closer windings
+// couple more tightly and face each other with more capacitance.
+void TestWindingsElectrical::interleavedTransformer()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+
+    const cWindingsModel tight = spiralWindingsModel(*project, transformer(2), metals, functions);
+    const cWindingsModel loose = spiralWindingsModel(*project, transformer(10), metals, functions);
+    QVERIFY2(tight.valid && loose.valid, qPrintable(tight.invalidReason + loose.invalidReason));
+    QVERIFY(std::fabs(tight.inductancePrimary / tight.inductanceSecondary - 1) < 1e-9);
+    QVERIFY(tight.mutualInductance > 0);
+    QVERIFY2(tight.coupling > loose.coupling && tight.coupling < 1 && loose.coupling > 0.3,
+             qPrintable(QStringLiteral("k %1 and %2").arg(tight.coupling).arg(loose.coupling)));
+    QVERIFY(tight.capacitance > loose.capacitance && loose.capacitance > 0);
+    QVERIFY(tight.resistancePrimary(1e9) > 0);
+    QCOMPARE(tight.resistanceSecondary(1e9), tight.resistancePrimary(1e9));
+}
+
+// The written subcircuit in ngspice: 1 A into p1 at 10 MHz, the secondary
+// open, gives M's voltage on s1 (the capacitances are megaohms there).
+void TestWindingsElectrical::ngspiceMutual()
+{
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    const cWindingsModel model = spiralWindingsModel(*project, transformer(3), metals, functions);
+    QString problem;
+    const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("xfmr"), QStringLiteral("test"), &problem);
+    QVERIFY2(!text.isEmpty(), qPrintable(problem));
+
+    QTemporaryDir dir;
+    const QString deckFile = dir.filePath("deck.cir");
+    QFile file(deckFile);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(("Mutual of the windings\n" + text
+                + "I1 0 a dc 0 ac 1\nX1 a 0 b 0 0 xfmr\nRload b 0 1e9\n"
+                  ".control\nset numdgt=12\nac lin 1 1e7 1e7\nlet m = mag(v(b)) / (2 * 3.141592653589793 * 1e7)\n"
+                  "print m\n.endc\n.end\n")
+                   .toUtf8());
+    file.close();
+    QProcess run;
+    run.start(ngspice, {"-b", deckFile});
+    QVERIFY(run.waitForFinished(hungAfterMs));
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\bm = ([-+0-9.eE]+)")).match(output);
+    QVERIFY2(match.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
+    const double spiceM = match.captured(1).toDouble();
+    QVERIFY2(std::fabs(spiceM / model.mutualInductance - 1) < 1e-3,
+             qPrintable(QStringLiteral("ngspice %1, model %2").arg(spiceM).arg(model.mutualInductance)));
+}
+
+// The stacked transformer on the example (copper over aluminium, the
+// secondary on the second aluminium level): the secondary's thinner metal
+// gives it more resistance; fewer secondary turns, less inductance, the
+// overlapping tracks a plate capacitance.
+void TestWindingsElectrical::stackedTransformer()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    functions = QStringList{"spiral", "bridge", "secondary"};
+    cSpiralParameters p = transformer(5);
+    p.shape = spiralStackedTransformer;
+    p.turns = 3;
+    const cWindingsModel same = spiralWindingsModel(*project, p, metals, functions);
+    p.secondaryTurns = 2;
+    const cWindingsModel fewer = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(same.valid && fewer.valid, qPrintable(same.invalidReason + fewer.invalidReason));
+    QVERIFY(same.resistanceSecondary(1e9) > same.resistancePrimary(1e9));
+    QVERIFY(fewer.inductanceSecondary < same.inductanceSecondary);
+    // The primary stays; only its reference plane, set by the shorter feed, moves.
+    QVERIFY(std::fabs(fewer.inductancePrimary / same.inductancePrimary - 1) < 0.02);
+    QVERIFY2(same.coupling > 0.5 && same.coupling < 1, qPrintable(QString::number(same.coupling)));
+    QVERIFY(same.overlapArea > fewer.overlapArea && fewer.overlapArea > 0);
+    QVERIFY(same.capacitance > fewer.capacitance && fewer.capacitance > 0);
+}
+
+QTEST_APPLESS_MAIN(TestWindingsElectrical)
+#include "tst_windingselectrical.moc"

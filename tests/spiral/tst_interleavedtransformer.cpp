@@ -1,0 +1,292 @@
+// The interleaved transformer: the secondary is the primary turned by half
+// a turn, its tracks lie one track and one gap beside the primary's, the
+// four ports sit on opposite walls, and nothing of one winding touches the
+// other on the spiral level.
+
+#include "interleavedtransformer.h"
+#include "spiralchecks.h"
+#include "spiraltestutil.h"
+
+#include <algorithm>
+
+namespace {
+
+double pointToSegment(double px, double py, const cConductorSegment& s)
+{
+    const double dx = s.x2 - s.x1;
+    const double dy = s.y2 - s.y1;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((px - s.x1) * dx + (py - s.y1) * dy) / l2, 0.0, 1.0) : 0;
+    return std::hypot(px - s.x1 - t * dx, py - s.y1 - t * dy);
+}
+
+// Two centre lines that do not cross: the closest is at an end of one.
+double segmentDistance(const cConductorSegment& a, const cConductorSegment& b)
+{
+    return std::min({pointToSegment(a.x1, a.y1, b), pointToSegment(a.x2, a.y2, b), pointToSegment(b.x1, b.y1, a),
+                     pointToSegment(b.x2, b.y2, a)});
+}
+
+cSpiralParameters transformer(int sides, double turns, bool round = false)
+{
+    cSpiralParameters p;
+    p.shape = spiralTransformer;
+    p.sides = sides;
+    p.round = round;
+    p.turns = turns;
+    p.radius = 40;
+    p.spiralWidth = 10;
+    p.spacing = 5;
+    p.bridgeWidth = 10;
+    return p;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cSpiralParameters)
+
+class TestInterleavedTransformer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void geometry_data();
+    void geometry();
+    void checks_data();
+    void checks();
+    void stacked_data();
+    void stacked();
+    void stackedLevels_data();
+    void stackedLevels();
+};
+
+void TestInterleavedTransformer::geometry_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::newRow("square 2") << transformer(4, 2);
+    QTest::newRow("octagon 3") << transformer(8, 3);
+    QTest::newRow("round 2") << transformer(8, 2, true);
+}
+
+void TestInterleavedTransformer::geometry()
+{
+    QFETCH(cSpiralParameters, parameters);
+    const cSonProject box = makeTemplate(1000, 1000, 2);
+    const QStringList metals = metalsFor(2);
+    const QStringList functions = {"spiral", "bridge"};
+    const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
+
+    // Two halves: every polygon of the secondary is one of the primary's
+    // turned about the centre.
+    const QList<cSonPolygon>& polygons = built.geo.polygons;
+    QVERIFY(polygons.size() % 2 == 0);
+    const int half = int(polygons.size()) / 2;
+    for (int i = 0; i < half; ++i) {
+        const cSonPolygon& a = polygons.at(i);
+        const cSonPolygon& b = polygons.at(half + i);
+        QCOMPARE(b.level, a.level);
+        QCOMPARE(b.vertices.size(), a.vertices.size());
+        QVERIFY(nearVertex(a.vertices.first(), a.vertices.last()));
+        for (int k = 0; k < a.vertices.size(); ++k)
+            QVERIFY(nearVertex(b.vertices.at(k), cSonVertex(1000 - a.vertices.at(k).x, 1000 - a.vertices.at(k).y)));
+    }
+
+    // Ports 1 and 2 on the RIGHT wall, 3 and 4 on the LEFT; planes on both.
+    QCOMPARE(built.geo.ports.size(), 4);
+    for (const cSonPort& port : built.geo.ports) {
+        const double wallX = port.portNumber <= 2 ? 1000 : 0;
+        bool found = false;
+        for (const cSonPolygon& polygon : polygons) {
+            if (polygon.polygonId != port.link.polygonId)
+                continue;
+            found = true;
+            QVERIFY(near(polygon.vertices.at(port.link.vertex).x, wallX));
+            QVERIFY(near(polygon.vertices.at(port.link.vertex + 1).x, wallX));
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("port %1").arg(port.portNumber)));
+    }
+    QCOMPARE(refPlaneText(built).section(' ', 0, 0), QStringLiteral("LEFT"));
+    QCOMPARE(built.geo.refPlanes.size(), 2);
+    QCOMPARE(built.geo.refPlanes.at(0).length, built.geo.refPlanes.at(1).length);
+
+    // The secondary's path is the primary's turned, ports 3 to 4, and both
+    // wind the same way from their outer ends: currents into 1 and 3 add.
+    QStringList m = metals;
+    QStringList f = functions;
+    cSonProject scratch = built;
+    auto* generator = static_cast<cInterleavedTransformer*>(spiralGenerator(parameters, &m, &f).release());
+    std::unique_ptr<cInterleavedTransformer> owner(generator);
+    const cConductorPath primary = generator->conductorPath(&scratch);
+    const cConductorPath secondary = generator->secondaryPath(&scratch);
+    QCOMPARE(primary.segments.first().port, 1);
+    QCOMPARE(primary.segments.last().port, 2);
+    QCOMPARE(secondary.segments.first().port, 3);
+    QCOMPARE(secondary.segments.last().port, 4);
+    auto swept = [](const cConductorPath& path) {
+        double area = 0;
+        for (const cConductorSegment& s : path.segments) {
+            if (s.kind == conductorTrack)
+                area += (s.x1 - 500) * (s.y2 - 500) - (s.x2 - 500) * (s.y1 - 500);
+        }
+        return area;
+    };
+    QVERIFY(swept(primary) != 0);
+
+    // On the spiral level the windings' centre lines keep a track and a gap
+    // apart: the tracks never touch (the chords of the round turns sag
+    // inwards by a few tenths of a unit, within a tenth of the spacing).
+    double closest = INFINITY;
+    for (const cConductorSegment& a : primary.segments) {
+        for (const cConductorSegment& b : secondary.segments) {
+            if (a.role == conductorOnSpiral && b.role == conductorOnSpiral)
+                closest = std::min(closest, segmentDistance(a, b));
+        }
+    }
+    QVERIFY2(closest >= parameters.spiralWidth + 0.9 * parameters.spacing,
+             qPrintable(QStringLiteral("closest %1").arg(closest)));
+    QVERIFY(near(swept(primary), swept(secondary), 1e-6 * std::fabs(swept(primary))));
+}
+
+void TestInterleavedTransformer::checks_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("half turn") << transformer(8, 2.5) << "value-turns-step";
+    QTest::newRow("odd sides") << transformer(5, 2) << "value-sides-odd";
+    QTest::newRow("round ignores sides") << transformer(5, 2, true) << "";
+    QTest::newRow("sound") << transformer(8, 2) << "";
+}
+
+void TestInterleavedTransformer::checks()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(QString, id);
+    const cSonProject box = makeTemplate(1000, 1000, 2);
+    const QVector<cSpiralProblem> problems = spiralCheck(&box, parameters, metalsFor(2), {"spiral", "bridge"},
+                                                         QStringLiteral("um"), QStringLiteral("um"));
+    QStringList errors;
+    for (const cSpiralProblem& problem : problems) {
+        if (problem.severity == cSpiralProblem::Error)
+            errors << problem.id;
+    }
+    QCOMPARE(errors.join(QLatin1Char(',')), id);
+}
+
+void TestInterleavedTransformer::stacked_data()
+{
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::newRow("secondary between, same turns") << QStringList{"spiral", "secondary", "bridge"} << 0.0;
+    QTest::newRow("secondary lowest, 2 of 3 turns") << QStringList{"spiral", "bridge", "secondary"} << 2.0;
+    QTest::newRow("secondary on top, 4 turns") << QStringList{"secondary", "bridge", "spiral"} << 4.0;
+}
+
+// The stacked transformer: the secondary's track on its own level, under
+// the primary's; every via passes other levels a gap away from the other
+// winding; ports 1, 2 RIGHT and 3, 4 LEFT.
+void TestInterleavedTransformer::stacked()
+{
+    QFETCH(QStringList, functions);
+    QFETCH(double, secondaryTurns);
+    cSpiralParameters p = transformer(8, 3);
+    p.shape = spiralStackedTransformer;
+    p.secondaryTurns = secondaryTurns;
+    const cSonProject box = makeTemplate(1000, 1000, 3);
+    const QStringList metals = metalsFor(3);
+    const cSonProject built = spiralBuildProject(box, p, metals, functions);
+    const int spiralLevel = int(functions.indexOf("spiral"));
+    const int secondaryLevel = int(functions.indexOf("secondary"));
+    const int bridgeLevel = int(functions.indexOf("bridge"));
+
+    QCOMPARE(built.geo.ports.size(), 4);
+    for (const cSonPort& port : built.geo.ports) {
+        for (const cSonPolygon& polygon : built.geo.polygons) {
+            if (polygon.polygonId != port.link.polygonId)
+                continue;
+            QVERIFY(near(polygon.vertices.at(port.link.vertex).x, port.portNumber <= 2 ? 1000 : 0));
+            const int level = port.portNumber == 1 ? spiralLevel : port.portNumber == 3 ? secondaryLevel : bridgeLevel;
+            QCOMPARE(int(polygon.level), level);
+        }
+    }
+
+    QStringList m = metals;
+    QStringList f = functions;
+    cSonProject scratch = built;
+    std::unique_ptr<cRoundSpiral> generator = spiralGenerator(p, &m, &f);
+    auto* t = static_cast<cInterleavedTransformer*>(generator.get());
+    const cConductorPath primary = t->conductorPath(&scratch);
+    const cConductorPath secondary = t->secondaryPath(&scratch);
+    QCOMPARE(primary.spiralLevels, QList<int>{spiralLevel});
+    QCOMPARE(secondary.spiralLevels, QList<int>{secondaryLevel});
+    int turnsUnder = 0;
+    for (const cConductorSegment& s : secondary.segments) {
+        if (s.kind != conductorTrack)
+            continue;
+        QCOMPARE(s.level, secondaryLevel);
+        for (const cConductorSegment& q : primary.segments)
+            turnsUnder += q.kind == conductorTrack && near(segmentDistance(s, q), 0, 1e-6);
+    }
+    QVERIFY2(turnsUnder > 0, "the secondary's track lies under no primary track");
+
+    // Each via: where it passes a level of the other winding, that winding's
+    // centre line stays a track and a gap away.
+    for (const cSonPolygon& via : built.geo.polygons) {
+        if (via.type != QLatin1String("VIA POLYGON"))
+            continue;
+        double x = 0;
+        double y = 0;
+        for (int k = 0; k < 4; ++k) {
+            x += via.vertices.at(k).x / 4;
+            y += via.vertices.at(k).y / 4;
+        }
+        const bool ofPrimary = x > 500;
+        const cConductorPath& other = ofPrimary ? secondary : primary;
+        const int otherLevel = ofPrimary ? secondaryLevel : spiralLevel;
+        const bool passes = int(std::min(via.level, via.toLevel)) < otherLevel
+            && otherLevel < int(std::max(via.level, via.toLevel));
+        QCOMPARE(int(std::max(via.level, via.toLevel)) - int(std::min(via.level, via.toLevel)),
+                 std::abs((ofPrimary ? spiralLevel : secondaryLevel) - bridgeLevel));
+        if (!passes)
+            continue;
+        cConductorSegment point;
+        point.x1 = point.x2 = x;
+        point.y1 = point.y2 = y;
+        for (const cConductorSegment& s : other.segments) {
+            if (s.level == otherLevel)
+                QVERIFY2(segmentDistance(point, s) >= p.spiralWidth + 0.9 * p.spacing, "a via meets the other winding");
+        }
+    }
+}
+
+void TestInterleavedTransformer::stackedLevels_data()
+{
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("sound") << QStringList{"spiral", "secondary", "bridge"} << 0.0 << "";
+    QTest::newRow("no secondary level") << QStringList{"spiral", "none", "bridge"} << 0.0 << "level-no-secondary";
+    QTest::newRow("spiral between") << QStringList{"secondary", "spiral", "bridge"} << 0.0 << "level-secondary-order";
+    QTest::newRow("half secondary turn") << QStringList{"spiral", "secondary", "bridge"} << 2.5
+                                         << "value-secondary-turns";
+}
+
+void TestInterleavedTransformer::stackedLevels()
+{
+    QFETCH(QStringList, functions);
+    QFETCH(double, secondaryTurns);
+    QFETCH(QString, id);
+    cSpiralParameters p = transformer(8, 3);
+    p.shape = spiralStackedTransformer;
+    p.secondaryTurns = secondaryTurns;
+    const cSonProject box = makeTemplate(1000, 1000, 3);
+    QStringList errors;
+    for (const cSpiralProblem& problem :
+         spiralCheck(&box, p, metalsFor(3), functions, QStringLiteral("um"), QStringLiteral("um"))) {
+        if (problem.severity == cSpiralProblem::Error)
+            errors << problem.id;
+    }
+    QCOMPARE(errors.join(QLatin1Char(',')), id);
+}
+
+QTEST_APPLESS_MAIN(TestInterleavedTransformer)
+#include "tst_interleavedtransformer.moc"
