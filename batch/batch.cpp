@@ -507,6 +507,8 @@ std::optional<cFailure> batchGdsCheck(const cBatchGds& gds, QTextStream& err)
         err << "volutor-batch create: drc: " << line << Qt::endl;
     if (!lines.isEmpty())
         return cFailure {statusFailed, QStringLiteral("%1 breaks %2 design %3").arg(gds.fileName()).arg(lines.size()).arg(lines.size() == 1 ? "rule" : "rules")};
+    // A clean run says so, and what it could check.
+    err << "volutor-batch create: drc: " << gds.fileName() << ": no violation of the design rules" << Qt::endl;
     return std::nullopt;
 }
 

@@ -76,6 +76,10 @@ std::optional<cBatchGds::cError> cBatchGds::applyRules(cSonProject* project)
             return cError {1, QStringLiteral("cannot read %1: %2").arg(cellArguments.rulesFile, problem)};
         designRulesWrite(project, rules);
     }
+    // A deck without rules would check nothing and report a clean cell.
+    if (cellArguments.drc && designRulesOf(*project).isEmpty())
+        return cError {1, QStringLiteral("--drc: no design rules to check against: the template holds none and no "
+                                         "--rules FILE was given (store them with Edit Layers, or give --rules)")};
     if (cellArguments.leadGiven) {
         const cBatchNumber n = batchReadNumber(cellArguments.leadLength, batchLength, project->dimensions.lng);
         if (!n.error.isEmpty())

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void belowARule_data();
     void belowARule();
     void violationsReported();
+    void rulesNeeded();
 };
 
 void TestBatchDrc::initTestCase()
@@ -141,7 +142,9 @@ void TestBatchDrc::clean()
                                        rules, "--drc", "--gds-layers", ",,,,,,64/0"}
                           + arguments);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    QVERIFY2(!run.err.contains("drc:"), qPrintable(run.err));
+    // One drc line: the clean run says so.
+    QCOMPARE(run.err.count("drc:"), 1);
+    QVERIFY2(run.err.contains("drc: " + gds + ": no violation of the design rules\n"), qPrintable(run.err));
 
     const cCell cell = readBack(gds);
     QVERIFY2(cell.error.isEmpty(), qPrintable(cell.error));
@@ -244,6 +247,19 @@ void TestBatchDrc::violationsReported()
     QVERIFY2(run.err.contains(QRegularExpression("drc: V0\\.[a-z_]+: via 0-1: .* \\(\\d+ markers?\\)\n")), qPrintable(run.err));
     QVERIFY2(run.err.contains(" breaks "), qPrintable(run.err));
     QVERIFY(QFile::exists(gds)); // kept, for a look in KLayout
+}
+
+// --drc without rules in the template or from --rules would check nothing
+// and call the cell clean: refused before anything is written.
+void TestBatchDrc::rulesNeeded()
+{
+    QTemporaryDir dir;
+    const QString gds = dir.filePath("unchecked.gds");
+    const Run run = batch({"create", "--template", exampleTemplate, "--gds-only", "--gds", gds, "--drc", "--shape",
+                           "nsided", "--sides", "4", "--turns", "3"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("--drc: no design rules to check against"), qPrintable(run.err));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBatchDrc)
