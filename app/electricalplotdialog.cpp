@@ -70,9 +70,11 @@ void cElectricalPlotDialog::adopt(const cJob& solved)
     const cElectricalModel& model = solved.model;
     plotWidget->setPlot(electricalPlot(model, electricalPlotBand(model), solved.title));
     solvedCurves = model.frequencySolved();
-    statusLabel->setText(solvedCurves ? tr("R(f) and L(f) from the filament solve (%1 filaments); dashed: the other "
-                                           "port mode")
+    // Only differential shapes draw the other port mode, dashed.
+    const QString dashed = model.differential ? tr("; dashed: the other port mode") : QString();
+    statusLabel->setText(solvedCurves ? tr("R(f) and L(f) from the filament solve (%1 filaments)%2")
                                             .arg(model.filaments)
+                                            .arg(dashed)
                                       : tr("R(f) from the skin depth (%1)")
                                             .arg(model.notes.isEmpty() ? tr("no filament solve for these metals")
                                                                        : model.notes.last()));
