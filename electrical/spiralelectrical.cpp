@@ -22,37 +22,6 @@ struct cPoint
     double x, y;
 };
 
-// Keeps the part of the segment on the side of the plane away from its wall.
-bool clipToPlane(cConductorSegment* s, const cSpiralRefPlane& plane, const cSonBox& box)
-{
-    auto inside = [&](double x, double y) {
-        if (plane.side == QLatin1String("LEFT"))
-            return x - plane.length;
-        if (plane.side == QLatin1String("RIGHT"))
-            return box.xWidth - plane.length - x;
-        if (plane.side == QLatin1String("TOP"))
-            return y - plane.length;
-        return box.yWidth - plane.length - y;
-    };
-    const double f1 = inside(s->x1, s->y1);
-    const double f2 = inside(s->x2, s->y2);
-    if (f1 >= 0 && f2 >= 0)
-        return true;
-    if (f1 < 0 && f2 < 0)
-        return false;
-    const double t = f1 / (f1 - f2);
-    const double x = s->x1 + t * (s->x2 - s->x1);
-    const double y = s->y1 + t * (s->y2 - s->y1);
-    if (f1 < 0) {
-        s->x1 = x;
-        s->y1 = y;
-    } else {
-        s->x2 = x;
-        s->y2 = y;
-    }
-    return true;
-}
-
 // The footprint of a bar: its centre line widened, without end caps.
 QList<cPoint> footprint(const cBar& b)
 {
@@ -515,7 +484,7 @@ cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& builtProject, c
                 bool keep = true;
                 for (const cSpiralRefPlane& plane : planes) {
                     if (keep)
-                        keep = clipToPlane(&s, plane, built.geo.box);
+                        keep = spiralClipToRefPlane(&s, plane, built.geo.box);
                 }
                 model.deembeddedLength += (before - (keep ? s.length() : 0)) * lf;
                 if (!keep || s.length() <= 0)

@@ -27,19 +27,6 @@ double ellipticK(double k)
     return pi / (2 * a);
 }
 
-// How far a point lies inside the plane on `side` (negative: between the
-// wall and the plane, what the simulator de-embeds).
-double insidePlane(const cSpiralRefPlane& plane, const cSonBox& box, double x, double y)
-{
-    if (plane.side == QLatin1String("LEFT"))
-        return x - plane.length;
-    if (plane.side == QLatin1String("RIGHT"))
-        return box.xWidth - plane.length - x;
-    if (plane.side == QLatin1String("TOP"))
-        return y - plane.length;
-    return box.yWidth - plane.length - y;
-}
-
 struct cBars
 {
     QList<cBar> bars;
@@ -64,17 +51,7 @@ cBars windingBars(const cConductorPath& path, const cSonProject& built, const QS
         for (const cSpiralRefPlane& plane : planes) {
             if (!keep || s.port == 0)
                 break;
-            const double f1 = insidePlane(plane, built.geo.box, s.x1, s.y1);
-            const double f2 = insidePlane(plane, built.geo.box, s.x2, s.y2);
-            if (f1 < 0 && f2 < 0) {
-                keep = false;
-            } else if (f1 < 0 || f2 < 0) {
-                const double t = f1 / (f1 - f2);
-                const double x = s.x1 + t * (s.x2 - s.x1);
-                const double y = s.y1 + t * (s.y2 - s.y1);
-                (f1 < 0 ? s.x1 : s.x2) = x;
-                (f1 < 0 ? s.y1 : s.y2) = y;
-            }
+            keep = spiralClipToRefPlane(&s, plane, built.geo.box);
         }
         if (!keep || s.length() <= 0)
             continue;

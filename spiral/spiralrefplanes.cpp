@@ -1,5 +1,7 @@
 #include "spiralrefplanes.h"
 
+#include "conductorpath.h"
+
 #include <cmath>
 #include <limits>
 
@@ -92,4 +94,35 @@ QList<cSpiralRefPlane> spiralRefPlanes(const cSonProject& project)
             planes.append(cSpiralRefPlane {plane.side, plane.length});
     }
     return planes;
+}
+
+bool spiralClipToRefPlane(cConductorSegment* s, const cSpiralRefPlane& plane, const cSonBox& box)
+{
+    // How far a point lies inside the plane (negative: between the wall and it).
+    auto inside = [&](double x, double y) {
+        if (plane.side == QLatin1String("LEFT"))
+            return x - plane.length;
+        if (plane.side == QLatin1String("RIGHT"))
+            return box.xWidth - plane.length - x;
+        if (plane.side == QLatin1String("TOP"))
+            return y - plane.length;
+        return box.yWidth - plane.length - y;
+    };
+    const double f1 = inside(s->x1, s->y1);
+    const double f2 = inside(s->x2, s->y2);
+    if (f1 >= 0 && f2 >= 0)
+        return true;
+    if (f1 < 0 && f2 < 0)
+        return false;
+    const double t = f1 / (f1 - f2);
+    const double x = s->x1 + t * (s->x2 - s->x1);
+    const double y = s->y1 + t * (s->y2 - s->y1);
+    if (f1 < 0) {
+        s->x1 = x;
+        s->y1 = y;
+    } else {
+        s->x2 = x;
+        s->y2 = y;
+    }
+    return true;
 }

@@ -40,4 +40,10 @@ struct cSpiralRefPlane
 // The "FIX" planes of a project in the order they are written.
 QList<cSpiralRefPlane> spiralRefPlanes(const cSonProject& project);
 
+// Keeps the part of a segment of the conductor path on the side of the plane
+// away from its wall (what the simulator does not de-embed); false when none
+// of it is left.
+struct cConductorSegment;
+bool spiralClipToRefPlane(cConductorSegment* segment, const cSpiralRefPlane& plane, const cSonBox& box);
+
 #endif
