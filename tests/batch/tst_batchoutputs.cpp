@@ -14,21 +14,29 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// In the child: an unprivileged user when the tests run as root, so that
-// folder permissions count.
+// In the child: when the tests run as root, root without the capabilities
+// that pass over file permissions, so that folder permissions count. Dropped
+// from the bounding set, so that they stay dropped in the program started;
+// root still reaches the program wherever the tree lies (a clone in a
+// mktemp -d folder, 0700, is out of reach of another user).
 void unprivileged()
 {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        ::_exit(127);
+    if (::geteuid() != 0)
+        return;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            ::_exit(127);
+    }
 }
 
 // In the child: written files may reach 256 bytes; a write beyond fails with
