@@ -36,7 +36,7 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     shapeBox = new QComboBox(this);
     shapeBox->setObjectName(QStringLiteral("coupledShapeComboBox"));
     shapeBox->addItem(tr("Stacked inductor (2 levels in series)"), int(spiralStacked));
-    shapeBox->addItem(tr("Interleaved transformer 1:1"), int(spiralTransformer));
+    shapeBox->addItem(tr("Interleaved transformer"), int(spiralTransformer));
     shapeBox->addItem(tr("Stacked transformer (secondary level)"), int(spiralStackedTransformer));
     form->addRow(tr("Shape"), shapeBox);
 
@@ -122,7 +122,7 @@ void cCoupledShapesPage::followShape()
 {
     const bool transformer = spiralIsTransformer(shape());
     bridgeWidthEdit->setEnabled(transformer);
-    secondaryTurnsBox->setEnabled(shape() == spiralStackedTransformer);
+    secondaryTurnsBox->setEnabled(transformer);
     roundBox->setEnabled(transformer);
     sidesBox->setEnabled(!(transformer && roundBox->isChecked()));
     // The stacked inductor's ports face opposite walls after k + 1/4 or
@@ -164,7 +164,7 @@ cSpiralParameters cCoupledShapesPage::parameters() const
     p.turns = turnsBox->value();
     p.sides = sidesBox->value();
     p.round = spiralIsTransformer(p.shape) && roundBox->isChecked();
-    if (p.shape == spiralStackedTransformer)
+    if (spiralIsTransformer(p.shape))
         p.secondaryTurns = secondaryTurnsBox->value();
     p.spiralWidth = editValue(widthEdit);
     p.spacing = editValue(spacingEdit);

@@ -55,8 +55,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // What applies to the chosen shape: the underpass width and round turns
-    // to the transformer, the turn steps to each.
+    // What applies to the chosen shape: the underpass width, round turns
+    // and the secondary's turns to the transformers, the turn steps to each.
     void followShape();
     void snapTurns();
 

@@ -124,16 +124,21 @@ cInterleavedTransformer::cInterleavedTransformer(QStringList* metalNames, QStrin
 
 cInterleavedTransformer::cInterleavedTransformer(int sides, double turns, double radius, double spiralWidth,
                                                  double spacing, double bridgeWidth, QStringList* metalNames,
-                                                 QStringList* layerFunctions)
+                                                 QStringList* layerFunctions, double secondaryTurns)
     : cRoundSpiral(turns, radius, spiralWidth, spacing, bridgeWidth, metalNames, layerFunctions)
     , sides(sides)
 {
     maskFunctions(false);
-    // One winding's gap holds the other's track: w + 2 s.
+    // One winding's gap holds the other's track: w + 2 s. The winding of
+    // fewer turns starts whole pitches further out, so that both outer ends
+    // lie on the outer turn, half a turn apart.
     const double windingGap = spiralWidth + 2 * spacing;
-    winding = makeWinding(sides, turns, radius, spiralWidth, windingGap, bridgeWidth, metalNames, &primaryFunctions);
-    secondaryWinding =
-        makeWinding(sides, turns, radius, spiralWidth, windingGap, bridgeWidth, metalNames, &secondaryFunctions);
+    const double pitch = spiralWidth + windingGap;
+    const double n2 = secondaryTurns > 0 ? secondaryTurns : turns;
+    winding = makeWinding(sides, turns, radius + std::max(0.0, n2 - turns) * pitch, spiralWidth, windingGap,
+                          bridgeWidth, metalNames, &primaryFunctions);
+    secondaryWinding = makeWinding(sides, n2, radius + std::max(0.0, turns - n2) * pitch, spiralWidth, windingGap,
+                                   bridgeWidth, metalNames, &secondaryFunctions);
 }
 
 std::unique_ptr<cInterleavedTransformer> cInterleavedTransformer::stacked(int sides, double turns,

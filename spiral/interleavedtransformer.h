@@ -1,12 +1,14 @@
 #ifndef INTERLEAVEDTRANSFORMER_H
 #define INTERLEAVEDTRANSFORMER_H
 
-// cInterleavedTransformer: the planar interleaved 1:1 transformer. Two
-// spirals of the same turns are wound together on the spiral level: the
-// primary is a spiral (round or of `sides` sides) whose pitch is two tracks
-// and two gaps, the secondary the same spiral turned by half a turn about
-// the centre, so that at every angle its track lies half a pitch, one track
-// and one gap, from the primary's. Each winding has its own underpass on the
+// cInterleavedTransformer: the planar interleaved transformer. Two spirals
+// are wound together on the spiral level: the primary is a spiral (round or
+// of `sides` sides) whose pitch is two tracks and two gaps, the secondary
+// the same spiral turned by half a turn about the centre, so that at every
+// angle its track lies half a pitch, one track and one gap, from the
+// primary's. With a turn ratio other than 1:1 the winding of fewer turns
+// starts as many whole pitches further out as it has turns fewer: the outer
+// turns stay interleaved, the other winding's inner turns run alone. Each winding has its own underpass on the
 // bridge level from its inner end to the wall beside its outer end: the
 // primary's ports 1 (outer end) and 2 (underpass) on the RIGHT wall, the
 // secondary's 3 and 4 on the LEFT. Whole turns only, so that each winding's
@@ -30,9 +32,10 @@
 class cInterleavedTransformer : public cRoundSpiral
 {
 public:
-    // sides 0: round turns.
+    // sides 0: round turns; secondaryTurns 0: as many as the primary's.
     cInterleavedTransformer(int sides, double turns, double radius, double spiralWidth, double spacing,
-                            double bridgeWidth, QStringList* metalNames, QStringList* layerFunctions);
+                            double bridgeWidth, QStringList* metalNames, QStringList* layerFunctions,
+                            double secondaryTurns = 0);
 
     void addToSonnet(cSonProject* project) override;
     double getDiameter() override;

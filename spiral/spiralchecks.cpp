@@ -136,16 +136,25 @@ QString bridgeName(const cSpiralParameters& s)
     return spiralIsDifferential(s.shape) ? QStringLiteral("Center tap width") : QStringLiteral("Bridge width");
 }
 
-// The stacked transformer's secondary: whole turns, 0 for the primary's.
+// The transformers' secondary: whole turns, 0 for the primary's. Each
+// winding ends on a whole turn beside its own underpass, so the ratios the
+// windings allow are those of whole numbers: said with the primary's turns.
 void checkSecondaryTurns(cProblems& p, const cSpiralParameters& s)
 {
     const double t = s.secondaryTurns;
-    if (s.shape != spiralStackedTransformer || t == 0)
+    if (!spiralIsTransformer(s.shape) || t == 0)
         return;
-    if (!std::isfinite(t) || t < 1 || t > spiralMaximumWholeTurns || t != std::floor(t))
+    if (!std::isfinite(t) || t < 1 || t > spiralMaximumWholeTurns || t != std::floor(t)) {
+        const double n1 = s.turns;
+        const bool wholePrimary = std::isfinite(n1) && n1 >= 1 && n1 == std::floor(n1);
+        const QString ratios = wholePrimary ? QStringLiteral(": the windings allow the ratios %1:1 to %1:%2 in whole "
+                                                             "turns")
+                                                  .arg(number(n1), number(spiralMaximumWholeTurns))
+                                            : QString();
         p.add(cSpiralProblem::Error, QStringLiteral("value-secondary-turns"),
-              QStringLiteral("Secondary turns %1 is not a whole number from 1 to %2 (0 takes the primary's).")
-                  .arg(number(t), number(spiralMaximumWholeTurns)));
+              QStringLiteral("Secondary turns %1 is not a whole number from 1 to %2 (0 takes the primary's)%3.")
+                  .arg(number(t), number(spiralMaximumWholeTurns), ratios));
+    }
 }
 
 void checkValues(cProblems& p, const cSpiralParameters& s)

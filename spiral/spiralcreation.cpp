@@ -77,7 +77,8 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
                                                 layerFunctions);
     case spiralTransformer:
         return std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius, p.spiralWidth,
-                                                         p.spacing, p.bridgeWidth, metalNames, layerFunctions);
+                                                         p.spacing, p.bridgeWidth, metalNames, layerFunctions,
+                                                         p.secondaryTurns);
     case spiralStackedTransformer:
         return cInterleavedTransformer::stacked(p.round ? 0 : p.sides, p.turns, p.secondaryTurns, p.radius,
                                                 p.spiralWidth, p.spacing, p.bridgeWidth, metalNames, layerFunctions);

@@ -20,7 +20,7 @@ enum cSpiralShape {
     spiralDifferential = 2,
     spiralNSidedDifferential = 3,
     spiralStacked = 4,    // series-stacked: spiral level and bridge level in series (stackedspiral.h)
-    spiralTransformer = 5,       // interleaved 1:1 transformer, 4 ports (interleavedtransformer.h)
+    spiralTransformer = 5,       // interleaved transformer, 4 ports (interleavedtransformer.h)
     spiralStackedTransformer = 6 // secondary on the "secondary" level, 4 ports (interleavedtransformer.h)
 };
 
@@ -38,7 +38,7 @@ struct cSpiralParameters
     double feedSpacing = 10;
     bool centerTap = true;
     bool round = false; // transformers: round turns instead of `sides` sides
-    double secondaryTurns = 0; // stacked transformer: the secondary's turns, 0 for the primary's
+    double secondaryTurns = 0; // transformers: the secondary's turns, 0 for the primary's
 };
 
 // Round differential and n-sided differential: feeds on the LEFT wall,

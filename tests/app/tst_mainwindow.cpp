@@ -276,6 +276,7 @@ void TestMainWindow::settingsRoundTrip()
         w.coupledPage->spacingEdit->setText("52");
         w.coupledPage->radiusEdit->setText("53");
         w.coupledPage->bridgeWidthEdit->setText("54");
+        w.coupledPage->secondaryTurnsBox->setValue(2);
         w.electricalPanel->frequencyEdit->setText("2.4");
         w.outputFolder = files.path();
         w.resize(700, 800);
@@ -324,6 +325,8 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(coupled.turns, 3.0);
     QCOMPARE(coupled.sides, 4);
     QVERIFY(coupled.round);
+    QCOMPARE(coupled.secondaryTurns, 2.0);
+    QVERIFY(w.coupledPage->secondaryTurnsBox->isEnabled());
     QCOMPARE((QList<double>{coupled.spiralWidth, coupled.spacing, coupled.radius, coupled.bridgeWidth}),
              (QList<double>{51, 52, 53, 54}));
     QCOMPARE(w.electricalPanel->frequencyEdit->text(), QStringLiteral("2.4"));

@@ -27,6 +27,19 @@ double segmentDistance(const cConductorSegment& a, const cConductorSegment& b)
                      pointToSegment(b.x2, b.y2, a)});
 }
 
+// The nearest the two windings' centre lines come on the spiral level.
+double closestOnSpiral(const cConductorPath& primary, const cConductorPath& secondary)
+{
+    double closest = INFINITY;
+    for (const cConductorSegment& a : primary.segments) {
+        for (const cConductorSegment& b : secondary.segments) {
+            if (a.role == conductorOnSpiral && b.role == conductorOnSpiral)
+                closest = std::min(closest, segmentDistance(a, b));
+        }
+    }
+    return closest;
+}
+
 cSpiralParameters transformer(int sides, double turns, bool round = false)
 {
     cSpiralParameters p;
@@ -52,6 +65,8 @@ class TestInterleavedTransformer : public QObject
 private Q_SLOTS:
     void geometry_data();
     void geometry();
+    void turnRatio_data();
+    void turnRatio();
     void checks_data();
     void checks();
     void stacked_data();
@@ -135,16 +150,85 @@ void TestInterleavedTransformer::geometry()
     // On the spiral level the windings' centre lines keep a track and a gap
     // apart: the tracks never touch (the chords of the round turns sag
     // inwards by a few tenths of a unit, within a tenth of the spacing).
-    double closest = INFINITY;
-    for (const cConductorSegment& a : primary.segments) {
-        for (const cConductorSegment& b : secondary.segments) {
-            if (a.role == conductorOnSpiral && b.role == conductorOnSpiral)
-                closest = std::min(closest, segmentDistance(a, b));
-        }
-    }
+    const double closest = closestOnSpiral(primary, secondary);
     QVERIFY2(closest >= parameters.spiralWidth + 0.9 * parameters.spacing,
              qPrintable(QStringLiteral("closest %1").arg(closest)));
     QVERIFY(near(swept(primary), swept(secondary), 1e-6 * std::fabs(swept(primary))));
+}
+
+// Other turn ratios: each winding turns its own number of turns about the
+// centre, the windings still keep a track and a gap apart on the spiral
+// level, and both outer ends lie on the outer turn, so the ports and planes
+// sit as in the 1:1 transformer.
+void TestInterleavedTransformer::turnRatio_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::newRow("square 3:1") << transformer(4, 3) << 1.0;
+    QTest::newRow("octagon 2:4") << transformer(8, 2) << 4.0;
+    QTest::newRow("round 3:2") << transformer(8, 3, true) << 2.0;
+}
+
+void TestInterleavedTransformer::turnRatio()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(double, secondaryTurns);
+    const cSonProject box = makeTemplate(1000, 1000, 2);
+    const QStringList metals = metalsFor(2);
+    const QStringList functions = {"spiral", "bridge"};
+    cSpiralParameters equal = parameters;
+    equal.turns = std::max(parameters.turns, secondaryTurns);
+    parameters.secondaryTurns = secondaryTurns;
+    const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
+    const cSonProject oneToOne = spiralBuildProject(box, equal, metals, functions);
+
+    QStringList m = metals;
+    QStringList f = functions;
+    cSonProject scratch = built;
+    std::unique_ptr<cRoundSpiral> owner = spiralGenerator(parameters, &m, &f);
+    auto* generator = static_cast<cInterleavedTransformer*>(owner.get());
+    const cConductorPath primary = generator->conductorPath(&scratch);
+    const cConductorPath secondary = generator->secondaryPath(&scratch);
+    // Turns from the angle each winding's tracks sweep about the centre.
+    auto turnsOf = [](const cConductorPath& path) {
+        double angle = 0;
+        for (const cConductorSegment& s : path.segments) {
+            if (s.kind != conductorTrack)
+                continue;
+            const double ax = s.x1 - 500, ay = s.y1 - 500, bx = s.x2 - 500, by = s.y2 - 500;
+            angle += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+        }
+        return std::fabs(angle) / (2 * 3.141592653589793);
+    };
+    QVERIFY2(std::fabs(turnsOf(primary) - parameters.turns) < 1e-6, qPrintable(QString::number(turnsOf(primary))));
+    QVERIFY2(std::fabs(turnsOf(secondary) - secondaryTurns) < 1e-6, qPrintable(QString::number(turnsOf(secondary))));
+
+    const double closest = closestOnSpiral(primary, secondary);
+    QVERIFY2(closest >= parameters.spiralWidth + 0.9 * parameters.spacing,
+             qPrintable(QStringLiteral("closest %1").arg(closest)));
+
+    // Ports and planes where the 1:1 transformer of the larger turns has them.
+    QCOMPARE(built.geo.ports.size(), 4);
+    QCOMPARE(built.geo.refPlanes.size(), 2);
+    QCOMPARE(built.geo.refPlanes.at(0).length, oneToOne.geo.refPlanes.at(0).length);
+    for (const cSonPort& port : built.geo.ports) {
+        auto edge = [&](const cSonProject& project) {
+            for (const cSonPolygon& polygon : project.geo.polygons) {
+                for (const cSonPort& q : project.geo.ports) {
+                    if (q.portNumber == port.portNumber && polygon.polygonId == q.link.polygonId)
+                        return polygon.vertices.at(q.link.vertex);
+                }
+            }
+            return cSonVertex(-1, -1);
+        };
+        const cSonVertex a = edge(built);
+        const cSonVertex b = edge(oneToOne);
+        QVERIFY2(nearVertex(a, b), qPrintable(QStringLiteral("port %1").arg(port.portNumber)));
+    }
+    const QVector<cSpiralProblem> problems =
+        spiralCheck(&box, parameters, metals, functions, QStringLiteral("um"), QStringLiteral("um"));
+    for (const cSpiralProblem& problem : problems)
+        QVERIFY2(problem.severity != cSpiralProblem::Error, qPrintable(problem.text));
 }
 
 void TestInterleavedTransformer::checks_data()
@@ -155,6 +239,9 @@ void TestInterleavedTransformer::checks_data()
     QTest::newRow("odd sides") << transformer(5, 2) << "value-sides-odd";
     QTest::newRow("round ignores sides") << transformer(5, 2, true) << "";
     QTest::newRow("sound") << transformer(8, 2) << "";
+    cSpiralParameters half = transformer(8, 3);
+    half.secondaryTurns = 1.5;
+    QTest::newRow("half a secondary turn") << half << "value-secondary-turns";
 }
 
 void TestInterleavedTransformer::checks()
