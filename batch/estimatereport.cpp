@@ -298,7 +298,7 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
     // are the primary's, the secondary open).
     QString windingsProblem;
     const QList<cWindingsField> windings =
-        windingsFields(project, parameters, metalNames, layerFunctions, frequency, &windingsProblem);
+        windingsFields(project, parameters, metalNames, layerFunctions, frequency, &windingsProblem, solve);
     if (format == estimateCsv) {
         QStringList names = estimateFieldNames();
         QStringList fields;
@@ -366,12 +366,14 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
         out << "windings (at " << hertzText(frequency) << "; the numbers above are the primary's, the secondary open):"
             << Qt::endl;
         for (const cWindingsField& w : windings) {
+            if (!solve && w.key.endsWith(QLatin1String("_at_frequency")))
+                continue; // the filament solve's, asked with --solve
             const bool henry = w.unit == QLatin1String("H");
             out << "  " << w.label << ": "
                 << shown(w.value, henry ? r.inductanceFactor : 1, henry ? r.inductanceUnit : w.unit) << Qt::endl;
         }
         if (!windingsProblem.isEmpty())
-            out << "note: no windings model: " << windingsProblem << Qt::endl;
+            out << "note: windings: " << windingsProblem << Qt::endl;
     }
 }
 

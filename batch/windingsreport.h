@@ -20,9 +20,12 @@ struct cWindingsField
 };
 
 // Empty for a shape with one winding, or without a template; *problem says
-// why when the model cannot be made for a transformer.
+// why when the model cannot be made for a transformer. With solve, the
+// resistances and Q come from the filament solve at the frequency and the
+// "_at_frequency" fields hold its L1, L2, M and k (empty, null, without it
+// or when the solve cannot be made: *problem then says why).
 QList<cWindingsField> windingsFields(const cSonProject* project, const cSpiralParameters& parameters,
                                      const QStringList& metalNames, const QStringList& layerFunctions,
-                                     double frequency, QString* problem);
+                                     double frequency, QString* problem, bool solve = false);
 
 #endif

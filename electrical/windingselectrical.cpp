@@ -133,6 +133,21 @@ QList<QPair<double, cSheetMetal>> squaresByLevel(const cBars& winding, const cSo
     return squares;
 }
 
+// A winding's bars with their metals' conductivity; empty when a level's
+// metal is not a conductor with a thickness.
+QList<cConductorPiece> conductorPieces(const cBars& winding, const cSonProject& built, const QStringList& metalNames)
+{
+    const double lf = const_cast<cSonProject&>(built).dimensions.lengthFactor();
+    QList<cConductorPiece> pieces;
+    for (int i = 0; i < winding.bars.size(); ++i) {
+        const cSheetMetal metal = sheetMetal(built.geo.metals, metalNames.value(winding.kept.at(i).level), lf);
+        if (metal.kind != cSheetMetal::normal || !(metal.conductivity > 0) || !(winding.bars.at(i).thickness > 0))
+            return {};
+        pieces << cConductorPiece {winding.bars.at(i), metal.conductivity};
+    }
+    return pieces;
+}
+
 double resistanceOf(const QList<QPair<double, cSheetMetal>>& squares, double frequency)
 {
     double r = 0;
@@ -175,6 +190,64 @@ double cWindingsModel::qualitySecondary(double frequency) const
     return 2 * pi * frequency * inductanceSecondary / resistanceSecondary(frequency);
 }
 
+cWindingsAtFrequency windingsAtFrequency(const cWindingsModel& model, double frequency, int maxFilaments)
+{
+    cWindingsAtFrequency out;
+    out.frequency = frequency;
+    if (!model.valid) {
+        out.reason = model.invalidReason;
+        return out;
+    }
+    if (!(frequency > 0)) {
+        out.reason = QStringLiteral("the frequency is not above 0");
+        return out;
+    }
+    if (model.primaryPieces.isEmpty() || model.secondaryPieces.isEmpty()) {
+        out.reason = QStringLiteral("a level's metal has no conductivity and thickness");
+        return out;
+    }
+    const QList<cConductorPiece> both = model.primaryPieces + model.secondaryPieces;
+    // Fewer than three filaments a piece resolve neither skin nor proximity.
+    if (3 * both.size() > maxFilaments) {
+        out.reason = QStringLiteral("the windings have %1 pieces, too many for %2 filaments")
+                         .arg(both.size())
+                         .arg(maxFilaments);
+        return out;
+    }
+    // Each winding meshed as finely as in the pair, so that the differences
+    // below compare like with like.
+    const int share = int(maxFilaments * double(model.primaryPieces.size()) / both.size());
+    const cFilamentSolve first(model.primaryPieces, frequency, std::max(3 * int(model.primaryPieces.size()), share));
+    const cFilamentSolve second(model.secondaryPieces, frequency,
+                                std::max(3 * int(model.secondaryPieces.size()), maxFilaments - share));
+    const cFilamentSolve series(both, frequency, maxFilaments);
+    const double omega = 2 * pi * frequency;
+    const std::complex<double> z1 = first.impedance(frequency);
+    const std::complex<double> z2 = second.impedance(frequency);
+    const std::complex<double> z = series.impedance(frequency);
+    const double mutualDc = (series.dcInductance() - first.dcInductance() - second.dcInductance()) / 2;
+    const double mutual = (z.imag() - z1.imag() - z2.imag()) / (2 * omega);
+    out.resistancePrimary = z1.real();
+    out.resistanceSecondary = z2.real();
+    out.inductancePrimary = model.inductancePrimary + z1.imag() / omega - first.dcInductance();
+    out.inductanceSecondary = model.inductanceSecondary + z2.imag() / omega - second.dcInductance();
+    out.mutualInductance = model.mutualInductance + mutual - mutualDc;
+    out.coupling = out.mutualInductance / std::sqrt(out.inductancePrimary * out.inductanceSecondary);
+    out.qualityPrimary = omega * out.inductancePrimary / out.resistancePrimary;
+    out.qualitySecondary = omega * out.inductanceSecondary / out.resistanceSecondary;
+    out.filaments = series.filamentCount();
+    const double numbers[] = {out.resistancePrimary, out.resistanceSecondary, out.inductancePrimary,
+                              out.inductanceSecondary, out.coupling, out.qualityPrimary, out.qualitySecondary};
+    for (double v : numbers) {
+        if (!std::isfinite(v)) {
+            out.reason = QStringLiteral("the filament solve gives numbers that are not finite");
+            return out;
+        }
+    }
+    out.solved = true;
+    return out;
+}
+
 cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
                                    const QStringList& metalNames, const QStringList& layerFunctions)
 {
@@ -206,6 +279,8 @@ cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSp
     model.coupling = sum.mutual / std::sqrt(sum.first * sum.second);
     model.primarySquares = squaresByLevel(first, built, metalNames);
     model.secondarySquares = squaresByLevel(second, built, metalNames);
+    model.primaryPieces = conductorPieces(first, built, metalNames);
+    model.secondaryPieces = conductorPieces(second, built, metalNames);
 
     const double lf = built.dimensions.lengthFactor();
     const QList<cSonLayer>& layers = built.geo.layers;

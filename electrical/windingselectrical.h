@@ -6,6 +6,7 @@
 // sum over both conductor paths, each winding's series resistance and Q,
 // and the capacitance between the windings. SI units (H, ohm, F, Hz, m).
 
+#include "filamentsolve.h"
 #include "spiralelectrical.h"
 
 #include <QPair>
@@ -34,12 +35,41 @@ struct cWindingsModel
     QList<QPair<double, cSheetMetal>> primarySquares;
     QList<QPair<double, cSheetMetal>> secondarySquares;
 
+    // Each winding's pieces with its metals' conductivity, for the filament
+    // solve; empty when a level's metal is not a conductor with a thickness.
+    QList<cConductorPiece> primaryPieces;
+    QList<cConductorPiece> secondaryPieces;
+
     double resistancePrimary(double frequency) const;
     double resistanceSecondary(double frequency) const;
     // omega L / R of each winding alone, the other open.
     double qualityPrimary(double frequency) const;
     double qualitySecondary(double frequency) const;
 };
+
+// The windings at one frequency from the filament solve: each winding alone
+// (the other open) gives its R(f) and L(f); the two in series, currents
+// into ports 1 and 3, give L1 + L2 + 2 M, so M(f) and k(f). The partial-
+// inductance sum's DC values stay, the filaments give the change with
+// frequency (as the single spiral's solve does). Not solved (and a reason)
+// when a metal has no conductivity and thickness or the paths have too many
+// pieces for the filaments allowed.
+struct cWindingsAtFrequency
+{
+    bool solved = false;
+    QString reason;
+    double frequency = 0;
+    double resistancePrimary = 0;
+    double resistanceSecondary = 0;
+    double inductancePrimary = 0;
+    double inductanceSecondary = 0;
+    double mutualInductance = 0;
+    double coupling = 0;
+    double qualityPrimary = 0;
+    double qualitySecondary = 0;
+    int filaments = 0; // of the two windings together
+};
+cWindingsAtFrequency windingsAtFrequency(const cWindingsModel& model, double frequency, int maxFilaments = 1200);
 
 // Whether the shape has two windings.
 bool spiralHasWindings(int shape);

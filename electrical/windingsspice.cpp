@@ -15,14 +15,19 @@ QString value(double v)
 } // namespace
 
 QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, const QString& name,
-                                const QString& title, QString* problem)
+                                const QString& title, QString* problem, const cWindingsAtFrequency* atFrequency)
 {
     if (!model.valid) {
         *problem = model.invalidReason;
         return QString();
     }
-    const double r1 = model.resistancePrimary(frequency);
-    const double r2 = model.resistanceSecondary(frequency);
+    const bool solved = atFrequency && atFrequency->solved;
+    const double r1 = solved ? atFrequency->resistancePrimary : model.resistancePrimary(frequency);
+    const double r2 = solved ? atFrequency->resistanceSecondary : model.resistanceSecondary(frequency);
+    const double l1 = solved ? atFrequency->inductancePrimary : model.inductancePrimary;
+    const double l2 = solved ? atFrequency->inductanceSecondary : model.inductanceSecondary;
+    const double k = solved ? atFrequency->coupling : model.coupling;
+    const double mutual = solved ? atFrequency->mutualInductance : model.mutualInductance;
     if (!std::isfinite(r1) || !std::isfinite(r2)) {
         *problem = QStringLiteral("the windings' resistance is not known: %1")
                        .arg(model.primary.notes.join(QLatin1String("; ")));
@@ -32,18 +37,26 @@ QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, c
     QString text;
     QTextStream out(&text);
     out << "* Volutor coupled windings: " << sonnetPrintable(title) << "\n";
-    out << "* L1, L2 and K from one partial-inductance sum over both conductor paths (feeds beyond the\n"
-           "* reference planes left out); R of the metals at "
-        << value(frequency) << " Hz, so the model holds near that frequency.\n";
-    out << "* k = " << value(model.coupling) << "; M = " << value(model.mutualInductance) << " H\n";
+    if (solved) {
+        out << "* L1, L2, K and R from a filament solve of the windings at " << value(frequency)
+            << " Hz (skin and\n* proximity effect; feeds beyond the reference planes left out), so the model "
+               "holds near that frequency.\n";
+        out << "* low-frequency values: L1 = " << value(model.inductancePrimary) << " H, L2 = "
+            << value(model.inductanceSecondary) << " H, k = " << value(model.coupling) << "\n";
+    } else {
+        out << "* L1, L2 and K from one partial-inductance sum over both conductor paths (feeds beyond the\n"
+               "* reference planes left out); R of the metals at "
+            << value(frequency) << " Hz, so the model holds near that frequency.\n";
+    }
+    out << "* k = " << value(k) << "; M = " << value(mutual) << " H\n";
     out << "* Ports: p1, p2 the primary (ports 1 and 2), s1, s2 the secondary (ports 3 and 4); currents into\n"
            "* p1 and s1 add their fluxes; gnd: the ground under the substrate.\n";
     out << ".subckt " << name << " p1 p2 s1 s2 gnd\n";
-    out << "L1 p1 n1 " << value(model.inductancePrimary) << "\n";
+    out << "L1 p1 n1 " << value(l1) << "\n";
     out << "R1 n1 p2 " << value(r1 > 0 ? r1 : 1e-12) << "\n";
-    out << "L2 s1 n2 " << value(model.inductanceSecondary) << "\n";
+    out << "L2 s1 n2 " << value(l2) << "\n";
     out << "R2 n2 s2 " << value(r2 > 0 ? r2 : 1e-12) << "\n";
-    out << "K12 L1 L2 " << value(model.coupling) << "\n";
+    out << "K12 L1 L2 " << value(k) << "\n";
     if (model.capacitance > 0) {
         out << "Cw1 p1 s1 " << value(model.capacitance / 2) << "\n";
         out << "Cw2 p2 s2 " << value(model.capacitance / 2) << "\n";
@@ -63,4 +76,19 @@ QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, c
     out << ".ends " << name << "\n";
     out.flush();
     return text;
+}
+
+QString spiceWindingsFor(const cSonProject& project, const cSpiralParameters& parameters,
+                         const QStringList& metalNames, const QStringList& layerFunctions, double frequency,
+                         const QString& name, const QString& title, bool solve, QString* problem)
+{
+    const cWindingsModel model = spiralWindingsModel(project, parameters, metalNames, layerFunctions);
+    if (!solve || !model.valid)
+        return spiceWindingsSubcircuit(model, frequency, name, title, problem);
+    const cWindingsAtFrequency solved = windingsAtFrequency(model, frequency);
+    if (!solved.solved) {
+        *problem = QStringLiteral("no filament solve of the windings: %1").arg(solved.reason);
+        return QString();
+    }
+    return spiceWindingsSubcircuit(model, frequency, name, title, problem, &solved);
 }

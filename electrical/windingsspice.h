@@ -14,8 +14,18 @@
 #include <QString>
 
 // The text; empty, with *problem, when the model is not valid or a
-// resistance is not known.
+// resistance is not known. With a solved `atFrequency` (windingsAtFrequency
+// at the same frequency), L1, L2, K and the resistances are the filament
+// solve's there, and the header says so.
 QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, const QString& name,
-                                const QString& title, QString* problem);
+                                const QString& title, QString* problem,
+                                const cWindingsAtFrequency* atFrequency = nullptr);
+
+// The subcircuit of the windings of a shape built from the template; with
+// solve, from the filament solve at the frequency (empty, with *problem,
+// when that cannot be made).
+QString spiceWindingsFor(const cSonProject& project, const cSpiralParameters& parameters,
+                         const QStringList& metalNames, const QStringList& layerFunctions, double frequency,
+                         const QString& name, const QString& title, bool solve, QString* problem);
 
 #endif

@@ -100,6 +100,9 @@ private Q_SLOTS:
     void interleavedTransformer();
     void ngspiceMutual();
     void stackedTransformer();
+    void turnRatio_data();
+    void frequencySolve();
+    void turnRatio();
 };
 
 void TestWindingsElectrical::coaxialLoops_data()
@@ -216,6 +219,87 @@ void TestWindingsElectrical::stackedTransformer()
     QVERIFY2(same.coupling > 0.5 && same.coupling < 1, qPrintable(QString::number(same.coupling)));
     QVERIFY(same.overlapArea > fewer.overlapArea && fewer.overlapArea > 0);
     QVERIFY(same.capacitance > fewer.capacitance && fewer.capacitance > 0);
+}
+
+// The interleaved n2:n1 transformer is the n1:n2 one turned by half a
+// turn: its primary is the other's secondary, so L1 and L2 trade places and
+// M stays. The winding of fewer turns has less inductance and couples less
+// than the 1:1 windings do, which share every turn.
+void TestWindingsElectrical::turnRatio_data()
+{
+    QTest::addColumn<bool>("round");
+    QTest::addColumn<double>("more");
+    QTest::addColumn<double>("fewer");
+    QTest::newRow("octagon 3:2") << false << 3.0 << 2.0;
+    QTest::newRow("round 4:1") << true << 4.0 << 1.0;
+}
+
+void TestWindingsElectrical::turnRatio()
+{
+    QFETCH(bool, round);
+    QFETCH(double, more);
+    QFETCH(double, fewer);
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    cSpiralParameters p = transformer(4);
+    p.round = round;
+    p.turns = more;
+    const cWindingsModel same = spiralWindingsModel(*project, p, metals, functions);
+    p.secondaryTurns = fewer;
+    const cWindingsModel down = spiralWindingsModel(*project, p, metals, functions);
+    p.turns = fewer;
+    p.secondaryTurns = more;
+    const cWindingsModel up = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(same.valid && down.valid && up.valid,
+             qPrintable(same.invalidReason + down.invalidReason + up.invalidReason));
+    // The sum's pairs taken in another order agree to a few parts in a million.
+    auto close = [](double a, double b) { return std::fabs(a / b - 1) < 1e-4; };
+    QVERIFY(close(down.inductancePrimary, up.inductanceSecondary));
+    QVERIFY(close(down.inductanceSecondary, up.inductancePrimary));
+    QVERIFY(close(down.mutualInductance, up.mutualInductance));
+    QVERIFY(close(down.resistancePrimary(1e9), up.resistanceSecondary(1e9)));
+    QVERIFY(down.inductanceSecondary < 0.8 * down.inductancePrimary);
+    QVERIFY2(down.coupling > 0.2 && down.coupling < same.coupling,
+             qPrintable(QStringLiteral("k %1, 1:1 %2").arg(down.coupling).arg(same.coupling)));
+    QVERIFY(down.capacitance > 0 && down.capacitance < same.capacitance);
+}
+
+// The windings from the filament solve: near DC each winding's resistance
+// is its metals' squares (an independent sum over the same path) and L1,
+// L2, M those of the partial-inductance sum; at 20 GHz skin and proximity
+// raise R and lower L a little, the congruent windings of the 1:1
+// transformer stay equal, and the SPICE model takes the solved numbers.
+void TestWindingsElectrical::frequencySolve()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    const cWindingsModel model = spiralWindingsModel(*project, transformer(4), metals, functions);
+    QVERIFY2(model.valid, qPrintable(model.invalidReason));
+    const cWindingsAtFrequency low = windingsAtFrequency(model, 1e6);
+    const cWindingsAtFrequency high = windingsAtFrequency(model, 20e9);
+    QVERIFY2(low.solved && high.solved, qPrintable(low.reason + high.reason));
+    auto relative = [](double a, double b) { return std::fabs(a / b - 1); };
+    QVERIFY2(relative(low.resistancePrimary, model.resistancePrimary(0)) < 0.01,
+             qPrintable(QStringLiteral("%1 against %2").arg(low.resistancePrimary).arg(model.resistancePrimary(0))));
+    QVERIFY(relative(low.inductancePrimary, model.inductancePrimary) < 1e-3);
+    QVERIFY(relative(low.mutualInductance, model.mutualInductance) < 1e-3);
+    QVERIFY(relative(low.coupling, model.coupling) < 1e-3);
+    QVERIFY(high.resistancePrimary > 1.2 * low.resistancePrimary);
+    QVERIFY(high.inductancePrimary < low.inductancePrimary);
+    QVERIFY(high.inductancePrimary > 0.9 * low.inductancePrimary);
+    QVERIFY2(high.coupling > 0 && high.coupling < 1 && relative(high.coupling, low.coupling) < 0.05,
+             qPrintable(QStringLiteral("k %1 and %2").arg(high.coupling).arg(low.coupling)));
+    QVERIFY(relative(high.resistanceSecondary, high.resistancePrimary) < 1e-4);
+    QVERIFY(relative(high.inductanceSecondary, high.inductancePrimary) < 1e-4);
+
+    QString problem;
+    const QString text = spiceWindingsSubcircuit(model, 20e9, "xfmr", "t", &problem, &high);
+    QVERIFY2(text.contains(QStringLiteral("K12 L1 L2 %1\n").arg(high.coupling, 0, 'g', 12)), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("filament solve")));
 }
 
 QTEST_APPLESS_MAIN(TestWindingsElectrical)
