@@ -49,7 +49,7 @@ const char* const pictureUsage =
 const char* const designUsage =
     "volutor-batch design   --target L --template FILE --shape SHAPE [geometry lists] [--tolerance T] [--max-extent X] "
     "[--min-radius R] [--max-fill F] [--frequency F] [--sort area|q] [--top K] [--format text|csv|json] [--limit N] "
-    "[--create --output FILE]";
+    "[--min-coupling K] [--create --output FILE]";
 const char* const sweepUsage =
     "volutor-batch sweep    --template FILE --shape SHAPE --output PATTERN [geometry ranges] [levels] [units] [--gds] "
     "[--spice] [--summary FILE.csv] [-j N] [--strict] [--limit N] [--simulate]\n"
@@ -70,7 +70,7 @@ const char* const geometryHelp =
     "  --feed-auto        the feed gap equals the spacing (default)\n"
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
     "  --round            round turns instead of --sides (transformer, stacked-transformer)\n"
-    "  --secondary-turns N   the secondary's whole turns (stacked-transformer; default the primary's)\n"
+    "  --secondary-turns N   the secondary's whole turns (transformer, stacked-transformer; default the primary's)\n"
     "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
@@ -123,7 +123,9 @@ QString commandHelp(const QString& command)
                               "R-L ladder\n                fitted to the filament solve from 0.1 GHz to the "
                               "self-resonance\n  --frequency F  its band reaches at least twice F (and a decade "
                               "below F); the\n                resistance at F where the metals allow no filament "
-                              "solve; in Hz (2.4G,\n                2.4GHz, 900MEG; default 1G)\n\n%2\n%3\n%4\n%5")
+                              "solve; in Hz (2.4G,\n                2.4GHz, 900MEG; default 1G)\n"
+                              "  --solve       a transformer's --spice: L1, L2, K and R from the filament solve of its "
+                              "windings at F\n\n%2\n%3\n%4\n%5")
             .arg(QLatin1String(createUsage), QLatin1String(geometryHelp), QLatin1String(levelsHelp),
                  QLatin1String(unitsHelp), cBatchGds::help());
     if (command == QLatin1String("design"))
@@ -144,6 +146,8 @@ QString commandHelp(const QString& command)
                    "  --top K           how many to print (default 10)\n"
                    "  --format F        text (default), csv or json\n"
                    "  --limit N         the most widths x spacings x sides searched (default 10000)\n"
+                   "  --min-coupling K  transformers: keep the geometries whose windings couple at least K (0 to 1);\n"
+                   "                    the target is the primary's inductance L1, the secondary open, and k is printed\n"
                    "  --create --output FILE   write the best one as create would (checked before the search; the\n"
                    "                    written path is said on standard error, standard output keeps the candidates);\n"
                    "                    --force, --staircase, --no-touchstone-request as for create\n"
@@ -361,8 +365,9 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
         return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
     if (!spiralIsTransformer(shape) && args.has("--round"))
         return cFailure {statusUsage, QStringLiteral("--round applies to transformer and stacked-transformer only")};
-    if (shape != spiralStackedTransformer && args.has("--secondary-turns"))
-        return cFailure {statusUsage, QStringLiteral("--secondary-turns applies to stacked-transformer only")};
+    if (!spiralIsTransformer(shape) && args.has("--secondary-turns"))
+        return cFailure {statusUsage,
+                         QStringLiteral("--secondary-turns applies to transformer and stacked-transformer only")};
     if (spiralIsTransformer(shape) && args.has("--round") && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--round and --sides exclude each other")};
     if (shape == spiralStacked && args.has("--bridge-width"))
@@ -551,6 +556,9 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     // Options first (a usage error ends before any check is printed).
     cEstimateFormat unused = estimateText;
     double frequency = 1e9;
+    if (args.has("--solve") && !(args.has("--spice") && spiralHasWindings(p.shape)))
+        return cFailure {statusUsage, QStringLiteral("--solve applies to the --spice of transformer and "
+                                                     "stacked-transformer only (a single spiral's is always solved)")};
     if (args.has("--spice")) {
         if (auto failure = readElectricalOptions(args, &unused, &frequency))
             return failure;
@@ -604,8 +612,8 @@ std::optional<cFailure> create(const cArguments& args, QTextStream& out, QTextSt
     if (args.has("--spice")) {
         // A transformer's two windings as one coupled subcircuit.
         const QString text = spiralHasWindings(p.shape)
-            ? spiceWindingsSubcircuit(spiralWindingsModel(*t.project, p, t.metalNames, t.layerFunctions), frequency,
-                                      spiceSubcircuitName(spiceName), args.value("--output"), &reason)
+            ? spiceWindingsFor(*t.project, p, t.metalNames, t.layerFunctions, frequency,
+                               spiceSubcircuitName(spiceName), args.value("--output"), args.has("--solve"), &reason)
             : spiceSubcircuit(spiralElectricalModel(*t.project, p, t.metalNames, t.layerFunctions), frequency,
                               spiceSubcircuitName(spiceName), args.value("--output"), &reason);
         if (text.isEmpty())
@@ -1003,6 +1011,10 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
     }
     if (auto failure = readInRange(args, "--top", 1, 100000, &options.top))
         return failure;
+    if (args.has("--min-coupling") && !spiralHasWindings(base.shape))
+        return cFailure {statusUsage, QStringLiteral("--min-coupling applies to transformer and stacked-transformer only")};
+    if (auto failure = readInRange(args, "--min-coupling", 0.0, 1.0, &options.minCoupling))
+        return failure;
 
     const cDesignOutcome outcome = designForTarget(*t.project, t.metalNames, t.layerFunctions, options);
     if (outcome.rows.isEmpty())
@@ -1021,10 +1033,12 @@ std::optional<cFailure> design(const cArguments& args, QTextStream& out, QTextSt
          << sweepNumberText(best.spiralWidth) << "--spacing" << sweepNumberText(best.spacing);
     if (polygonal)
         line << "--sides" << QString::number(best.sides);
-    for (const char* option : {"--bridge-width", "--feed-spacing"}) {
+    for (const char* option : {"--bridge-width", "--feed-spacing", "--secondary-turns"}) {
         if (args.has(option))
             line << option << args.value(option);
     }
+    if (args.has("--round"))
+        line << "--round";
     line << "--output" << args.value("--output");
     QString errors;
     QString written;
@@ -1142,7 +1156,7 @@ std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& a
     QStringList flags = {"--help"};
     if (command == QLatin1String("create")) {
         valued << spiralOptions() << "--spice" << "--frequency" << cBatchGds::valuedOptions();
-        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request"
+        flags << geometryFlags << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request" << "--solve"
               << cBatchGds::flags();
         run = create;
     } else if (command == QLatin1String("estimate")) {
@@ -1161,7 +1175,7 @@ std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& a
         run = picture;
     } else if (command == QLatin1String("design")) {
         valued << spiralOptions() << "--target" << "--tolerance" << "--max-extent" << "--min-radius" << "--max-fill"
-               << "--frequency" << "--sort" << "--top" << "--format" << "--limit";
+               << "--frequency" << "--sort" << "--top" << "--format" << "--limit" << "--min-coupling";
         flags << geometryFlags << "--create" << "--staircase" << "--force" << "--overwrite" << "--no-touchstone-request";
         run = design;
     } else if (command == QLatin1String("sweep")) {

@@ -382,18 +382,26 @@ int batchSweep(const cSweepSetup& setup, QTextStream& out, QTextStream& err)
 void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome& outcome, const QString& lengthUnit,
                  double frequency)
 {
-    const QStringList fields = {"turns", "radius", "width", "spacing", "sides", "inductance", "resistance",
-                                "quality_factor", "extent_x", "extent_y"};
+    QStringList fields = {"turns", "radius", "width", "spacing", "sides", "inductance", "resistance",
+                          "quality_factor", "extent_x", "extent_y"};
+    // A transformer's rows: L1 (the secondary open), the primary's R and Q, and k.
+    const bool windings = std::any_of(outcome.rows.cbegin(), outcome.rows.cend(),
+                                      [](const cDesignRow& r) { return std::isfinite(r.coupling); });
+    if (windings)
+        fields << QStringLiteral("coupling");
     // As precise as the project is: lengths to the 0.001 of the unit that
     // the search steps (an extent summed from the path is 259.804, not
     // 259.8040000000009), the model's numbers to ten digits.
     auto length = [](double v) { return std::round(v * 1000) / 1000; };
     auto digits = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 10).toDouble() : v; };
     auto values = [&](const cDesignRow& r) {
-        return QVector<double> {r.parameters.turns,       length(r.parameters.radius), length(r.parameters.spiralWidth),
-                                length(r.parameters.spacing), double(r.parameters.sides), digits(r.inductance),
-                                digits(r.resistance),     digits(r.quality),           length(r.extentX),
-                                length(r.extentY)};
+        QVector<double> v {r.parameters.turns,       length(r.parameters.radius), length(r.parameters.spiralWidth),
+                           length(r.parameters.spacing), double(r.parameters.sides), digits(r.inductance),
+                           digits(r.resistance),     digits(r.quality),           length(r.extentX),
+                           length(r.extentY)};
+        if (windings)
+            v << digits(r.coupling);
+        return v;
     };
     if (format == estimateJson) {
         QJsonArray rows;
@@ -434,7 +442,7 @@ void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome&
                .arg(QStringLiteral("R/ohm"), 8)
                .arg(QStringLiteral("Q"), 6)
                .arg(QStringLiteral("extent"), 17)
-        << Qt::endl;
+        << (windings ? QStringLiteral("      k") : QString()) << Qt::endl;
     for (const cDesignRow& r : outcome.rows) {
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                    .arg(sweepNumberText(r.parameters.turns), 6)
@@ -446,6 +454,6 @@ void printDesign(QTextStream& out, cEstimateFormat format, const cDesignOutcome&
                    .arg(r.resistance, 8, 'g', 4)
                    .arg(r.quality, 6, 'g', 3)
                    .arg(QStringLiteral("%1 x %2").arg(r.extentX, 0, 'g', 5).arg(r.extentY, 0, 'g', 5), 17)
-            << Qt::endl;
+            << (windings ? QStringLiteral(" %1").arg(r.coupling, 6, 'g', 3) : QString()) << Qt::endl;
     }
 }

@@ -3,6 +3,7 @@
 #include "conductorpath.h"
 #include "spiralchecks.h"
 #include "spiralelectrical.h"
+#include "windingselectrical.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,10 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
                                const QStringList& layerFunctions, const cDesignOptions& options)
 {
     cDesignModel model;
+    // The closest the windings came to the coupling asked, among the
+    // geometries that met the target and the checks.
+    double bestCoupling = -1;
+    cSpiralParameters bestCoupled;
     model.inductance = [&](const cSpiralParameters& p) {
         const cElectricalModel m = spiralElectricalModel(project, p, metalNames, layerFunctions);
         return m.valid ? m.inductance : std::nan("");
@@ -45,6 +50,20 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
         for (const cSpiralProblem& problem : spiralCheck(&project, p, metalNames, layerFunctions, unit, unit)) {
             if (problem.severity != cSpiralProblem::Note)
                 return problem.text;
+        }
+        if (options.minCoupling > 0 && spiralHasWindings(p.shape)) {
+            const cWindingsModel w = spiralWindingsModel(project, p, metalNames, layerFunctions);
+            if (!w.valid)
+                return QStringLiteral("no windings model: %1").arg(w.invalidReason);
+            if (w.coupling > bestCoupling) {
+                bestCoupling = w.coupling;
+                bestCoupled = p;
+            }
+            if (w.coupling < options.minCoupling)
+                return QStringLiteral("coupling k %1 below the %2 asked (a narrower spacing, a wider track or "
+                                      "more turns couple more)")
+                    .arg(w.coupling, 0, 'g', 3)
+                    .arg(options.minCoupling);
         }
         return QString();
     };
@@ -68,6 +87,11 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
         const cElectricalModel m = spiralElectricalModel(project, c.parameters, metalNames, layerFunctions);
         row.resistance = m.resistance(options.frequency);
         row.quality = m.qualityFactor(options.frequency);
+        if (spiralHasWindings(c.parameters.shape)) {
+            const cWindingsModel w = spiralWindingsModel(project, c.parameters, metalNames, layerFunctions);
+            if (w.valid)
+                row.coupling = w.coupling;
+        }
         outcome.rows << row;
     }
     // Best first: the smallest footprint, or the highest Q; a Q the model
@@ -84,7 +108,17 @@ cDesignOutcome designForTarget(const cSonProject& project, const QStringList& me
     if (outcome.rows.size() > options.top)
         outcome.rows.resize(options.top);
     if (outcome.rows.isEmpty()) {
-        if (result.hasNearest) {
+        if (bestCoupling >= 0) {
+            // Out of reach by the coupling: say how far the windings came.
+            outcome.nearestMiss = QStringLiteral("the windings that meet the target couple at most k = %1 (%2 turns, "
+                                                 "width %3, spacing %4 %5), below the %6 asked")
+                                      .arg(bestCoupling, 0, 'g', 3)
+                                      .arg(bestCoupled.turns)
+                                      .arg(bestCoupled.spiralWidth)
+                                      .arg(bestCoupled.spacing)
+                                      .arg(request.unit)
+                                      .arg(options.minCoupling);
+        } else if (result.hasNearest) {
             const cSpiralParameters& p = result.nearest.parameters;
             outcome.nearestMiss = QStringLiteral("nearest: %1 turns, radius %2 %3 gives %4 H; limited by %5")
                                       .arg(p.turns)

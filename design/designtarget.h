@@ -5,12 +5,15 @@
 // designsolver.h run on the electrical model, with the checks as the
 // acceptance test, candidates ranked by footprint or by Q. The window's
 // "Design for Inductance" dialog and "volutor-batch design" both call this.
+// For a transformer the inductance is the primary's, L1 with the secondary
+// open, and a least coupling k can be asked.
 
 #include "designsolver.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <limits>
 
 class cSonProject;
 
@@ -20,6 +23,7 @@ struct cDesignOptions
     double frequency = 1e9;  // Hz, for R and Q
     bool sortByQuality = false; // false: smallest footprint first
     int top = 10;
+    double minCoupling = 0;  // transformers: the least coupling k of the windings accepted (0: any)
 };
 
 struct cDesignRow
@@ -28,6 +32,7 @@ struct cDesignRow
     double inductance = 0; // H
     double resistance = 0; // ohm at the frequency
     double quality = 0;    // Q at the frequency
+    double coupling = std::numeric_limits<double>::quiet_NaN(); // transformers: k of the windings
     double extentX = 0;    // drawn extent in the length unit
     double extentY = 0;
 };

@@ -380,8 +380,13 @@ void TestBatch::usageErrors_data()
     QTest::newRow("unknown shape") << create + QStringList{"--shape", "square"} << "--shape: 'square'";
     QTest::newRow("not a number") << create + QStringList{"--shape", "round", "--width", "1,5"} << "--width: '1,5' is not a number";
     QTest::newRow("sides for round") << create + QStringList{"--shape", "round", "--sides", "6"} << "--sides applies to nsided";
-    QTest::newRow("secondary turns for transformer") << create + QStringList{"--shape", "transformer", "--secondary-turns", "2"}
-                                                     << "--secondary-turns applies to stacked-transformer only";
+    QTest::newRow("secondary turns for nsided") << create + QStringList{"--shape", "nsided", "--secondary-turns", "2"}
+                                                << "--secondary-turns applies to transformer and stacked-transformer only";
+    QTest::newRow("solve without spice") << create + QStringList{"--shape", "transformer", "--solve"}
+                                         << "--solve applies to the --spice of transformer and stacked-transformer only";
+    QTest::newRow("min coupling for round") << QStringList{"design", "--template", exampleTemplate, "--shape", "round",
+                                                           "--target", "1", "--min-coupling", "0.8"}
+                                            << "--min-coupling applies to transformer and stacked-transformer only";
     QTest::newRow("round for stacked") << create + QStringList{"--shape", "stacked", "--round"}
                                        << "--round applies to transformer and stacked-transformer only";
     QTest::newRow("bridge width for stacked") << create + QStringList{"--shape", "stacked", "--bridge-width", "6"}

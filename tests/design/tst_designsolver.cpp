@@ -1,5 +1,6 @@
 #include "designsolver.h"
 #include "designtarget.h"
+#include "windingselectrical.h"
 #include "sontemplate.h"
 #include "spiralelectrical.h"
 
@@ -23,6 +24,17 @@ cDesignModel model()
         return std::make_pair(d, d);
     };
     return m;
+}
+
+// The example template with its level setup; null when it does not read.
+std::unique_ptr<cSonProject> exampleTemplate(QStringList* metals, QStringList* functions)
+{
+    cSonProject* loaded = nullptr;
+    if (sonnetFileRead(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"), &loaded) != 0)
+        return nullptr;
+    std::unique_ptr<cSonProject> project(loaded);
+    sonnetTemplateLevels(*project, metals, functions);
+    return project;
 }
 
 cDesignRequest request(int shape, double target)
@@ -55,6 +67,8 @@ private slots:
     void noFiniteInductance();
     void targetFromElectricalModel_data();
     void targetFromElectricalModel();
+    void transformerForL1AndCoupling_data();
+    void transformerForL1AndCoupling();
 };
 
 void tst_DesignSolver::turnSteps()
@@ -208,6 +222,7 @@ void tst_DesignSolver::targetFromElectricalModel_data()
     QTest::newRow("octagon") << int(spiralNSided) << 3.0 << 45.0;
     QTest::newRow("differential") << int(spiralDifferential) << 2.0 << 70.0;
     QTest::newRow("n-sided differential") << int(spiralNSidedDifferential) << 3.0 << 80.0;
+    QTest::newRow("interleaved transformer") << int(spiralTransformer) << 3.0 << 60.0;
 }
 
 // On the example template: the inductance the model gives a geometry, as a
@@ -218,12 +233,10 @@ void tst_DesignSolver::targetFromElectricalModel()
     QFETCH(int, shape);
     QFETCH(double, turns);
     QFETCH(double, radius);
-    cSonProject* loaded = nullptr;
-    QCOMPARE(sonnetFileRead(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"), &loaded), 0);
-    std::unique_ptr<cSonProject> project(loaded);
     QStringList metals;
     QStringList functions;
-    sonnetTemplateLevels(*project, &metals, &functions);
+    const std::unique_ptr<cSonProject> project = exampleTemplate(&metals, &functions);
+    QVERIFY(project);
 
     cSpiralParameters p;
     p.shape = shape;
@@ -252,6 +265,73 @@ void tst_DesignSolver::targetFromElectricalModel()
         QVERIFY(row.extentX * row.extentY >= lastArea);
         lastArea = row.extentX * row.extentY;
         if (row.parameters.turns == turns && qAbs(row.parameters.radius - radius) <= 0.01)
+            found = true;
+    }
+    QVERIFY2(found, qPrintable(QStringLiteral("%1 rows").arg(outcome.rows.size())));
+}
+
+void tst_DesignSolver::transformerForL1AndCoupling_data()
+{
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::addColumn<double>("couplingBelow"); // the least k asked, below the forward geometry's
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("1:1, k a little below") << 0.0 << 0.01 << true;
+    QTest::newRow("3:2, k a little below") << 2.0 << 0.01 << true;
+    QTest::newRow("1:1, k out of reach") << 0.0 << -0.2 << false;
+}
+
+// A transformer designed for the primary's inductance L1 (the secondary
+// open) and a least coupling: every row meets L1 in the windings' own model
+// and couples at least as asked, and the geometry the target came from is
+// among them; a coupling no geometry reaches is refused, saying the highest.
+void tst_DesignSolver::transformerForL1AndCoupling()
+{
+    QFETCH(double, secondaryTurns);
+    QFETCH(double, couplingBelow);
+    QFETCH(bool, reached);
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = exampleTemplate(&metals, &functions);
+    QVERIFY(project);
+
+    cSpiralParameters p;
+    p.shape = spiralTransformer;
+    p.turns = 3;
+    p.secondaryTurns = secondaryTurns;
+    p.radius = 60;
+    p.spiralWidth = 10;
+    p.spacing = 3;
+    p.bridgeWidth = 10;
+    p.sides = 8;
+    const cWindingsModel forward = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(forward.valid, qPrintable(forward.invalidReason));
+
+    cDesignOptions options;
+    options.request.target = forward.inductancePrimary;
+    options.request.tolerance = 0.01;
+    options.request.base = p;
+    options.request.widths = {10};
+    options.request.spacings = {3};
+    options.request.sides = {8};
+    options.minCoupling = std::min(0.999, forward.coupling - couplingBelow);
+    options.top = 1000;
+    const cDesignOutcome outcome = designForTarget(*project, metals, functions, options);
+    if (!reached) {
+        QVERIFY(outcome.rows.isEmpty());
+        QVERIFY2(outcome.nearestMiss.contains(QStringLiteral("couple at most")), qPrintable(outcome.nearestMiss));
+        return;
+    }
+    QVERIFY2(!outcome.rows.isEmpty(), qPrintable(outcome.nearestMiss));
+    bool found = false;
+    for (const cDesignRow& row : outcome.rows) {
+        const cWindingsModel w = spiralWindingsModel(*project, row.parameters, metals, functions);
+        QVERIFY(w.valid);
+        QVERIFY2(qAbs(w.inductancePrimary / forward.inductancePrimary - 1) <= 0.011,
+                 qPrintable(QStringLiteral("L1 %1 for %2").arg(w.inductancePrimary).arg(forward.inductancePrimary)));
+        QVERIFY(w.coupling >= options.minCoupling);
+        QCOMPARE(row.coupling, w.coupling);
+        QCOMPARE(row.parameters.secondaryTurns, secondaryTurns);
+        if (row.parameters.turns == p.turns && qAbs(row.parameters.radius - p.radius) <= 0.01)
             found = true;
     }
     QVERIFY2(found, qPrintable(QStringLiteral("%1 rows").arg(outcome.rows.size())));
