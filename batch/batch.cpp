@@ -159,7 +159,7 @@ QString commandHelp(const QString& command)
                    "%1\n\nWrites one project per combination of the geometry values, in one process. Every "
                    "geometry option\ntakes a value, a list a,b,c or a range start:stop:step (both ends included, "
                    "exact decimal steps).\nPATTERN names each file from its values: {turns} {sides} {width} "
-                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {shape}; it ends in .son, every option with more "
+                   "{spacing} {radius} {bridge_width}\n{feed_spacing} {secondary_turns} {shape}; it ends in .son, every option with more "
                    "than one value must appear in it,\nand only options that are given may; no two combinations may "
                    "reach one file.\n"
                    "  --gds, --spice        also write FILE.gds and FILE.cir beside each project\n"

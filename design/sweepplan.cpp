@@ -19,7 +19,7 @@ QStringList sweepKeys()
 {
     return {QStringLiteral("shape"),  QStringLiteral("turns"),        QStringLiteral("sides"),
             QStringLiteral("width"),  QStringLiteral("spacing"),      QStringLiteral("radius"),
-            QStringLiteral("bridge_width"), QStringLiteral("feed_spacing")};
+            QStringLiteral("bridge_width"), QStringLiteral("feed_spacing"), QStringLiteral("secondary_turns")};
 }
 
 QVector<cSweepPoint> sweepPoints(const QVector<cSweepAxis>& axes)

@@ -69,6 +69,10 @@ void tst_BatchSweep::sameFilesAsCreate_data()
     QTest::newRow("round, tenths of a micron")
         << QStringList {"--shape", "round", "--turns", "2", "--width", "9.7:10:0.1", "--radius", "30"}
         << "round_w{width}.son";
+    QTest::newRow("transformer ratios, spice")
+        << QStringList {"--shape", "transformer", "--turns", "3", "--secondary-turns", "1:4:1", "--radius", "60",
+                        "--spice"}
+        << "xfmr_3-{secondary_turns}.son";
 }
 
 // Every file of a sweep (with -j 2) equals the file of one create call with

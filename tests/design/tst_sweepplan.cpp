@@ -56,7 +56,8 @@ void tst_SweepPlan::patternProblems_data()
                                      "names would repeat";
     QTest::newRow("unknown placeholder") << "lib/{turn}_{radius}.son"
                                          << "the output pattern uses {turn}; it can use {shape}, {turns}, {sides}, "
-                                            "{width}, {spacing}, {radius}, {bridge_width}, {feed_spacing}";
+                                            "{width}, {spacing}, {radius}, {bridge_width}, {feed_spacing}, "
+                                            "{secondary_turns}";
     QTest::newRow("unclosed") << "lib/{turns}_{radius.son"
                               << "the output pattern 'lib/{turns}_{radius.son' has a brace that does not close a "
                                  "placeholder";
