@@ -2,6 +2,7 @@
 
 #include "designranges.h"
 #include "sweepplan.h"
+#include "windingselectrical.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,6 +63,11 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
     maxExtentEdit = new QLineEdit;
     maxExtentEdit->setPlaceholderText(tr("the box"));
     frequencyEdit = new QLineEdit(QStringLiteral("1G"));
+    // Owned by the dialog even when the shape has one winding and it is not shown.
+    minCouplingEdit = new QLineEdit(this);
+    minCouplingEdit->setPlaceholderText(tr("any"));
+    minCouplingEdit->setToolTip(tr("the least coupling k = M / sqrt(L1 L2) of the windings, 0 to 1"));
+    const bool windings = spiralHasWindings(base.shape);
     sortBox = new QComboBox;
     sortBox->addItems({tr("Smallest footprint"), tr("Highest Q")});
     topBox = new QSpinBox;
@@ -71,7 +77,8 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
     widthsEdit->setToolTip(lists);
     spacingsEdit->setToolTip(lists);
     sidesEdit->setToolTip(lists);
-    form->addRow(tr("&Target (%1):").arg(inductanceUnit), targetEdit);
+    form->addRow(windings ? tr("&Target L1 (%1):").arg(inductanceUnit) : tr("&Target (%1):").arg(inductanceUnit),
+                 targetEdit);
     form->addRow(tr("T&olerance (%):"), toleranceEdit);
     form->addRow(tr("&Widths (%1):").arg(lengthUnit), widthsEdit);
     form->addRow(tr("&Spacings (%1):").arg(lengthUnit), spacingsEdit);
@@ -82,6 +89,10 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
         sidesEdit->hide();
     form->addRow(tr("&Max. extent (%1):").arg(lengthUnit), maxExtentEdit);
     form->addRow(tr("&Frequency (Hz, k M G):"), frequencyEdit);
+    if (windings)
+        form->addRow(tr("&Least coupling k:"), minCouplingEdit);
+    else
+        minCouplingEdit->hide();
     form->addRow(tr("S&ort by:"), sortBox);
     form->addRow(tr("S&how the best:"), topBox);
 
@@ -89,10 +100,12 @@ DesignDialog::DesignDialog(const cSonProject* project, const QStringList& metalN
     searchButton->setObjectName(QStringLiteral("searchButton"));
     connect(searchButton, &QPushButton::clicked, this, &DesignDialog::search);
 
-    table = new QTableWidget(0, 9);
-    table->setHorizontalHeaderLabels({tr("Turns"), tr("Radius"), tr("Width"), tr("Spacing"), tr("Sides"),
-                                      tr("L (%1)").arg(inductanceUnit), tr("R (ohm)"), tr("Q"),
-                                      tr("Extent (%1)").arg(lengthUnit)});
+    QStringList headers = {tr("Turns"), tr("Radius"), tr("Width"), tr("Spacing"), tr("Sides"),
+                           tr("L (%1)").arg(inductanceUnit), tr("R (ohm)"), tr("Q"), tr("Extent (%1)").arg(lengthUnit)};
+    if (windings)
+        headers << tr("k");
+    table = new QTableWidget(0, int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -159,6 +172,13 @@ void DesignDialog::search()
         messageLabel->setText(tr("The frequency is a positive number of hertz, with k, M or G."));
         return;
     }
+    if (spiralHasWindings(base.shape) && !minCouplingEdit->text().trimmed().isEmpty()) {
+        options.minCoupling = minCouplingEdit->text().toDouble(&ok);
+        if (!ok || !(options.minCoupling >= 0 && options.minCoupling < 1)) {
+            messageLabel->setText(tr("The least coupling k is a number from 0 to below 1."));
+            return;
+        }
+    }
     options.sortByQuality = sortBox->currentIndex() == 1;
     options.top = topBox->value();
 
@@ -176,7 +196,7 @@ void DesignDialog::search()
     table->setRowCount(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const cDesignRow& r = rows.at(i);
-        const QStringList cells = {listText(r.parameters.turns),
+        QStringList cells = {listText(r.parameters.turns),
                                    listText(r.parameters.radius),
                                    listText(r.parameters.spiralWidth),
                                    listText(r.parameters.spacing),
@@ -185,6 +205,8 @@ void DesignDialog::search()
                                    QString::number(r.resistance, 'g', 4),
                                    QString::number(r.quality, 'g', 3),
                                    QStringLiteral("%1 x %2").arg(r.extentX, 0, 'g', 5).arg(r.extentY, 0, 'g', 5)};
+        if (table->columnCount() > cells.size())
+            cells << QString::number(r.coupling, 'g', 3);
         for (int c = 0; c < cells.size(); ++c)
             table->setItem(i, c, new QTableWidgetItem(cells.at(c)));
     }

@@ -3,7 +3,9 @@
 
 // "Design for Inductance": the target, the widths, spacings and sides to try
 // and the ranking, a table of the candidates the search finds on the loaded
-// template, and the chosen row handed back to fill the current tab.
+// template, and the chosen row handed back to fill the current tab. For a
+// transformer the target is the primary's L1, a least coupling k can be
+// asked, and the table shows each row's k.
 
 #include "designtarget.h"
 
@@ -36,6 +38,7 @@ public:
     QLineEdit* sidesEdit;
     QLineEdit* maxExtentEdit;
     QLineEdit* frequencyEdit;
+    QLineEdit* minCouplingEdit; // transformers only: the least k of the windings
     QComboBox* sortBox;
     QSpinBox* topBox;
     QTableWidget* table;

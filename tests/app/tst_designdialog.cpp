@@ -3,7 +3,9 @@
 // estimate then shows the model's inductance for it.
 
 #include "designdialog.h"
+#include "coupledshapespage.h"
 #include "spiralelectrical.h"
+#include "windingselectrical.h"
 #include "modal.h"
 #include "windowtest.h"
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void chosenCandidateFillsTab_data();
     void chosenCandidateFillsTab();
     void badInputSaysWhy();
+    void transformerForL1AndCoupling();
 
 private:
     QTemporaryDir settingsDir;
@@ -88,6 +91,45 @@ void TestDesignDialog::badInputSaysWhy()
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.messageLabel->text(), QStringLiteral("Search, then choose a candidate."));
+}
+
+// On the Coupled tab with the interleaved transformer: the target is L1, the
+// rows couple at least the k asked, and the chosen one fills the tab.
+void TestDesignDialog::transformerForL1AndCoupling()
+{
+    cFakeDialogs fake;
+    auto window = windowWithTemplate(fake, QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"));
+    window->tabWidget->setCurrentIndex(int(spiralStacked)); // the Coupled tab
+    window->coupledPage->setShape(spiralTransformer);
+    window->coupledPage->turnsBox->setValue(2);
+    auto* action = window->findChild<QAction*>(QStringLiteral("actionDesign"));
+    QVERIFY(action);
+
+    QStringList couplings;
+    whenModal([&](QDialog* modal) {
+        auto* dialog = qobject_cast<DesignDialog*>(modal);
+        if (!dialog)
+            return;
+        dialog->targetEdit->setText(QStringLiteral("2")); // nH
+        dialog->widthsEdit->setText(QStringLiteral("8"));
+        dialog->spacingsEdit->setText(QStringLiteral("2,6"));
+        dialog->minCouplingEdit->setText(QStringLiteral("0.75"));
+        dialog->search();
+        for (int row = 0; row < dialog->table->rowCount(); ++row)
+            couplings << dialog->table->item(row, dialog->table->columnCount() - 1)->text();
+        dialog->table->selectRow(0);
+        dialog->accept();
+    });
+    action->trigger();
+    QVERIFY(!couplings.isEmpty());
+    for (const QString& k : couplings)
+        QVERIFY2(k.toDouble() >= 0.75, qPrintable(k));
+    const cSpiralParameters p = window->formParameters(spiralTransformer);
+    QCOMPARE(p.shape, int(spiralTransformer));
+    const cWindingsModel model = spiralWindingsModel(*sonProject, p, window->metalNames, window->layerFunctions);
+    QVERIFY(model.valid);
+    QVERIFY2(qAbs(model.inductancePrimary / 2e-9 - 1) <= 0.02, qPrintable(QString::number(model.inductancePrimary)));
+    QVERIFY(model.coupling >= 0.75);
 }
 
 QTEST_MAIN(TestDesignDialog)
