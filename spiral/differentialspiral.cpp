@@ -16,6 +16,31 @@ cSonAuxPath line(double width, std::initializer_list<cSonVertex> points)
     return path;
 }
 
+// The cosines and sines of a half turn's 32 points, from 0 to pi in 31
+// equal steps (the step rounded to a float, the angle summed step by step):
+// every half turn of every spiral shares them.
+struct cHalfTurnAngles
+{
+    double cosine[32];
+    double sine[32];
+};
+
+const cHalfTurnAngles& halfTurnAngles()
+{
+    static const cHalfTurnAngles angles = [] {
+        cHalfTurnAngles t {};
+        const double step = (pi - 0) / 31.0f;
+        double a = 0;
+        for (int j = 0; j < 32; ++j) {
+            t.cosine[j] = std::cos(a);
+            t.sine[j] = std::sin(a);
+            a += step;
+        }
+        return t;
+    }();
+    return angles;
+}
+
 void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill, cSonAuxPath path)
 {
     cSonPolygon polygon(*nextId, level, metal, fill);
@@ -57,22 +82,15 @@ cDifferentialSpiral::cFrame cDifferentialSpiral::frame(cSonProject* project) con
     return g;
 }
 
-void cDifferentialSpiral::addArc(cSonAuxPath* path, bool mirror, double fromAngle, double toAngle, double centreX,
-                                 double centreY, double radius)
-{
-    const double step = (toAngle - fromAngle) / 31.0f;
-    double a = fromAngle;
-    for (int j = 0; j < 32; ++j) {
-        const double dy = radius * std::sin(a);
-        path->addPoint(centreX + radius * std::cos(a), mirror ? centreY - dy : centreY + dy);
-        a += step;
-    }
-}
-
 void cDifferentialSpiral::addHalfTurn(cSonAuxPath* path, bool mirror, double r, const cFrame& g)
 {
     const double centreY = mirror ? g.cy - g.p / 2 - 2 * g.e : g.cy + g.p / 2 + 2 * g.e;
-    addArc(path, mirror, 0, pi, g.cx, centreY, r);
+    const cHalfTurnAngles& angles = halfTurnAngles();
+    path->points.reserve(path->points.size() + 33);
+    for (int j = 0; j < 32; ++j) {
+        const double dy = r * angles.sine[j];
+        path->addPoint(g.cx + r * angles.cosine[j], mirror ? centreY - dy : centreY + dy);
+    }
 }
 
 double cDifferentialSpiral::apexTopY(double r, const cFrame& g)
