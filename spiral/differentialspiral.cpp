@@ -41,12 +41,21 @@ const cHalfTurnAngles& halfTurnAngles()
     return angles;
 }
 
-void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill, cSonAuxPath path)
+void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill,
+                   const QList<cSonVertex>& outline)
 {
     cSonPolygon polygon(*nextId, level, metal, fill);
-    path.addPathToPolygon(&polygon);
+    polygon.vertices = outline;
     project->geo.polygons.append(polygon);
     ++*nextId;
+}
+
+void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill,
+                   const cSonAuxPath& path)
+{
+    QList<cSonVertex> outline;
+    path.appendOutline(&outline);
+    appendPolygon(project, nextId, level, metal, fill, outline);
 }
 } // namespace
 
@@ -195,6 +204,8 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
     const int firstPort = int(project->geo.ports.size());
     BuildListOfPathes(project);
 
+    QList<QList<cSonVertex>> spiralOutlines;
+    bool outlined = false;
     const int rows = rowCount();
     for (int i = 0; i < rows; ++i) {
         const int metal = rowMetal(project, i);
@@ -206,11 +217,18 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
             if (!centerTapPaths.isEmpty())
                 project->geo.ports.append(cSonPort(3, nextId - 1, 1));
         } else if (rowFunction(i) == QLatin1String("spiral")) {
+            // The turns' outlines, most of the spiral's vertices: worked out
+            // once (on two threads for a large spiral), shared by every
+            // spiral level.
+            if (!outlined) {
+                spiralOutlines = sonAuxPathOutlines(spiralPaths);
+                outlined = true;
+            }
             const int count = spiralPaths.size();
             for (int k = 0; k < count; ++k) {
                 const bool feed = k >= count - 2;
                 appendPolygon(project, &nextId, i, metal, feed ? QStringLiteral("N") : QStringLiteral("V"),
-                              spiralPaths.at(k));
+                              spiralOutlines.at(k));
                 if (k == count - 2)
                     project->geo.ports.append(cSonPort(2, nextId - 1, 1));
                 else if (k == count - 1)
