@@ -125,6 +125,10 @@ QList<QList<cSonVertex>> sonAuxPathOutlines(const QList<cSonAuxPath>& paths)
         outlineRange(0, n);
         return outlines;
     }
+    // The memory of every outline taken here: the thread then allocates
+    // nothing (and the allocator sets up no memory of its own for it).
+    for (qsizetype k = 0; k < n; ++k)
+        out[k].reserve(2 * paths.at(k).points.size() + 1);
     // Two halves of about as many points each; the second on a thread.
     qsizetype half = 0;
     for (qsizetype counted = 0; half < n && 2 * counted < points; ++half)
