@@ -417,6 +417,8 @@ void cSonWriter::grow(qsizetype n)
 
 void cSonWriter::append(const char* text, qsizetype size)
 {
+    if (size <= 0)
+        return; // an empty writer has no buffer to copy to yet
     std::memcpy(room(size), text, std::size_t(size));
     used += size;
 }

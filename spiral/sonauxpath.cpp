@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -133,7 +134,14 @@ QList<QList<cSonVertex>> sonAuxPathOutlines(const QList<cSonAuxPath>& paths)
     qsizetype half = 0;
     for (qsizetype counted = 0; half < n && 2 * counted < points; ++half)
         counted += paths.at(half).points.size();
-    std::thread second(outlineRange, half, n);
+    std::thread second;
+    try {
+        second = std::thread(outlineRange, half, n);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process at its limit): all on this one.
+        outlineRange(0, n);
+        return outlines;
+    }
     outlineRange(0, half);
     second.join();
     return outlines;
