@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -97,15 +98,15 @@ bool mayBeTie(double value, int digits)
     return true;
 }
 
-// Fixed with 7 decimals, written backwards so that it ends just before end;
-// the first character, or null when Qt has to write the value. Below 1e8 the
-// value is counted in units of 1e-7: the scaled value stays below 2^53 and
-// lies within half a unit in its last place of the exact product, far less
-// than the margin, so rounding it rounds the exact value the same way. Values
-// near a tie (Qt rounds those away from zero) and all others go through Qt.
-// Zero of either sign is written without sign, a negative value that rounds
-// to zero with it, as a text stream writes them.
-char* fixedBefore(double value, char* end)
+// Fixed with 7 decimals, written from out on; the end of the text, or null
+// (nothing meant to be kept written) when Qt has to write the value. Below
+// 1e8 the value is counted in units of 1e-7: the scaled value stays below
+// 2^53 and lies within half a unit in its last place of the exact product,
+// far less than the margin, so rounding it rounds the exact value the same
+// way. Values near a tie (Qt rounds those away from zero) and all others go
+// through Qt. Zero of either sign is written without sign, a negative value
+// that rounds to zero with it, as a text stream writes them.
+char* writeFixed(double value, char* out)
 {
     static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -119,34 +120,39 @@ char* fixedBefore(double value, char* end)
     if (std::fabs(fraction - 0.5) <= 1e-15 * scaled)
         return nullptr;
     const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
-    auto decimals = std::uint32_t(units % 10000000);
-    std::uint64_t integer = units / 10000000;
-    char* p = end;
-    for (int i = 0; i < 3; ++i) {
-        p -= 2;
-        std::memcpy(p, pairs + 2 * (decimals % 100), 2);
-        decimals /= 100;
-    }
-    *--p = char('0' + decimals);
-    *--p = '.';
+    const auto decimals = std::uint32_t(units % 10000000);
+    // At most 1e8: a value just below it rounds up to nine digits.
+    auto integer = std::uint32_t(units / 10000000);
+    if (value < 0)
+        *out++ = '-';
+    int digits = 0;
+    if (integer < 10000)
+        digits = integer < 100 ? (integer < 10 ? 1 : 2) : (integer < 1000 ? 3 : 4);
+    else if (integer < 100000000)
+        digits = integer < 1000000 ? (integer < 100000 ? 5 : 6) : (integer < 10000000 ? 7 : 8);
+    else
+        digits = 9;
+    char* p = out + digits;
     while (integer >= 100) {
         p -= 2;
         std::memcpy(p, pairs + 2 * (integer % 100), 2);
         integer /= 100;
     }
-    if (integer >= 10) {
-        p -= 2;
-        std::memcpy(p, pairs + 2 * integer, 2);
-    } else {
-        *--p = char('0' + integer);
-    }
-    if (value < 0)
-        *--p = '-';
-    return p;
+    if (integer >= 10)
+        std::memcpy(p - 2, pairs + 2 * integer, 2);
+    else
+        p[-1] = char('0' + integer);
+    out += digits;
+    out[0] = '.';
+    out[1] = char('0' + decimals / 1000000);
+    const std::uint32_t rest = decimals % 1000000;
+    std::memcpy(out + 2, pairs + 2 * (rest / 10000), 2);
+    std::memcpy(out + 4, pairs + 2 * (rest / 100 % 100), 2);
+    std::memcpy(out + 6, pairs + 2 * (rest % 100), 2);
+    return out + 8;
 }
 
-// Longest text of fixedBefore: sign, nine digits (a value just below 1e8
-// rounds up to it), point, seven decimals.
+// Longest text of writeFixed: sign, nine digits, point, seven decimals.
 constexpr int fixedLength = 18;
 
 } // namespace
@@ -394,9 +400,40 @@ cSonWriter::cSonWriter(cSonEncoding encoding)
 {
 }
 
+void cSonWriter::reserve(qsizetype size)
+{
+    if (size > buffer.size())
+        grow(size - used);
+}
+
+// At least n bytes more, and twice the room where that is more: appending
+// stays linear. The growth beyond what is written is never read (and pages
+// of it never written are never touched).
+void cSonWriter::grow(qsizetype n)
+{
+    buffer.resize(std::max({used + n, 2 * buffer.size(), qsizetype(4096)}));
+    start = buffer.data();
+}
+
+void cSonWriter::append(const char* text, qsizetype size)
+{
+    if (size <= 0)
+        return; // an empty writer has no buffer to copy to yet
+    std::memcpy(room(size), text, std::size_t(size));
+    used += size;
+}
+
+QByteArray cSonWriter::bytes() const
+{
+    // Shrinking keeps the memory; the next write grows the buffer, which
+    // then is shared with the bytes handed out, into a copy of its own.
+    buffer.resize(used);
+    return buffer;
+}
+
 cSonWriter& cSonWriter::operator<<(const char* text)
 {
-    buffer.append(text);
+    append(text, qsizetype(std::strlen(text)));
     return *this;
 }
 
@@ -410,23 +447,24 @@ cSonWriter& cSonWriter::operator<<(const QString& text)
         }
     }
     if (ascii) {
-        const qsizetype at = buffer.size();
-        buffer.resize(at + text.size());
-        char* out = buffer.data() + at;
+        char* out = room(text.size());
         for (const QChar c : text)
             *out++ = char(c.unicode());
+        used += text.size();
     } else {
-        buffer.append(enc == sonLatin1 ? text.toLatin1() : text.toUtf8());
+        const QByteArray encoded = enc == sonLatin1 ? text.toLatin1() : text.toUtf8();
+        append(encoded.constData(), encoded.size());
     }
     return *this;
 }
 
 cSonWriter& cSonWriter::operator<<(qint64 value)
 {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    constexpr int longest = 20; // "-9223372036854775808"
+    char* out = room(longest);
+    const auto [end, error] = std::to_chars(out, out + longest, value);
     Q_UNUSED(error);
-    buffer.append(digits, end - digits);
+    used += end - out;
     return *this;
 }
 
@@ -450,7 +488,7 @@ cSonWriter& cSonWriter::operator<<(double value)
         double back = 0;
         const auto [stop, status] = std::from_chars(digits, end, back);
         if (status == std::errc() && stop == end && back == value) {
-            buffer.append(digits, end - digits);
+            append(digits, end - digits);
             return *this;
         }
     }
@@ -464,29 +502,25 @@ cSonWriter& cSonWriter::operator<<(double value)
         std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision);
     if (shortError != std::errc() || error2 != std::errc())
         return *this << QString::number(value, 'g', QLocale::FloatingPointShortest);
-    buffer.append(digits, end2 - digits);
+    append(digits, end2 - digits);
     return *this;
 }
 
 cSonWriter& cSonWriter::fixed(double x, double y)
 {
     // Both numbers in one piece when neither needs Qt.
-    char text[2 * fixedLength + 1];
-    char* const end = text + sizeof text;
-    char* p = fixedBefore(y, end);
-    if (p) {
-        *--p = ' ';
-        p = fixedBefore(x, p);
+    char* const out = room(2 * fixedLength + 1);
+    char* end = writeFixed(x, out);
+    if (end) {
+        *end++ = ' ';
+        end = writeFixed(y, end);
     }
-    if (p) {
-        // resize grows the buffer by doubling, cheaper than the general append
-        const qsizetype at = buffer.size();
-        buffer.resize(at + (end - p));
-        std::memcpy(buffer.data() + at, p, std::size_t(end - p));
+    if (end) {
+        used += end - out;
         return *this;
     }
     appendFixed(x);
-    buffer.append(' ');
+    *this << ' ';
     appendFixed(y);
     return *this;
 }
@@ -494,17 +528,18 @@ cSonWriter& cSonWriter::fixed(double x, double y)
 // One number as fixed() writes it.
 void cSonWriter::appendFixed(double value)
 {
-    char text[fixedLength];
-    char* const end = text + sizeof text;
-    if (const char* p = fixedBefore(value, end))
-        buffer.append(p, end - p);
-    else
-        buffer.append(QString::number(value, 'f', 7).toLatin1());
+    char* const out = room(fixedLength);
+    if (const char* end = writeFixed(value, out)) {
+        used += end - out;
+        return;
+    }
+    const QByteArray text = QString::number(value, 'f', 7).toLatin1();
+    append(text.constData(), text.size());
 }
 
 QString cSonWriter::text() const
 {
-    return enc == sonLatin1 ? QString::fromLatin1(buffer) : QString::fromUtf8(buffer);
+    return enc == sonLatin1 ? QString::fromLatin1(start, used) : QString::fromUtf8(start, used);
 }
 
 // ---------------------------------------------------------------- text streams

@@ -109,7 +109,8 @@ public:
     cSonWriter& operator<<(const char* text);
     cSonWriter& operator<<(char c)
     {
-        buffer.append(c);
+        *room(1) = c;
+        ++used;
         return *this;
     }
     cSonWriter& operator<<(const QString& text);
@@ -119,21 +120,33 @@ public:
     cSonWriter& operator<<(double value); // as %g, 6 significant digits or as many as reading back takes
     // x, a blank, y, each fixed with 7 decimals.
     cSonWriter& fixed(double x, double y);
-    cSonWriter& endl()
-    {
-        buffer.append('\n');
-        return *this;
-    }
+    cSonWriter& endl() { return *this << '\n'; }
 
-    QByteArray bytes() const { return buffer; }
+    QByteArray bytes() const;
     QString text() const;
     cSonEncoding encoding() const { return enc; }
-    void reserve(qsizetype size) { buffer.reserve(size); }
+    // Room for that many bytes in all, so that no text written up to then
+    // moves the buffer.
+    void reserve(qsizetype size);
 
 private:
+    // Room for n more bytes at the end of what is written; the caller
+    // writes them there and adds what it used to `used`.
+    char* room(qsizetype n)
+    {
+        if (buffer.size() - used < n)
+            grow(n);
+        return start + used;
+    }
+    void grow(qsizetype n);
+    void append(const char* text, qsizetype size);
     void appendFixed(double value);
 
-    QByteArray buffer;
+    // The bytes written are the first `used` bytes of the buffer, which is
+    // as large as its capacity (bytes() cuts it to them).
+    mutable QByteArray buffer;
+    char* start = nullptr;
+    qsizetype used = 0;
     cSonEncoding enc;
 };
 

@@ -104,6 +104,13 @@ void sonnetReadProject(QByteArray bytes, cSonProject* project, cSonReadProgress*
 QByteArray sonnetProjectBytes(const cSonProject& project)
 {
     cSonWriter out(project.encoding);
+    // Room for the vertices (most of a large project) at their longest
+    // usual text, "-99999.1234567 -99999.1234567", and for the rest: a
+    // spiral's project is then written without moving its buffer.
+    qsizetype vertices = 0;
+    for (const cSonPolygon& polygon : project.geo.polygons)
+        vertices += polygon.vertices.size();
+    out.reserve(vertices * 30 + (qsizetype(64) << 10));
     out << project;
     out.endl();
     return out.bytes();

@@ -16,12 +16,46 @@ cSonAuxPath line(double width, std::initializer_list<cSonVertex> points)
     return path;
 }
 
-void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill, cSonAuxPath path)
+// The cosines and sines of a half turn's 32 points, from 0 to pi in 31
+// equal steps (the step rounded to a float, the angle summed step by step):
+// every half turn of every spiral shares them.
+struct cHalfTurnAngles
+{
+    double cosine[32];
+    double sine[32];
+};
+
+const cHalfTurnAngles& halfTurnAngles()
+{
+    static const cHalfTurnAngles angles = [] {
+        cHalfTurnAngles t {};
+        const double step = (pi - 0) / 31.0f;
+        double a = 0;
+        for (int j = 0; j < 32; ++j) {
+            t.cosine[j] = std::cos(a);
+            t.sine[j] = std::sin(a);
+            a += step;
+        }
+        return t;
+    }();
+    return angles;
+}
+
+void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill,
+                   const QList<cSonVertex>& outline)
 {
     cSonPolygon polygon(*nextId, level, metal, fill);
-    path.addPathToPolygon(&polygon);
+    polygon.vertices = outline;
     project->geo.polygons.append(polygon);
     ++*nextId;
+}
+
+void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill,
+                   const cSonAuxPath& path)
+{
+    QList<cSonVertex> outline;
+    path.appendOutline(&outline);
+    appendPolygon(project, nextId, level, metal, fill, outline);
 }
 } // namespace
 
@@ -57,22 +91,15 @@ cDifferentialSpiral::cFrame cDifferentialSpiral::frame(cSonProject* project) con
     return g;
 }
 
-void cDifferentialSpiral::addArc(cSonAuxPath* path, bool mirror, double fromAngle, double toAngle, double centreX,
-                                 double centreY, double radius)
-{
-    const double step = (toAngle - fromAngle) / 31.0f;
-    double a = fromAngle;
-    for (int j = 0; j < 32; ++j) {
-        const double dy = radius * std::sin(a);
-        path->addPoint(centreX + radius * std::cos(a), mirror ? centreY - dy : centreY + dy);
-        a += step;
-    }
-}
-
 void cDifferentialSpiral::addHalfTurn(cSonAuxPath* path, bool mirror, double r, const cFrame& g)
 {
     const double centreY = mirror ? g.cy - g.p / 2 - 2 * g.e : g.cy + g.p / 2 + 2 * g.e;
-    addArc(path, mirror, 0, pi, g.cx, centreY, r);
+    const cHalfTurnAngles& angles = halfTurnAngles();
+    path->points.reserve(path->points.size() + 33);
+    for (int j = 0; j < 32; ++j) {
+        const double dy = r * angles.sine[j];
+        path->addPoint(g.cx + r * angles.cosine[j], mirror ? centreY - dy : centreY + dy);
+    }
 }
 
 double cDifferentialSpiral::apexTopY(double r, const cFrame& g)
@@ -177,6 +204,8 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
     const int firstPort = int(project->geo.ports.size());
     BuildListOfPathes(project);
 
+    QList<QList<cSonVertex>> spiralOutlines;
+    bool outlined = false;
     const int rows = rowCount();
     for (int i = 0; i < rows; ++i) {
         const int metal = rowMetal(project, i);
@@ -188,11 +217,18 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
             if (!centerTapPaths.isEmpty())
                 project->geo.ports.append(cSonPort(3, nextId - 1, 1));
         } else if (rowFunction(i) == QLatin1String("spiral")) {
+            // The turns' outlines, most of the spiral's vertices: worked out
+            // once (on two threads for a large spiral), shared by every
+            // spiral level.
+            if (!outlined) {
+                spiralOutlines = sonAuxPathOutlines(spiralPaths);
+                outlined = true;
+            }
             const int count = spiralPaths.size();
             for (int k = 0; k < count; ++k) {
                 const bool feed = k >= count - 2;
                 appendPolygon(project, &nextId, i, metal, feed ? QStringLiteral("N") : QStringLiteral("V"),
-                              spiralPaths.at(k));
+                              spiralOutlines.at(k));
                 if (k == count - 2)
                     project->geo.ports.append(cSonPort(2, nextId - 1, 1));
                 else if (k == count - 1)

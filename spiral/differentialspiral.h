@@ -35,11 +35,6 @@ public:
     virtual void BuildListOfPathes(cSonProject* project);
     virtual void BuildCenterTap(cSonProject* project);
 
-    // Appends 32 points of the arc from fromAngle to toAngle; mirror puts
-    // positive angles above the centre (towards the TOP wall).
-    void addArc(cSonAuxPath* path, bool mirror, double fromAngle, double toAngle, double centreX, double centreY,
-                double radius);
-
     // Inner radius b here is the inner edge of the innermost turn.
     bool feedSpacingAuto = true; // feed gap = spacing
     bool centerTap = true;
@@ -65,8 +60,8 @@ protected:
     cFrame frame(cSonProject* project) const;
 
     // The middle of one half-turn of turn k (centre-line radius r): between
-    // the points where it leaves the crossing band, over the top (mirror) or
-    // along the bottom.
+    // the points where it leaves the crossing band, 32 points over the top
+    // (mirror: positive angles towards the TOP wall) or along the bottom.
     virtual void addHalfTurn(cSonAuxPath* path, bool mirror, double r, const cFrame& g);
     // y of the top and of the bottom apex of turn k, where stacked spiral
     // levels are tied together.

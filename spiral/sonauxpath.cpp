@@ -2,6 +2,8 @@
 
 #include <QVarLengthArray>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -69,6 +71,11 @@ cSonVertex cSonAuxPath::CalcIntersection(cSonVertex prev, cSonVertex cur, cSonVe
 // (the numbers are the same to the last bit).
 void cSonAuxPath::addPathToPolygon(cSonPolygon* polygon)
 {
+    appendOutline(&polygon->vertices);
+}
+
+void cSonAuxPath::appendOutline(QList<cSonVertex>* outlineList) const
+{
     const int n = int(points.size());
     if (n < 2)
         return;
@@ -79,7 +86,7 @@ void cSonAuxPath::addPathToPolygon(cSonPolygon* polygon)
         direction[k] = arctan(points[k + 1].y - points[k].y, points[k + 1].x - points[k].x);
 
     // Forward along the +pi/2 side, back along the -pi/2 side, closed.
-    QList<cSonVertex>& outline = polygon->vertices;
+    QList<cSonVertex>& outline = *outlineList;
     const qsizetype first = outline.size();
     outline.resize(first + 2 * n + 1);
     cSonVertex* plusSide = outline.data() + first;
@@ -98,4 +105,44 @@ void cSonAuxPath::addPathToPolygon(cSonPolygon* polygon)
     plusSide[n - 1] = offsetPoint(points[n - 1], h, end + halfPi);
     minusSide[-(n - 1)] = offsetPoint(points[n - 1], h, end - halfPi);
     plusSide[2 * n] = plusSide[0];
+}
+
+QList<QList<cSonVertex>> sonAuxPathOutlines(const QList<cSonAuxPath>& paths)
+{
+    const qsizetype n = paths.size();
+    QList<QList<cSonVertex>> outlines(n);
+    // Each thread writes its own elements only, through one pointer taken here.
+    QList<cSonVertex>* const out = outlines.data();
+    auto outlineRange = [&paths, out](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            paths.at(k).appendOutline(out + k);
+    };
+    qsizetype points = 0;
+    for (const cSonAuxPath& path : paths)
+        points += path.points.size();
+    // Below some thousands of points a thread costs more than it saves.
+    constexpr qsizetype parallelPoints = 4000;
+    if (points < parallelPoints || std::thread::hardware_concurrency() < 2) {
+        outlineRange(0, n);
+        return outlines;
+    }
+    // The memory of every outline taken here: the thread then allocates
+    // nothing (and the allocator sets up no memory of its own for it).
+    for (qsizetype k = 0; k < n; ++k)
+        out[k].reserve(2 * paths.at(k).points.size() + 1);
+    // Two halves of about as many points each; the second on a thread.
+    qsizetype half = 0;
+    for (qsizetype counted = 0; half < n && 2 * counted < points; ++half)
+        counted += paths.at(half).points.size();
+    std::thread second;
+    try {
+        second = std::thread(outlineRange, half, n);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process at its limit): all on this one.
+        outlineRange(0, n);
+        return outlines;
+    }
+    outlineRange(0, half);
+    second.join();
+    return outlines;
 }

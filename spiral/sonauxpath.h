@@ -29,9 +29,16 @@ public:
     // Appends the closed outline: forward along the +pi/2 side, back along
     // the -pi/2 side, square ends at both end points; 2n + 1 vertices.
     void addPathToPolygon(cSonPolygon* polygon);
+    // The same outline, appended to `outline`.
+    void appendOutline(QList<cSonVertex>* outline) const;
 
     double width = 0;
     QList<cSonVertex> points;
 };
+
+// The outlines of many paths, in their order, as addPathToPolygon gives
+// them: a long list (a large spiral's turns) is shared out between two
+// threads where the machine has two cores.
+QList<QList<cSonVertex>> sonAuxPathOutlines(const QList<cSonAuxPath>& paths);
 
 #endif

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 // Counted for spiralWorkCount (spiralcreation.cpp).
 extern std::atomic<long long> spiralChecks;
@@ -357,8 +358,29 @@ void checkFit(cProblems& p, const cSonProject& built)
     QVector<QPointF> touchingAt[wallCount];
 
     for (const cSonPolygon& polygon : built.geo.polygons) {
+        if (polygon.vertices.isEmpty())
+            continue;
+        // The polygon's extremes first: a wall that its farthest vertex
+        // keeps clear of (most walls of most polygons) needs no pass over
+        // the vertices.
+        double left = polygon.vertices.first().x;
+        double right = left;
+        double top = polygon.vertices.first().y;
+        double bottom = top;
+        for (const cSonVertex& v : polygon.vertices) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+        }
+        const double farthest[wallCount] = {beyond(cSonVertex(left, top), wallLeft, box),
+                                            beyond(cSonVertex(right, top), wallRight, box),
+                                            beyond(cSonVertex(left, top), wallTop, box),
+                                            beyond(cSonVertex(left, bottom), wallBottom, box)};
         const unsigned allowed = portWalls(polygon, built.geo.ports, box, tolerance);
         for (int wall = 0; wall < wallCount; ++wall) {
+            if (farthest[wall] < -tolerance)
+                continue;
             double worst = -1;
             const cSonVertex* worstAt = nullptr;
             const cSonVertex* touchAt = nullptr;
@@ -432,9 +454,25 @@ void checkWidthAgainstCell(cProblems& p, const QString& id, const QString& name,
     }
 }
 
+// std::round (halves away from zero) without the library call, for the
+// thousands of coordinates of a large spiral: below 2^52 the integer part
+// and the fraction are exact.
+double nearestWhole(double x)
+{
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return std::round(x);
+    const double whole = double(std::int64_t(x));
+    const double fraction = x - whole;
+    if (fraction >= 0.5)
+        return whole + 1;
+    if (fraction <= -0.5)
+        return whole - 1;
+    return whole;
+}
+
 double offGrid(double value, double cell)
 {
-    return std::fabs(value - std::round(value / cell) * cell);
+    return std::fabs(value - nearestWhole(value / cell) * cell);
 }
 
 void checkGrid(cProblems& p, const cSpiralParameters& s, const cSonProject& built)

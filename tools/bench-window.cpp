@@ -1,7 +1,9 @@
-// bench-window [--empty|--label]: shows Volutor's main window (or, with
-// --empty, an empty QMainWindow; with --label, a QMainWindow that shows one
-// line of text) and quits once the window has painted for the first time;
-// tools/benchmark.sh times them.
+// bench-window [--empty|--label|--form]: shows Volutor's main window (or,
+// with --empty, an empty QMainWindow; with --label, a QMainWindow that shows
+// one line of text; with --form, the main window's form as designed, at the
+// window's first size, with none of its code: no panels, no settings, no
+// checks or drawing) and quits once the window has painted for the first
+// time; tools/benchmark.sh times them.
 // bench-window --type TEMPLATE [TURNS]: opens the template, types 40
 // keystrokes into each shape's inner radius (with that many turns, else the
 // form's own) and prints how often the spiral was built and checked per
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -46,6 +49,22 @@ protected:
 
 private:
     bool seen = false;
+};
+
+// The form of the main window alone: what Qt takes to create and paint
+// the same widgets, the floor of the window's own start.
+class cFormOnly : public QMainWindow, public Ui::MainWindow
+{
+public:
+    cFormOnly()
+    {
+        setupUi(this);
+        // The main window's first size (MainWindow::firstStartSize).
+        QSize size(1100, 760);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() - windowFrameAllowance);
+        resize(size);
+    }
 };
 
 double threadSeconds()
@@ -108,6 +127,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<QMainWindow> window;
     if (empty) {
         window = std::make_unique<QMainWindow>();
+    } else if (app.arguments().contains(QStringLiteral("--form"))) {
+        Q_INIT_RESOURCE(spiralResources);
+        window = std::make_unique<cFormOnly>();
     } else if (app.arguments().contains(QStringLiteral("--label"))) {
         window = std::make_unique<QMainWindow>();
         window->setCentralWidget(new QLabel(QStringLiteral("Volutor"), window.get()));

@@ -24,7 +24,7 @@ if [ -n "$need" ]; then
 fi
 
 [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" --target volutor-batch son-big-template bench-hello bench-window >/dev/null
+cmake --build "$BUILD" --target volutor-batch son-big-template bench-hello bench-window create-benchmark >/dev/null
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -42,14 +42,17 @@ pair() {
         hyperfine --style none --warmup 2 --runs "$RUNS" --export-json "$WORK/$3.json" "$1" "$2" >/dev/null
 }
 
-report() { # NAME GOAL TEXT
+report() { # NAME GOAL TEXT (GOAL - for a ratio that is no goal)
     python3 - "$WORK/$1.json" "$2" "$3" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 a, b = results[0]["median"], results[1]["median"]
-goal = float(sys.argv[2])
 ratio = a / b
-print(f"{sys.argv[3]:<60} {a*1000:8.1f} ms vs {b*1000:8.1f} ms  {ratio:5.2f}x  goal <= {goal:g}x  {'ok' if ratio <= goal else 'NOT REACHED'}")
+verdict = ""
+if sys.argv[2] != "-":
+    goal = float(sys.argv[2])
+    verdict = f"  goal <= {goal:g}x  {'ok' if ratio <= goal else 'NOT REACHED'}"
+print(f"{sys.argv[3]:<60} {a*1000:8.1f} ms vs {b*1000:8.1f} ms  {ratio:5.2f}x{verdict}")
 PY
 }
 
@@ -81,9 +84,11 @@ PY
 # the same template with a 5000 um box. --overwrite: every run writes again.
 sed 's/^BOX 3 1000 1000 2000 2000 /BOX 3 5000 5000 10000 10000 /' "$EXAMPLE" >"$WORK/box5000.son"
 grep -q "^BOX 3 5000 " "$WORK/box5000.son" || { echo "benchmark.sh: the example's box line changed" >&2; exit 1; }
+# For scale, no goal: create against the start alone, the window against an
+# empty one (their goals are measured against the true floors further down).
 pair "$BATCH create --template $WORK/box5000.son --shape diff --turns 99 --output $WORK/diff99.son --overwrite" \
      "$BATCH --help" create
-report create 1.2 "create, 99-turn round differential vs volutor-batch --help"
+report create - "create, 99-turn round differential vs volutor-batch --help"
 echo "  (written: $(wc -c <"$WORK/diff99.son") bytes)"
 
 pair "$BATCH --help" "$BUILD/tools/bench-hello" help
@@ -91,15 +96,15 @@ report help 1.2 "volutor-batch --help vs a QtCore hello world"
 echo "  (volutor-batch links: $(ldd "$BATCH" | grep -o 'libQt6[A-Za-z]*' | sort -u | tr '\n' ' '))"
 
 pair "$WINDOW" "$WINDOW --empty" window
-report window 1.2 "window start to first paint vs an empty QMainWindow"
+report window - "window start to first paint vs an empty QMainWindow"
 # The floor of any window with text: one label already reads the font set.
 pair "$WINDOW --label" "$WINDOW --empty" label
-report label 1.2 "  for scale: a QMainWindow with one label vs the empty one"
+report label - "  for scale: a QMainWindow with one label vs the empty one"
 
 mkdir -p "$XDG_CONFIG_HOME/KTW"
 printf '[Base]\nSonTemplate=%s\n' "$WORK/t20.son" >"$XDG_CONFIG_HOME/KTW/Volutor.conf"
 pair "$WINDOW" "$WINDOW --empty" window20
-report window20 1.2 "first paint with a remembered 20 MB template vs empty window"
+report window20 - "first paint with a remembered 20 MB template vs empty window"
 
 # ---- electrical model (in process, best of the runs; tools/electrical-benchmark)
 cmake --build "$BUILD" --target electrical-benchmark >/dev/null
@@ -144,28 +149,45 @@ cp "$WORK/diff99.son" "$WORK/diff99-bytes.son"
 hyperfine --style none --warmup 2 --runs "$RUNS" -N --export-json "$WORK/floor.json" \
     "$BATCH create --template $WORK/box5000.son --shape diff --turns 99 --output $WORK/diff99.son --overwrite" \
     "$BATCH --help" "dd if=$WORK/diff99-bytes.son of=$WORK/dd.son conv=fsync status=none" >/dev/null 2>&1
-python3 - "$WORK/floor.json" <<'PY'
-import json, sys
+# The work create cannot leave out, in process (best of 20 runs): building
+# the spiral, checking it, formatting its bytes (tools/create-benchmark);
+# with the start and the durable write it is create's true floor.
+own=$("$BUILD/tools/create-benchmark" "$WORK/box5000.son" 20)
+python3 - "$WORK/floor.json" "$own" <<'PY'
+import json, re, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 floor = r[1] + r[2]
 ratio = r[0] / floor
 print(f"{'create, 99-turn round differential vs --help + dd conv=fsync':<60} {r[0]*1000:8.1f} ms vs {floor*1000:8.1f} ms  {ratio:5.2f}x  goal <= 1.5x  {'ok' if ratio <= 1.5 else 'NOT REACHED'}")
 print(f"  (--help {r[1]*1000:.1f} ms, dd conv=fsync {r[2]*1000:.1f} ms)")
+own = float(re.search(r"own work ([0-9.]+) ms", sys.argv[2]).group(1)) / 1000  # the time that passes
+print(f"  in process: {sys.argv[2].strip()}")
+print(f"{'  create own work (build, checks, format) vs the goal leaves':<60} {own*1000:8.1f} ms vs {0.5*floor*1000:8.1f} ms  (0.5 x (--help + dd))")
+full = floor + own
+print(f"{'  create vs its floor: --help + own work + dd conv=fsync':<60} {r[0]*1000:8.1f} ms vs {full*1000:8.1f} ms  {r[0]/full:5.2f}x")
 PY
 
 # The first paint against a QMainWindow with one label (no template remembered).
 rm -f "$XDG_CONFIG_HOME/KTW/Volutor.conf"
 pair "$WINDOW" "$WINDOW --label" windowlabel
 report windowlabel 1.3 "window start to first paint vs a one-label QMainWindow"
+# The floor of this window: its form as designed (the same widgets at the
+# same size), created and painted by Qt with none of Volutor's code.
+pair "$WINDOW" "$WINDOW --form" windowform
+report windowform - "  the window vs its form alone (bench-window --form)"
+pair "$WINDOW --form" "$WINDOW --label" formlabel
+report formlabel - "  the form alone vs the one-label QMainWindow"
 
 if command -v valgrind >/dev/null 2>&1; then
     count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'; }
     python3 - "$(count "$BATCH" create --template "$WORK/box5000.son" --shape diff --turns 99 --output "$WORK/diff99.son" --overwrite)" \
-        "$(count "$BATCH" --help)" "$(count "$WINDOW")" "$(count "$WINDOW" --label)" <<'PY'
+        "$(count "$BATCH" --help)" "$(count "$WINDOW")" "$(count "$WINDOW" --label)" "$(count "$WINDOW" --form)" <<'PY'
 import sys
-create, helpc, window, label = map(int, sys.argv[1:5])
+create, helpc, window, label, form = map(int, sys.argv[1:6])
 print(f"{'  instructions: create vs --help':<60} {create/1e6:8.1f} M  vs {helpc/1e6:8.1f} M     {create/helpc:5.2f}x")
 print(f"{'  instructions: first paint vs one label':<60} {window/1e6:8.1f} M  vs {label/1e6:8.1f} M     {window/label:5.2f}x")
+print(f"{'  instructions: first paint vs the form alone':<60} {window/1e6:8.1f} M  vs {form/1e6:8.1f} M     {window/form:5.2f}x")
+print(f"{'  instructions: the form alone vs one label':<60} {form/1e6:8.1f} M  vs {label/1e6:8.1f} M     {form/label:5.2f}x")
 PY
 fi
 # ---- end of the window and floor block ----

@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 class TestSonnetStream : public QObject
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void pastTheEnd();
     void fixedVertices_data();
     void fixedVertices();
+    void fixedAsQtWritesThem();
+    void bufferGrowth();
     void writtenNumbers_data();
     void writtenNumbers();
 };
@@ -136,6 +139,55 @@ void TestSonnetStream::fixedVertices()
     cSonWriter writer;
     writer.fixed(value, 1).endl().fixed(1, value);
     QCOMPARE(writer.text(), text + QLatin1String(" 1.0000000\n1.0000000 ") + text);
+}
+
+// The writer's own digits against Qt's fixed form, for values of every
+// magnitude a layout has (1e-9 to 1e8, both signs), drawn from a fixed seed,
+// and for the values one unit of 1e-7 to each side of them.
+void TestSonnetStream::fixedAsQtWritesThem()
+{
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = double(next() >> 11) / double(std::uint64_t(1) << 53);
+        const int exponent = int(next() % 18) - 9;
+        const double sign = next() % 2 ? -1.0 : 1.0;
+        const double base = sign * mantissa * std::pow(10.0, exponent);
+        for (const double value : {base, base + 1e-7, base - 1e-7, std::nextafter(base, 0.0)}) {
+            cSonWriter writer;
+            writer.fixed(value, value);
+            const QString qt = QString::number(value, 'f', 7);
+            QCOMPARE(writer.text(), qt + QLatin1Char(' ') + qt);
+        }
+    }
+}
+
+// Text written across many growths of the buffer, and on after the bytes
+// were taken: nothing lost, the bytes taken stay as they were.
+void TestSonnetStream::bufferGrowth()
+{
+    cSonWriter writer;
+    QByteArray expected;
+    for (int i = 0; i < 30000; ++i) {
+        writer << i << ' ';
+        expected += QByteArray::number(i) + ' ';
+    }
+    const QByteArray first = writer.bytes();
+    QCOMPARE(first, expected);
+    writer.fixed(1.5, -2.25).endl() << QStringLiteral("END \u00e9");
+    QCOMPARE(writer.bytes(), expected + "1.5000000 -2.2500000\nEND \xc3\xa9");
+    QCOMPARE(first, expected);
+
+    cSonWriter reserved;
+    reserved.reserve(1 << 20);
+    reserved << "GEO" << '\n';
+    QCOMPARE(reserved.bytes(), QByteArray("GEO\n"));
+    QCOMPARE(reserved.text(), QStringLiteral("GEO\n"));
 }
 
 // Numbers other than vertices: six significant digits where that reads

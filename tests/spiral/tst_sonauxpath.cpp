@@ -3,6 +3,8 @@
 #include "sonauxpath.h"
 #include "spiraltestutil.h"
 
+#include <cmath>
+
 class TestSonAuxPath : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void widen();
     void shortPathsAddNothing();
     void clearKeepsWidth();
+    void manyOutlines_data();
+    void manyOutlines();
 };
 
 void TestSonAuxPath::arctangent_data()
@@ -91,6 +95,39 @@ void TestSonAuxPath::clearKeepsWidth()
     cSonPolygon polygon;
     path.addPathToPolygon(&polygon);
     COMPARE_VERTICES(polygon.vertices, (QList<cSonVertex>{{-1, 0}, {-1, 10}, {1, 10}, {1, 0}, {-1, 0}}));
+}
+
+// The outlines of many paths, shared out between threads where they are
+// many, are those addPathToPolygon gives, path by path, to the last bit.
+void TestSonAuxPath::manyOutlines_data()
+{
+    QTest::addColumn<int>("paths");
+    QTest::newRow("few points, one thread") << 3;
+    QTest::newRow("thousands of points") << 400;
+    QTest::newRow("none") << 0;
+}
+
+void TestSonAuxPath::manyOutlines()
+{
+    QFETCH(int, paths);
+    QList<cSonAuxPath> list;
+    for (int k = 0; k < paths; ++k) {
+        cSonAuxPath path(1.5 + k % 3);
+        for (int j = 0; j < 5 + k % 40; ++j)
+            path.addPoint(100 + (k + 1) * std::cos(0.1 * j), 200 + (k + 1) * std::sin(0.1 * j));
+        list.append(path);
+    }
+    const QList<QList<cSonVertex>> outlines = sonAuxPathOutlines(list);
+    QCOMPARE(outlines.size(), list.size());
+    for (int k = 0; k < paths; ++k) {
+        cSonPolygon polygon;
+        list[k].addPathToPolygon(&polygon);
+        QCOMPARE(outlines.at(k).size(), polygon.vertices.size());
+        for (qsizetype i = 0; i < polygon.vertices.size(); ++i) {
+            QVERIFY(outlines.at(k).at(i).x == polygon.vertices.at(i).x);
+            QVERIFY(outlines.at(k).at(i).y == polygon.vertices.at(i).y);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSonAuxPath)
