@@ -687,6 +687,19 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
     }
 }
 
+// The shield and the guard ring: levels, box and rules (shieldring.h).
+void checkShieldRing(cProblems& p, const cSpiralParameters& s, const cSonProject& built, const QStringList& metalNames,
+                     const QStringList& functions)
+{
+    QRectF footprint;
+    if ((!s.shield.active() && !s.guardRing.active())
+        || !spiralFootprintRect(built, s, metalNames, functions, &footprint))
+        return;
+    for (const cShieldRingProblem& problem :
+         shieldRingProblems(built, footprint, s.shield, s.guardRing, s.spiralWidth, s.spacing, functions))
+        p.add(cSpiralProblem::Error, problem.id, problem.text);
+}
+
 } // namespace
 
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
@@ -720,6 +733,7 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
             if (shapeSound) {
                 checkGrid(p, parameters, spiral);
                 checkRules(p, parameters, spiral, layerFunctions, designRulesOf(*project));
+                checkShieldRing(p, parameters, spiral, metalNames, layerFunctions);
             }
             if (built)
                 built->emplace(std::move(spiral));

@@ -129,6 +129,21 @@ void TestBatchDrc::clean_data()
     QTest::newRow("octagon differential N4 wide") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns",
                                                                   "4", "--radius", "90"} + values("8", "10", "12")
                                                   << differential;
+    // A patterned ground shield and a guard ring on the lowest level, strips,
+    // slots and ring at the rules and just above; the leads reach past the ring.
+    const QStringList shieldRing {"--shield", "2,2,2", "--guard-ring", "2,6,2"};
+    QTest::newRow("square N3, shield and ring at the rules")
+        << QStringList {"--shape", "nsided", "--sides", "4", "--turns", "3", "--radius", "30"} + values("2", "2", "2")
+               + shieldRing
+        << single;
+    QTest::newRow("octagon N2.5, shield and ring just above")
+        << QStringList {"--shape", "nsided", "--sides", "8", "--turns", "2.5", "--radius", "40"}
+               + values("2.01", "2.01", "2.01") + QStringList {"--shield", "2,2.005,2.01", "--guard-ring", "2,7.5,2.005"}
+        << single;
+    QTest::newRow("octagon differential N3, shield and ring")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("4", "4.5", "5.84") + QStringList {"--shield", "2", "--guard-ring", "2"}
+        << differential;
 }
 
 // Clean by KLayout; the pins at the lead ends on the cell's border, every
@@ -218,6 +233,12 @@ void TestBatchDrc::belowARule_data()
         << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4.5", "--radius", "60",
                         "--bridge-width", "4"}
         << "take a center tap width of at least 5.82 um.";
+    QTest::newRow("shield slot") << square + QStringList {"--width", "2", "--spacing", "2", "--shield", "2,2,1.99"}
+                                 << "error: Shield slot 1.99 um is below the minimum spacing on level 2 of 2 um "
+                                    "(design rules).";
+    QTest::newRow("guard ring on the spiral's level")
+        << square + QStringList {"--width", "2", "--spacing", "2", "--guard-ring", "0"}
+        << "error: The guard ring is on level 0, which carries the spiral's metal (spiral): choose a level without it.";
 }
 
 void TestBatchDrc::belowARule()
