@@ -121,6 +121,15 @@ void TestBatchDrc::clean_data()
     QTest::newRow("hexagon N2.25 wide") << QStringList {"--shape", "nsided", "--sides", "6", "--turns", "2.25",
                                                         "--radius", "50"} + values("8", "2.005", "4")
                                         << single;
+    // Round: widths the rule over cos 5 degrees (the arcs' chords) and two
+    // grid steps, the spacing what keeps the inner pad's corners off the next
+    // turn: the least the checks take.
+    QTest::newRow("round N2.5 at the rules") << QStringList {"--shape", "round", "--turns", "2.5", "--radius", "30"}
+                                                    + values("2.02", "2.13", "2.02")
+                                             << single;
+    QTest::newRow("round N3 wide") << QStringList {"--shape", "round", "--turns", "3", "--radius", "40"}
+                                          + values("6", "2.375", "4")
+                                   << single;
     // Differential octagons: crossings whose jogs keep the spacing, and a
     // centre tap wide enough to pass the crossing vias.
     QTest::newRow("octagon differential N3") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3",
@@ -233,6 +242,10 @@ void TestBatchDrc::belowARule_data()
         << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4.5", "--radius", "60",
                         "--bridge-width", "4"}
         << "take a center tap width of at least 5.82 um.";
+    QTest::newRow("round inner pad") << QStringList {"--shape", "round", "--turns", "2.5", "--radius", "30", "--width",
+                                                     "2.02", "--spacing", "2.125", "--bridge-width", "2.02"}
+                                     << "below the spacing of 2 um and one grid step (design rules): take a spacing "
+                                        "of at least 2.13 um.";
     QTest::newRow("shield slot") << square + QStringList {"--width", "2", "--spacing", "2", "--shield", "2,2,1.99"}
                                  << "error: Shield slot 1.99 um is below the minimum spacing on level 2 of 2 um "
                                     "(design rules).";
