@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "coupledshapespage.h"
+#include "shieldringgroup.h"
 #include "windingsspice.h"
 
 #include "aboutdialog.h"
@@ -230,6 +231,10 @@ void MainWindow::addCoupledShapesPage()
     tabWidget->setTabToolTip(coupledTab, tr("Stacked inductor, interleaved and stacked transformer"));
     connect(coupledPage, &cCoupledShapesPage::changed, this, &MainWindow::UpdateEstimate);
     connect(coupledPage->shapeBox, &QComboBox::currentIndexChanged, this, &MainWindow::UpdateEstimate);
+    // The shield and the guard ring apply to every shape: under the tabs.
+    shieldRingGroup = new cShieldRingGroup;
+    inputLayout->insertWidget(inputLayout->indexOf(tabWidget) + 1, shieldRingGroup);
+    connect(shieldRingGroup, &cShieldRingGroup::changed, this, &MainWindow::UpdateEstimate);
 }
 
 int MainWindow::currentShape() const
@@ -523,6 +528,7 @@ void MainWindow::readSettings()
         }
     }
     coupledPage->readSettings(settings);
+    shieldRingGroup->readSettings(settings);
 }
 
 void MainWindow::writeSettings()
@@ -551,6 +557,7 @@ void MainWindow::writeSettings()
         settings.endGroup();
     }
     coupledPage->writeSettings(settings);
+    shieldRingGroup->writeSettings(settings);
 }
 
 // ---------------------------------------------------------------- template
@@ -698,6 +705,7 @@ void MainWindow::UpdateLengthUnits(int)
                           nsdSpiralRadiusUnitlabel, nsdBridgeWidthUnitlabel, nsdFeedWithUnitLabel, SizeXUnitLabel})
         label->setText(unit);
     coupledPage->setLengthUnit(unit);
+    shieldRingGroup->setLengthUnit(unit);
     if (sonProject)
         sonProject->dimensions.lng = unit;
     UpdateEstimate();
@@ -797,6 +805,7 @@ cSpiralParameters MainWindow::formParameters(int shape) const
         p.centerTap = isChecked(nsdCenterTapCheckBox);
         break;
     }
+    shieldRingGroup->apply(&p);
     return p;
 }
 

@@ -174,6 +174,7 @@ private:
     QString examplesFolder;
     ElectricalPanel* electricalPanel = nullptr;
     class cCoupledShapesPage* coupledPage = nullptr;
+    class cShieldRingGroup* shieldRingGroup = nullptr; // under the shape tabs, for every shape
     int coupledTab = -1;
     QAction* actionExportSpice = nullptr;
     QAction* actionDesign = nullptr;

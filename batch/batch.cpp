@@ -71,6 +71,11 @@ const char* const geometryHelp =
     "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
     "  --round            round turns instead of --sides (transformer, stacked-transformer)\n"
     "  --secondary-turns N   the secondary's whole turns (transformer, stacked-transformer; default the primary's)\n"
+    "  --shield LEVEL[,W,S]   patterned ground shield on LEVEL below the spiral: strips W wide (default the track\n"
+    "                     width) across the tracks above them, slots S between them (default the spacing)\n"
+    "  --guard-ring LEVELS[,D,W]   guard ring on LEVELS (joined by +, as 1+2) at D from the spiral's extent\n"
+    "                     (default twice the track width), W wide (default the track width); shield and ring\n"
+    "                     go into the project and the layout, on levels that carry no spiral metal\n"
     "  lengths from 0.001 to 1000000, in the project's length unit, or with a unit of their own (8um, 0.5mm)\n";
 const char* const levelsHelp =
     "levels (one entry per metal level of the template; omitted, the template's annotations or defaults hold):\n"
@@ -391,6 +396,15 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     if (failure)
         return failure;
 
+    if (args.has("--shield")) {
+        if (const QString problem = batchReadShield(args.value("--shield"), lengthUnit, &p->shield); !problem.isEmpty())
+            return cFailure {statusUsage, problem};
+    }
+    if (args.has("--guard-ring")) {
+        if (const QString problem = batchReadGuardRing(args.value("--guard-ring"), lengthUnit, &p->guardRing);
+            !problem.isEmpty())
+            return cFailure {statusUsage, problem};
+    }
     if (args.has("--feed-spacing") || args.has("--feed-auto"))
         p->feedSpacingAuto = args.has("--feed-auto") && args.later("--feed-auto", "--feed-spacing");
     if (args.has("--center-tap") || args.has("--no-center-tap"))
@@ -491,6 +505,7 @@ std::optional<cFailure> readElectricalOptions(const cArguments& args, cEstimateF
 const QStringList geometryOptions = {"--turns",  "--sides",        "--width",        "--spacing",
                                      "--radius", "--bridge-width", "--feed-spacing", "--secondary-turns"};
 const QStringList geometryFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--round"};
+const QStringList shieldOptions = {"--shield", "--guard-ring"};
 const QStringList levelOptions = {"--metals", "--functions"};
 const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
 
@@ -498,7 +513,7 @@ const QStringList unitOptions = {"--length-unit", "--inductance-unit"};
 // command that draws one: create, estimate, picture, design and sweep.
 QStringList spiralOptions()
 {
-    return QStringList {"--shape"} + geometryOptions + levelOptions + unitOptions;
+    return QStringList {"--shape"} + geometryOptions + shieldOptions + levelOptions + unitOptions;
 }
 
 // --drc on the written layout: every broken rule one line, exit 1 when any.
@@ -846,7 +861,7 @@ std::optional<cFailure> readInRange(const cArguments& args, const QString& name,
 
 // What every create call of a sweep or a design passes on unchanged.
 const QStringList passedValued = {"--template", "--shape", "--metals", "--functions", "--length-unit",
-                                  "--inductance-unit", "--frequency"};
+                                  "--inductance-unit", "--frequency", "--shield", "--guard-ring"};
 const QStringList passedFlags = {"--feed-auto", "--center-tap", "--no-center-tap", "--staircase", "--force",
                                  "--overwrite", "--no-touchstone-request"};
 
@@ -1103,7 +1118,8 @@ std::optional<cFailure> readSweep(const cArguments& args, cSweepSetup& setup)
     setup.shape = args.value("--shape");
     setup.createOptions = args.passOn(passedValued, passedFlags);
     setup.estimateOptions =
-        args.passOn(QStringList {"--template", "--frequency", "--shape"} + levelOptions + unitOptions, geometryFlags);
+        args.passOn(QStringList {"--template", "--frequency", "--shape"} + shieldOptions + levelOptions + unitOptions,
+                    geometryFlags);
     setup.gds = args.has("--gds");
     setup.spice = args.has("--spice");
     setup.simulate = args.has("--simulate");
@@ -1264,7 +1280,8 @@ int volutorBatchMain(const QStringList& arguments)
 
 void batchSpiralOptionNames(QStringList* valued, QStringList* flags)
 {
-    *valued = QStringList {"--shape", "--metals", "--functions", "--length-unit", "--inductance-unit"} + geometryOptions;
+    *valued = QStringList {"--shape", "--metals", "--functions", "--length-unit", "--inductance-unit"} + geometryOptions
+              + shieldOptions;
     *flags = geometryFlags;
 }
 

@@ -131,3 +131,66 @@ bool cBatchGds::runDrc(QStringList* lines, QString* error) const
         *lines << QStringLiteral("%1: %2 (%3 %4)").arg(v.rule, v.description).arg(v.count).arg(v.count == 1 ? "marker" : "markers");
     return true;
 }
+
+namespace {
+
+// "a,b,c" as up to `count` entries after the first; empty entries stay 0.
+QString readLengths(const QString& option, const QStringList& entries, const QString& lengthUnit,
+                    const QList<double*>& fields)
+{
+    if (entries.size() > fields.size() + 1)
+        return QStringLiteral("%1: '%2' has more than %3 entries").arg(option, entries.join(QLatin1Char(','))).arg(fields.size() + 1);
+    for (int i = 1; i < entries.size(); ++i) {
+        if (entries.at(i).trimmed().isEmpty())
+            continue;
+        const cBatchNumber n = batchReadNumber(entries.at(i).trimmed(), batchLength, lengthUnit);
+        if (!n.error.isEmpty())
+            return QStringLiteral("%1: %2").arg(option, n.error);
+        if (!(n.value > 0 && n.value <= 1e6))
+            return QStringLiteral("%1: %2 is not a length above 0 and up to 1e6").arg(option, entries.at(i));
+        *fields.at(i - 1) = n.value;
+    }
+    return QString();
+}
+
+bool readLevel(const QString& text, int* level)
+{
+    bool ok = false;
+    *level = text.trimmed().toInt(&ok, 10);
+    return ok && *level >= 0;
+}
+
+} // namespace
+
+QString batchReadShield(const QString& text, const QString& lengthUnit, cShieldOptions* shield)
+{
+    const QStringList entries = text.split(QLatin1Char(','));
+    cShieldOptions result;
+    if (!readLevel(entries.first(), &result.level))
+        return QStringLiteral("--shield: '%1' is not a level number").arg(entries.first());
+    if (const QString problem = readLengths(QStringLiteral("--shield"), entries, lengthUnit, {&result.width, &result.slot});
+        !problem.isEmpty())
+        return problem;
+    *shield = result;
+    return QString();
+}
+
+QString batchReadGuardRing(const QString& text, const QString& lengthUnit, cGuardRingOptions* ring)
+{
+    const QStringList entries = text.split(QLatin1Char(','));
+    cGuardRingOptions result;
+    for (const QString& entry : entries.first().split(QLatin1Char('+'))) {
+        int level = 0;
+        if (!readLevel(entry, &level))
+            return QStringLiteral("--guard-ring: '%1' is not a level number").arg(entry);
+        if (result.levels.contains(level))
+            return QStringLiteral("--guard-ring: level %1 is named twice").arg(level);
+        result.levels << level;
+    }
+    if (const QString problem =
+            readLengths(QStringLiteral("--guard-ring"), entries, lengthUnit, {&result.distance, &result.width});
+        !problem.isEmpty())
+        return problem;
+    *ring = result;
+    return QString();
+}

@@ -84,4 +84,11 @@ private:
     std::unique_ptr<cSonSaveFile> staged;
 };
 
+// --shield LEVEL[,width,slot] and --guard-ring LEVELS[,distance,width]
+// (LEVELS joined by '+'): the shield and guard ring of the shape, lengths
+// in lengthUnit or with a unit of their own, an empty entry for the
+// default. Empty on success, else the usage error.
+QString batchReadShield(const QString& text, const QString& lengthUnit, cShieldOptions* shield);
+QString batchReadGuardRing(const QString& text, const QString& lengthUnit, cGuardRingOptions* ring);
+
 #endif

@@ -279,7 +279,7 @@ void cElectricalModel::twoPortAdmittance(double frequency, std::complex<double> 
     const complex half = 2.0 / seriesImpedance(frequency);
     complex shunt = 0;
     if (substrate) {
-        complex zShunt = 1.0 / (substrateConductance + j * (w * substrateCapacitance));
+        complex zShunt = shielded ? complex(0) : 1.0 / (substrateConductance + j * (w * substrateCapacitance));
         if (std::isfinite(oxideCapacitance))
             zShunt += 1.0 / (j * (w * oxideCapacitance));
         shunt = 1.0 / zShunt;
@@ -385,6 +385,31 @@ void cElectricalModel::qualityPeak(cPortMode mode, double* quality, double* freq
     *frequency = std::exp((a + b) / 2);
     *quality = std::max(best, qualityFactor(*frequency, mode));
 }
+
+namespace {
+
+// A patterned ground shield under the spiral (parameters.shield) takes the
+// substrate's place in the shunt branch: the oxide capacitance (plate and
+// edge fringe, as to the substrate) reaches down to the shield's level, and
+// the shield, grounded, keeps the field out of the lossy layer below it, so
+// the substrate's resistance and capacitance drop out (model->shielded).
+// Left out: the strips' own resistance and the field through the slots.
+// Returns the layer whose top ends the oxide (the one under the shield's
+// level), or lossy unchanged without a shield below the spiral.
+int shieldedShuntLayer(const cSpiralParameters& parameters, int spiralLevel, int lossy, int layerCount,
+                       cElectricalModel* model)
+{
+    const int level = parameters.shield.level;
+    if (!parameters.shield.active() || level <= spiralLevel || level + 1 >= layerCount)
+        return lossy;
+    model->shielded = true;
+    model->notes << QStringLiteral("the ground shield on level %1 takes the substrate's place: the shunt is the "
+                                   "oxide down to it; its strips' resistance is left out")
+                        .arg(level);
+    return level + 1;
+}
+
+} // namespace
 
 cElectricalModel spiralElectricalModel(const cSonProject& templateProject, const cSpiralParameters& parameters,
                                        const QStringList& metalNames, const QStringList& layerFunctions)
@@ -726,6 +751,7 @@ cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& builtProject, c
             break;
         }
     }
+    lossy = shieldedShuntLayer(parameters, spiralLevel, lossy, int(layers.size()), &model);
     if (lossy < 0) {
         model.notes << QStringLiteral("the template has no lossy layer below the spiral: no substrate loss; Q "
                                       "comes from the metal resistance alone");

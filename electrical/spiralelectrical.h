@@ -58,6 +58,7 @@ struct cElectricalModel
     // Across the ports: the overlaps and the side walls.
     double seriesCapacitance() const { return overlapCapacitance + turnCapacitance; }
     bool substrate = false;          // the stack has a lossy layer below the spiral
+    bool shielded = false;           // a ground shield ends the shunt branch: the oxide alone, no substrate
     QString substrateLayer;
     // The shunt branch, a quarter at each port and half at the middle of the
     // path (two pi sections): the oxide under the track with the fringe of

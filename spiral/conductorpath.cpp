@@ -1,5 +1,6 @@
 #include "conductorpath.h"
 
+#include <QRectF>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ QList<int> conductorLevels(const QStringList* layerFunctions, const char* functi
     return levels;
 }
 
-bool conductorPathExtent(const cConductorPath& path, double* x, double* y)
+bool conductorPathBounds(const cConductorPath& path, QRectF* bounds)
 {
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     for (const cConductorSegment& s : path.segments) {
@@ -35,8 +36,17 @@ bool conductorPathExtent(const cConductorPath& path, double* x, double* y)
     }
     if (!(x1 >= x0 && y1 >= y0))
         return false;
-    *x = x1 - x0;
-    *y = y1 - y0;
+    *bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    return true;
+}
+
+bool conductorPathExtent(const cConductorPath& path, double* x, double* y)
+{
+    QRectF bounds;
+    if (!conductorPathBounds(path, &bounds))
+        return false;
+    *x = bounds.width();
+    *y = bounds.height();
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QStringList>
 
+class QRectF;
+
 enum cConductorKind {
     conductorTrack,     // the turns
     conductorFeed,      // from a port's wall to the turns
@@ -52,6 +54,8 @@ struct cConductorPath
 // What the spiral itself occupies: the bounding box of the path without the
 // lines to the walls, widened by half a track; false for an empty path.
 bool conductorPathExtent(const cConductorPath& path, double* x, double* y);
+// The same box in project coordinates.
+bool conductorPathBounds(const cConductorPath& path, QRectF* bounds);
 
 // Where a feed meets the turn through a connector (the feed drawn to the
 // far edge of the track, the connector back to the track's vertex), feed

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // Counted for spiralWorkCount (spiralcreation.cpp).
 extern std::atomic<long long> spiralChecks;
@@ -607,7 +608,9 @@ void checkRule(cProblems& p, const QString& id, const QString& name, double valu
 // What a width or spacing must reach so that the layout keeps the rule:
 // slanted edges lose up to one grid step when their corners are snapped to
 // the grid, and the round shapes draw arcs as 10-degree chords, which bring
-// the edges of a track or a gap closer by the factor cos 5 degrees.
+// the edges of a track or a gap closer by the factor cos 5 degrees; their
+// chords' corners, snapped on both edges of a track or gap, take up to two
+// grid steps (KLayout finds the round spiral 2 to 5 nm short with one).
 double ruleAllowance(const cSpiralParameters& s, double rule, double grid)
 {
     if (rule <= 0)
@@ -617,12 +620,68 @@ double ruleAllowance(const cSpiralParameters& s, double rule, double grid)
         return rule;
     const bool round = s.shape == spiralRound || s.shape == spiralDifferential;
     const double chord = round ? 1 / std::cos(5 * M_PI / 180) : 1;
-    return rule * chord + grid;
+    return rule * chord + (round ? 2 : 1) * grid;
+}
+
+// Distance from p to the segment ab.
+double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0;
+    const QPointF q = a + t * d - p;
+    return std::hypot(q.x(), q.y());
+}
+
+// The round spiral's square landing pad at its inner end reaches with its
+// outer corners beyond the track's arc towards the next turn, whose inner
+// edge is drawn as 10-degree chords that cut inside the arc: the gap there
+// (up to about 0.1 um below the spacing), for a spacing of `spacing`.
+double roundPadGap(const cSpiralParameters& s, double spacing)
+{
+    const double w = s.spiralWidth, b = s.radius;
+    const double pitch = (w + spacing) / (2 * M_PI);
+    QList<QPointF> edge; // one turn on, 30 degrees either side of the pad
+    for (int k = -3; k <= 3; ++k) {
+        const double a = k * 10 * M_PI / 180;
+        const double r = b - w / 2 + (2 * M_PI + a) * pitch;
+        edge << QPointF(r * std::cos(a), r * std::sin(a));
+    }
+    double gap = std::numeric_limits<double>::infinity();
+    for (int i = 0; i + 1 < edge.size(); ++i) {
+        for (const double y : {w / 2, -w / 2})
+            gap = std::min(gap, segmentDistance(QPointF(b + w / 2, y), edge.at(i), edge.at(i + 1)));
+    }
+    return gap;
+}
+
+// The pad against the spacing rule of the spiral's level, one grid step
+// kept for snapping; says which spacing would do.
+void checkRoundPad(cProblems& p, const cSpiralParameters& s, double rule, double grid, double unitsPerUm, int level)
+{
+    if (s.shape != spiralRound || s.turns < 1 || rule <= 0)
+        return;
+    const double need = (rule + grid) * unitsPerUm;
+    if (roundPadGap(s, s.spacing) >= need * (1 - 1e-9))
+        return;
+    // The gap grows with the spacing nearly one to one: step up to it.
+    const double step = grid > 0 ? grid * unitsPerUm : need / 1000;
+    double spacing = std::ceil(s.spacing / step - 1e-9) * step;
+    for (int i = 0; i < 100000 && roundPadGap(s, spacing) < need * (1 - 1e-9); ++i)
+        spacing += step;
+    p.add(cSpiralProblem::Error, QStringLiteral("rule-round-pad"),
+          QStringLiteral("The inner pad's outer corners come %1 from the next turn on level %2 (its 10-degree chords "
+                         "cut inside the arc), below the spacing of %3 um and one grid step (design rules): take a "
+                         "spacing of at least %4.")
+              .arg(p.length(roundPadGap(s, s.spacing)))
+              .arg(level)
+              .arg(number(rule), p.length(spacing)));
 }
 
 void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& built, const QStringList& functions,
                 cDesignRules rules)
 {
+    const cDesignRules given = rules;
     const double unitsPerUm = 1000 / layoutNanometresPerUnit(built.dimensions.lng);
     // The crossing vias are lengthened by one cut with its enclosure (on the grid).
     const double viaLength = rules.via(0).narrowestArea() > 0
@@ -636,8 +695,8 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
     }
     if (!(s.shape == spiralNSided && s.sides == 4)) {
         p.ruleReason = s.shape == spiralRound || s.shape == spiralDifferential
-                           ? QStringLiteral(", raised for the 10-degree chords of the arcs and one grid step for "
-                                            "snapping slanted edges")
+                           ? QStringLiteral(", raised for the 10-degree chords of the arcs and two grid steps for "
+                                            "snapping them")
                            : QStringLiteral(", raised by one grid step for snapping slanted edges");
         if (rules.grid <= 0 && s.shape != spiralRound && s.shape != spiralDifferential)
             p.ruleReason.clear();
@@ -650,6 +709,7 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
                       QStringLiteral("minimum width on ") + level);
             checkRule(p, QStringLiteral("rule-spacing"), QStringLiteral("Spacing"), s.spacing, metal.spacing,
                       unitsPerUm, QStringLiteral("minimum spacing on ") + level);
+            checkRoundPad(p, s, given.metal(k).spacing, given.grid, unitsPerUm, k);
             if (usesFeedSpacing(s))
                 checkRule(p, QStringLiteral("rule-feed-spacing"), QStringLiteral("Feed spacing"), s.feedSpacing,
                           metal.spacing, unitsPerUm, QStringLiteral("minimum spacing on ") + level);
@@ -734,6 +794,19 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
     }
 }
 
+// The shield and the guard ring: levels, box and rules (shieldring.h).
+void checkShieldRing(cProblems& p, const cSpiralParameters& s, const cSonProject& built, const QStringList& metalNames,
+                     const QStringList& functions)
+{
+    QRectF footprint;
+    if ((!s.shield.active() && !s.guardRing.active())
+        || !spiralFootprintRect(built, s, metalNames, functions, &footprint))
+        return;
+    for (const cShieldRingProblem& problem :
+         shieldRingProblems(built, footprint, s.shield, s.guardRing, s.spiralWidth, s.spacing, functions))
+        p.add(cSpiralProblem::Error, problem.id, problem.text);
+}
+
 } // namespace
 
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
@@ -767,6 +840,7 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
             if (shapeSound) {
                 checkGrid(p, parameters, spiral);
                 checkRules(p, parameters, spiral, layerFunctions, designRulesOf(*project));
+                checkShieldRing(p, parameters, spiral, metalNames, layerFunctions);
             }
             if (built)
                 built->emplace(std::move(spiral));

@@ -140,6 +140,15 @@ bool spiralFootprint(const cSonProject& built, const cSpiralParameters& paramete
     return conductorPathExtent(spiralGenerator(parameters, &metals, &functions)->conductorPath(&scratch), x, y);
 }
 
+bool spiralFootprintRect(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                         const QStringList& layerFunctions, QRectF* footprint)
+{
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    cSonProject scratch = built;
+    return conductorPathBounds(spiralGenerator(parameters, &metals, &functions)->conductorPath(&scratch), footprint);
+}
+
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions)
 {
@@ -149,6 +158,16 @@ cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParamete
     QStringList functions = layerFunctions;
     scratch.clearGeo();
     spiralGenerator(parameters, &metals, &functions)->addToSonnet(&scratch);
+    if (parameters.shield.active() || parameters.guardRing.active()) {
+        QRectF footprint;
+        if (spiralFootprintRect(scratch, parameters, metalNames, layerFunctions, &footprint)) {
+            QList<int> metalIndices;
+            for (const QString& name : metalNames)
+                metalIndices << scratch.findMetalIndex(name);
+            shieldRingAdd(&scratch, footprint, parameters.shield, parameters.guardRing, parameters.spiralWidth,
+                          parameters.spacing, metalIndices);
+        }
+    }
     return scratch;
 }
 

@@ -7,6 +7,7 @@
 // window and volutor-batch both go through here, so they write the same file.
 
 #include "roundspiral.h"
+#include "shieldring.h"
 #include "sonproject.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ struct cSpiralParameters
     bool centerTap = true;
     bool round = false; // transformers: round turns instead of `sides` sides
     double secondaryTurns = 0; // transformers: the secondary's turns, 0 for the primary's
+    cShieldOptions shield;       // patterned ground shield under the spiral (shieldring.h); off by default
+    cGuardRingOptions guardRing; // guard ring around it; off by default
 };
 
 // Round differential and n-sided differential: feeds on the LEFT wall,
@@ -85,11 +88,18 @@ bool spiralFeedSpacingTooLarge(const cSpiralParameters& parameters);
 bool spiralFootprint(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
                      const QStringList& layerFunctions, double* x, double* y);
 
+// The spiral's drawn extent in project coordinates (the conductor path
+// without the feeds, widened by half a track) on a project it was built
+// into; false when nothing is drawn.
+bool spiralFootprintRect(const cSonProject& built, const cSpiralParameters& parameters, const QStringList& metalNames,
+                         const QStringList& layerFunctions, QRectF* footprint);
+
 // A copy of the template whose circuit is replaced by the spiral, as Create
 // writes it before staircase fill: what the checks, the layout view, layout
 // export and the electrical model all work on. The template is not changed.
 // Its reference planes are the ones written, already stopped at the spiral
-// (spiralRefPlanes in spiralrefplanes.h lists them).
+// (spiralRefPlanes in spiralrefplanes.h lists them). A shield and a guard
+// ring asked for in the parameters are drawn into it (shieldring.h).
 cSonProject spiralBuildProject(const cSonProject& project, const cSpiralParameters& parameters,
                                const QStringList& metalNames, const QStringList& layerFunctions);
 

@@ -353,6 +353,12 @@ bool spiralCellProject(const cSonProject& built, const cSpiralParameters& parame
                 if (plane.side == side)
                     cut = plane.length;
             }
+            if (!options.leadsReach.isNull()) {
+                const QRectF& r = options.leadsReach;
+                const double edge = lead.wall == wallLeft ? r.left() : lead.wall == wallRight ? built.geo.box.xWidth - r.right()
+                                  : lead.wall == wallTop ? r.top() : built.geo.box.yWidth - r.bottom();
+                cut = std::min(cut, edge);
+            }
         }
         if (!std::isfinite(cut) || cut <= 0)
             cut = 0;
@@ -432,8 +438,16 @@ bool spiralLayoutLibrary(const cSonProject& project, const cSpiralParameters& pa
         *problem = cause;
         return false;
     }
+    cSpiralCellOptions cellOptions = options;
+    QRectF footprint;
+    if (parameters.guardRing.active()
+        && spiralFootprintRect(built, parameters, metalNames, layerFunctions, &footprint)) {
+        // The pins outside the guard ring: the leads reach its outer edge.
+        cellOptions.leadsReach = guardRingOuter(built, footprint, parameters.shield, parameters.guardRing,
+                                                parameters.spiralWidth, parameters.spacing);
+    }
     cSonProject cell;
-    if (!spiralCellProject(built, parameters, options, &cell, problem))
+    if (!spiralCellProject(built, parameters, cellOptions, &cell, problem))
         return false;
     const QString name = options.cellName.isEmpty() ? layoutCellName(fileName) : options.cellName;
     cGdsLibrary result;

@@ -18,6 +18,7 @@
 #include "spiralcreation.h"
 
 #include <QMap>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ struct cSpiralCellOptions
     QString cellName;       // empty: from the file name (layoutCellName)
     double leadLength = -1; // project length unit beyond the spiral's drawn extent; < 0: cut at the reference planes
     cDesignRules rules;     // empty: no grid snapping, the vias as drawn
+    QRectF leadsReach;      // project coordinates; leads cut at the reference planes reach at least to its
+                            // edges (the guard ring's outer edge, so that the pins lie outside the ring)
 };
 
 // The built spiral as the cell draws it, still in project coordinates:

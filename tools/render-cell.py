@@ -1,6 +1,7 @@
 # Draws a GDSII cell as a PNG with KLayout in batch mode, as the README shows it:
 #   klayout -b -r tools/render-cell.py -rd path=cell.gds -rd png=images/layout-cell.png
-# (top metal 1/0, underpass 2/0, cuts 100/0, pin shapes 64/0, labels 63/0)
+# (top metal 1/0, underpass 2/0, lowest metal 3/0 (shield, guard ring), cuts 100/0, pin shapes 64/0,
+# labels 63/0)
 import pya
 view = pya.LayoutView()
 view.load_layout(path, False)
@@ -14,7 +15,7 @@ view.set_config("text-color", "#000000")
 view.clear_layers()
 for source, color, pattern, name in [("2/0", 0xd04030, 9, "underpass"), ("1/0", 0x3060d0, 5, "top metal"),
                                      ("100/0", 0x000000, 0, "cuts"), ("64/0", 0x10a040, 1, "pins"),
-                                     ("63/0", 0x000000, 1, "labels")]:
+                                     ("63/0", 0x000000, 1, "labels"), ("3/0", 0x808080, 2, "shield and ring")]:
     lp = pya.LayerPropertiesNode()
     lp.source = source
     lp.name = name

@@ -8,6 +8,7 @@
 #include "electricalpanel.h"
 #include "mainwindow.h"
 #include "problemspanel.h"
+#include "shieldringgroup.h"
 #include "sontemplate.h"
 #include "sonproject.h"
 #include "templateload.h"
@@ -278,6 +279,12 @@ void TestMainWindow::settingsRoundTrip()
         w.coupledPage->bridgeWidthEdit->setText("54");
         w.coupledPage->secondaryTurnsBox->setValue(2);
         w.electricalPanel->frequencyEdit->setText("2.4");
+        w.shieldRingGroup->shieldBox->setChecked(true);
+        w.shieldRingGroup->shieldLevelBox->setValue(1);
+        w.shieldRingGroup->stripEdit->setText("4");
+        w.shieldRingGroup->ringBox->setChecked(true);
+        w.shieldRingGroup->ringLevelsEdit->setText("1+2");
+        w.shieldRingGroup->distanceEdit->setText("30");
         w.outputFolder = files.path();
         w.resize(700, 800);
         w.move(40, 50);
@@ -289,7 +296,7 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(stored.value("nSidedDiffSpiral/CenterTap").toInt(), 2);
     QCOMPARE(stored.value("Base/SonTemplate").toString(), path);
     QCOMPARE(stored.childGroups(), (QStringList{"Base", "RoundSpiral", "coupledShapes", "nSidedDiffSpiral", "nSidedSpiral",
-                                                "roundDiffSpiral"}));
+                                                "roundDiffSpiral", "shieldRing"}));
 
     MainWindow& w = open(false);
     QCOMPARE(w.TechTemplateFileEdit->text(), path);
@@ -331,6 +338,11 @@ void TestMainWindow::settingsRoundTrip()
              (QList<double>{51, 52, 53, 54}));
     QCOMPARE(w.electricalPanel->frequencyEdit->text(), QStringLiteral("2.4"));
     QCOMPARE(w.electricalPanel->frequency(), 2.4e9);
+    // The shield and the ring, for every shape; empty lengths are the defaults.
+    const cSpiralParameters shielded = w.formParameters(spiralNSided);
+    QVERIFY(shielded.shield == (cShieldOptions {1, 4, 0}));
+    QVERIFY(shielded.guardRing == (cGuardRingOptions {{1, 2}, 30, 0}));
+    QVERIFY(w.shieldRingGroup->ringWidthEdit->isEnabled());
     QCOMPARE(w.outputFolder, files.path());
     QCOMPARE(w.size(), QSize(700, 800));
     QCOMPARE(w.pos(), QPoint(40, 50));

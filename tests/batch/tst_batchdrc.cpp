@@ -121,6 +121,15 @@ void TestBatchDrc::clean_data()
     QTest::newRow("hexagon N2.25 wide") << QStringList {"--shape", "nsided", "--sides", "6", "--turns", "2.25",
                                                         "--radius", "50"} + values("8", "2.005", "4")
                                         << single;
+    // Round: widths the rule over cos 5 degrees (the arcs' chords) and two
+    // grid steps, the spacing what keeps the inner pad's corners off the next
+    // turn: the least the checks take.
+    QTest::newRow("round N2.5 at the rules") << QStringList {"--shape", "round", "--turns", "2.5", "--radius", "30"}
+                                                    + values("2.02", "2.13", "2.02")
+                                             << single;
+    QTest::newRow("round N3 wide") << QStringList {"--shape", "round", "--turns", "3", "--radius", "40"}
+                                          + values("6", "2.375", "4")
+                                   << single;
     // Differential octagons: crossings whose jogs keep the spacing, and a
     // centre tap wide enough to pass the crossing vias.
     QTest::newRow("octagon differential N3") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3",
@@ -129,6 +138,21 @@ void TestBatchDrc::clean_data()
     QTest::newRow("octagon differential N4 wide") << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns",
                                                                   "4", "--radius", "90"} + values("8", "10", "12")
                                                   << differential;
+    // A patterned ground shield and a guard ring on the lowest level, strips,
+    // slots and ring at the rules and just above; the leads reach past the ring.
+    const QStringList shieldRing {"--shield", "2,2,2", "--guard-ring", "2,6,2"};
+    QTest::newRow("square N3, shield and ring at the rules")
+        << QStringList {"--shape", "nsided", "--sides", "4", "--turns", "3", "--radius", "30"} + values("2", "2", "2")
+               + shieldRing
+        << single;
+    QTest::newRow("octagon N2.5, shield and ring just above")
+        << QStringList {"--shape", "nsided", "--sides", "8", "--turns", "2.5", "--radius", "40"}
+               + values("2.01", "2.01", "2.01") + QStringList {"--shield", "2,2.005,2.01", "--guard-ring", "2,7.5,2.005"}
+        << single;
+    QTest::newRow("octagon differential N3, shield and ring")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("4", "4.5", "5.84") + QStringList {"--shield", "2", "--guard-ring", "2"}
+        << differential;
 }
 
 // Clean by KLayout; the pins at the lead ends on the cell's border, every
@@ -218,6 +242,16 @@ void TestBatchDrc::belowARule_data()
         << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4.5", "--radius", "60",
                         "--bridge-width", "4"}
         << "take a center tap width of at least 5.82 um.";
+    QTest::newRow("round inner pad") << QStringList {"--shape", "round", "--turns", "2.5", "--radius", "30", "--width",
+                                                     "2.02", "--spacing", "2.125", "--bridge-width", "2.02"}
+                                     << "below the spacing of 2 um and one grid step (design rules): take a spacing "
+                                        "of at least 2.13 um.";
+    QTest::newRow("shield slot") << square + QStringList {"--width", "2", "--spacing", "2", "--shield", "2,2,1.99"}
+                                 << "error: Shield slot 1.99 um is below the minimum spacing on level 2 of 2 um "
+                                    "(design rules).";
+    QTest::newRow("guard ring on the spiral's level")
+        << square + QStringList {"--width", "2", "--spacing", "2", "--guard-ring", "0"}
+        << "error: The guard ring is on level 0, which carries the spiral's metal (spiral): choose a level without it.";
 }
 
 void TestBatchDrc::belowARule()
