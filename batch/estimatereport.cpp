@@ -85,14 +85,13 @@ void classicRange(const QString& text, double factor, double* low, double* high)
 
 QString hertzText(double hz);
 
-// The model with R(f) and L(f) from the filament solve, meshed for the
-// highest frequency asked, tabulated up to it or the self-resonance,
-// whichever is higher (within 1 to 100 GHz).
+// The model with R(f) and L(f) from the filament solve for the frequency,
+// as the window's Electrical panel solves it.
 cElectricalModel solvedModel(const cSonProject& project, const cSpiralParameters& p, const QStringList& metalNames,
-                             const QStringList& layerFunctions, double highest)
+                             const QStringList& layerFunctions, double frequency)
 {
     cElectricalModel model = spiralElectricalModel(project, p, metalNames, layerFunctions);
-    electricalSolveForBand(&model, highest);
+    model.solveForFrequency(frequency);
     return model;
 }
 
@@ -427,7 +426,8 @@ bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& pro
                 const QString& plotPath)
 {
     const double highest = frequencies.isEmpty() ? 1e9 : frequencies.last();
-    const cElectricalModel model = solvedModel(project, parameters, metalNames, layerFunctions, highest);
+    cElectricalModel model = spiralElectricalModel(project, parameters, metalNames, layerFunctions);
+    electricalSolveForBand(&model, highest);
     if (!model.valid) {
         *error = QStringLiteral("no electrical model: ") + model.invalidReason;
         return false;
