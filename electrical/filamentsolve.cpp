@@ -252,7 +252,7 @@ std::vector<complex> cFilamentSolve::pieceVoltages(double frequency) const
 namespace {
 
 // A window as its piece sees it: the piece's section, metal and length
-// (in 5 % steps), and each neighbour's offset across and above it (to 3 % of
+// (in 15 % steps), and each neighbour's offset across and above it (to 5 % of
 // the width), section, metal, direction and the part of the piece it runs
 // beside (in tenths). Pieces with equal keys have the same R(f) / R_dc and
 // the same change of inductance per length, to a per cent or so: the
@@ -263,12 +263,12 @@ std::vector<long long> windowKey(const QList<cConductorPiece>& window)
     const double l = std::hypot(p.bx - p.ax, p.by - p.ay);
     const double ux = l > 0 ? (p.bx - p.ax) / l : 1;
     const double uy = l > 0 ? (p.by - p.ay) / l : 0;
-    const double unit = 0.03 * std::max(p.width, 1e-300);
+    const double unit = 0.05 * std::max(p.width, 1e-300);
     auto q = [unit](double v) { return static_cast<long long>(std::llround(v / unit)); };
     auto metal = [](const cConductorPiece& piece) {
         return static_cast<long long>(std::llround(std::log(std::max(piece.conductivity, 1e-300)) * 1e6));
     };
-    std::vector<long long> key = {static_cast<long long>(std::llround(std::log(std::max(l, 1e-300)) / std::log(1.05))),
+    std::vector<long long> key = {static_cast<long long>(std::llround(std::log(std::max(l, 1e-300)) / std::log(1.15))),
                                   q(p.width), q(p.thickness), metal(window.first())};
     for (int k = 1; k < window.size(); ++k) {
         const cBar& b = window.at(k).bar;

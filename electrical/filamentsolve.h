@@ -74,8 +74,8 @@ private:
 // carrying the path's current; the piece's own voltage summed along the path.
 // This keeps skin effect and the proximity of the nearest turns, which
 // dominate, and leaves out that of farther ones. Pieces whose windows agree
-// in section and in their neighbours' offsets to 3 % of the width (and in
-// length to 5 %) share one solve, scaled by their R_dc and length: the
+// in section and in their neighbours' offsets to 5 % of the width (and in
+// length to 15 %) share one solve, scaled by their R_dc and length: the
 // pieces of a round turn, the sides of a square one. threads 0 takes the
 // machine's cores.
 struct cWindowedSolve
