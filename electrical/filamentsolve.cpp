@@ -95,7 +95,8 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
     double ratio = 1 / (3 * std::max(fineness, 1e-3));
     QList<QList<double>> across;
     QList<QList<double>> up;
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    // Until it fits: at worst one filament a piece (metres-sized tracks).
+    for (int attempt = 0; attempt < 400; ++attempt) {
         across.clear();
         up.clear();
         long long count = 0;
