@@ -1,14 +1,25 @@
 #include "electricalpanel.h"
 
 #include "numberinput.h"
+#include "sonfile.h"
 #include "sonnetstream.h"
+#include "spicemodel.h"
+#include "windingselectrical.h"
+#include "windingsspice.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThreadPool>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -81,6 +92,14 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
                                                 inputs.layerFunctions);
         },
         [this](const cElectricalModel& model) { adopt(model); });
+    solver = std::make_unique<cLatestJob<cSolveInput, cElectricalModel>>(
+        this,
+        [](const cSolveInput& input) {
+            cElectricalModel solved = input.model;
+            solved.solveForFrequency(input.frequency);
+            return solved;
+        },
+        [this](const cElectricalModel& model) { adoptSolve(model); });
     auto* grid = new QGridLayout(this);
 
     frequencyEdit = new QLineEdit(QStringLiteral("1"), this);
@@ -92,6 +111,8 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     inductanceUnitLabel = new QLabel(QStringLiteral("nH"), this);
     resistanceDcLabel = valueLabel(this);
     resistanceAcLabel = valueLabel(this);
+    effectiveInductanceLabel = valueLabel(this);
+    effectiveInductanceUnitLabel = new QLabel(QStringLiteral("nH"), this);
     qualityLabel = valueLabel(this);
     resonanceLabel = valueLabel(this);
     resonanceUnitLabel = new QLabel(QStringLiteral("GHz"), this);
@@ -100,6 +121,7 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     inductanceLabel->setObjectName(QStringLiteral("electricalInductanceLabel"));
     resistanceDcLabel->setObjectName(QStringLiteral("electricalResistanceDcLabel"));
     resistanceAcLabel->setObjectName(QStringLiteral("electricalResistanceAcLabel"));
+    effectiveInductanceLabel->setObjectName(QStringLiteral("electricalEffectiveInductanceLabel"));
     qualityLabel->setObjectName(QStringLiteral("electricalQualityLabel"));
     resonanceLabel->setObjectName(QStringLiteral("electricalResonanceLabel"));
     statusLabel->setObjectName(QStringLiteral("electricalStatusLabel"));
@@ -115,17 +137,23 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
                               "conductivity and thickness; resistor: ohms per square; general: Rdc; lossless: "
                               "0); stacked levels in parallel.\nLimits: vias and contacts not counted.");
     const QString racTip =
-        tr("Series resistance at the frequency, with the skin depth of each metal: R = rho l / (w delta (1 - "
-           "exp(-t / delta))).\nLimits: no current crowding between turns (proximity effect), so it reads low "
-           "at high frequency.");
+        tr("Series resistance of the path at the frequency from the filament solve: every piece cut into "
+           "filaments graded towards its surfaces, so skin effect, proximity effect and the crowding of current "
+           "between turns count.\nMetals without a conductivity and thickness (and paths beyond the solve's "
+           "size) take the skin depth under one face, which reads high; the line below says which.");
+    const QString leffTip =
+        tr("Effective inductance Im Z / omega at the port at the frequency (single-ended: port 2 grounded; "
+           "differential: between the outer ports), from the same network as Q: it rises towards the "
+           "self-resonance.");
     const QString qTip =
         tr("Q = Im Z / Re Z at the frequency, from the pi model: series L and R(f), the underpass overlap "
            "capacitance, the oxide capacitance to the substrate and the substrate's R and C from the template's "
            "dielectric stack.\nSingle-ended: port 2 grounded; differential: between the outer ports.\nWithout a "
            "lossy layer only the metal loss counts.\nLimits: trust the trend and the size, about 20 %.");
     const QString srfTip =
-        tr("Self-resonance: the lowest frequency where the pi model's port reactance turns capacitive.\nLimits: "
-           "the capacitance between neighbouring turns is not modelled, so it reads high.");
+        tr("Self-resonance: the lowest frequency where the port reactance of the two-pi network (with the "
+           "filament solve's R(f) and L(f)) turns capacitive.\nLimits: expect it within about 20 % of a field "
+           "solver.");
 
     // Two columns of name, value and unit.
     auto addRow = [&](int row, int column, const QString& name, QWidget* value, QWidget* unit, const QString& tip) {
@@ -147,12 +175,13 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     addRow(1, 1, tr("Q(f):"), qualityLabel, nullptr, qTip);
     addRow(2, 0, tr("R (DC):"), resistanceDcLabel, new QLabel(tr("ohm"), this), rdcTip);
     addRow(2, 1, tr("R(f):"), resistanceAcLabel, new QLabel(tr("ohm"), this), racTip);
+    addRow(3, 0, tr("L_eff(f):"), effectiveInductanceLabel, effectiveInductanceUnitLabel, leffTip);
     grid->setColumnMinimumWidth(3, 12);
-    grid->addWidget(statusLabel, 3, 0, 1, 6);
+    grid->addWidget(statusLabel, 4, 0, 1, 6);
     plotButton = new QPushButton(tr("Plot ..."), this);
     plotButton->setObjectName(QStringLiteral("electricalPlotButton"));
     plotButton->setToolTip(tr("L_eff(f), R(f) and Q(f) over a band, with the self-resonance and the Q peak"));
-    grid->addWidget(plotButton, 3, 6, 1, 2, Qt::AlignRight);
+    grid->addWidget(plotButton, 4, 6, 1, 2, Qt::AlignRight);
 
     // Keystroke by keystroke, as the fields of the shape.
     connect(frequencyEdit, &QLineEdit::textChanged, this, &ElectricalPanel::frequencyEdited);
@@ -184,9 +213,83 @@ QString ElectricalPanel::unavailableReason() const
     return QString();
 }
 
+QString ElectricalPanel::exportSpice(const QString& fileName, const cSonProject& project,
+                                     const cSpiralParameters& parameters, const QStringList& metalNames,
+                                     const QStringList& layerFunctions, const QString& title, bool windings,
+                                     bool* cancelled)
+{
+    *cancelled = false;
+    // The model shown, with its solve when that is in; else what the
+    // worker computes for the panel, computed here the same way.
+    const bool haveModel = current && hasProject && shown.valid;
+    const cElectricalModel model = haveModel ? shown : cElectricalModel();
+    const double f = frequency();
+    const QString name = spiceSubcircuitName(fileName);
+    struct cResult
+    {
+        std::atomic<bool> cancelled {false};
+        bool done = false;
+        QString text;
+        QString problem;
+    };
+    auto result = std::make_shared<cResult>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QThreadPool::globalInstance()->start([=]() {
+        QString problem;
+        QString text;
+        if (windings) {
+            text = spiceWindingsSubcircuit(spiralWindingsModel(project, parameters, metalNames, layerFunctions), f,
+                                           name, title, &problem);
+        } else {
+            const cElectricalModel m =
+                haveModel ? model : spiralElectricalModel(project, parameters, metalNames, layerFunctions);
+            text = spiceSubcircuit(m, f, name, title, &problem);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [result, waiting, text, problem]() {
+                result->text = text;
+                result->problem = problem;
+                result->done = true;
+                if (waiting)
+                    waiting->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    // Busy while the solve runs; the window keeps painting.
+    QProgressDialog progress(tr("Solving the model for the SPICE subcircuit ..."), tr("Cancel"), 0, 0,
+                             window());
+    progress.setObjectName(QStringLiteral("spiceExportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    connect(&progress, &QProgressDialog::canceled, &loop, [&]() {
+        result->cancelled = true;
+        loop.quit();
+    });
+    if (!result->done)
+        loop.exec();
+    progress.reset();
+    if (result->cancelled && !result->done) {
+        *cancelled = true;
+        return QString();
+    }
+    if (result->text.isEmpty())
+        return result->problem.isEmpty() ? tr("there is no model") : result->problem;
+    QString reason;
+    if (!sonnetSaveFile(fileName, result->text.toUtf8(), &reason))
+        return tr("cannot write %1: %2").arg(fileName, reason);
+    return QString();
+}
+
 bool ElectricalPanel::ready() const
 {
     return current;
+}
+
+bool ElectricalPanel::frequencyReady() const
+{
+    return current && solvedCurrent;
 }
 
 const cElectricalModel& ElectricalPanel::model() const
@@ -197,9 +300,11 @@ const cElectricalModel& ElectricalPanel::model() const
 void ElectricalPanel::setUnavailable(const QString& reason)
 {
     worker->cancel();
+    solver->cancel();
     current = true;
-    shown = cElectricalModel();
-    shown.invalidReason = reason;
+    solvedCurrent = true;
+    shown = dc = cElectricalModel();
+    shown.invalidReason = dc.invalidReason = reason;
     showValues();
     emit modelShown();
 }
@@ -209,11 +314,13 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
                                 const cSonProject* built)
 {
     worker->cancel();
+    solver->cancel();
     hasProject = project != nullptr;
     if (!project) {
         current = true;
-        shown = cElectricalModel();
-        shown.invalidReason = tr("no template loaded");
+        solvedCurrent = true;
+        shown = dc = cElectricalModel();
+        shown.invalidReason = dc.invalidReason = tr("no template loaded");
         showValues();
         emit modelShown();
         return;
@@ -232,6 +339,7 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
     resonanceUnitLabel->setText(frequencyUnitText(unit));
     inductanceFactor = dim.inductanceFactor();
     inductanceUnitLabel->setText(dim.ind);
+    effectiveInductanceUnitLabel->setText(dim.ind);
 
     const cInputs inputs {built ? *built : spiralBuildProject(*project, parameters, metalNames, layerFunctions),
                           parameters, metalNames, layerFunctions};
@@ -243,27 +351,67 @@ void ElectricalPanel::setSpiral(const cSonProject* project, const cSpiralParamet
         return;
     }
     current = false;
+    solvedCurrent = false;
     showValues();
     worker->run(inputs);
 }
 
 void ElectricalPanel::adopt(const cElectricalModel& model)
 {
-    shown = model;
+    dc = shown = model;
     current = true;
+    solvedCurrent = false;
+    solveForField();
     showValues();
     emit modelShown();
 }
 
+void ElectricalPanel::solveForField()
+{
+    const double f = frequency();
+    if (!hasProject || !dc.valid || std::isnan(f)) {
+        // Nothing to solve: the numbers at the frequency read "n/a".
+        solver->cancel();
+        shown = dc;
+        solvedCurrent = true;
+        solvedTop = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    // Every frequency below the top of the band solved reads the same solve.
+    const double top = dc.solveTop(f);
+    if (solvedCurrent && top == solvedTop)
+        return;
+    shown = dc;
+    solvedCurrent = false;
+    solvedTop = top;
+    solver->run(cSolveInput {dc, f});
+}
+
+void ElectricalPanel::adoptSolve(const cElectricalModel& model)
+{
+    shown = model;
+    solvedCurrent = true;
+    showValues();
+    emit frequencyShown();
+}
+
 void ElectricalPanel::frequencyEdited()
 {
-    if (current)
-        showValues();
+    if (!current)
+        return;
+    const bool before = solvedCurrent;
+    solveForField();
+    showValues();
+    // Without a solve to wait for, the numbers at the new frequency are
+    // shown at once.
+    if (solvedCurrent && !before)
+        emit frequencyShown();
 }
 
 void ElectricalPanel::showValues()
 {
-    QList<QLabel*> values = {inductanceLabel, resistanceDcLabel, resistanceAcLabel, qualityLabel, resonanceLabel};
+    QList<QLabel*> values = {inductanceLabel, resistanceDcLabel, resistanceAcLabel, effectiveInductanceLabel,
+                             qualityLabel,    resonanceLabel};
     if (!current) {
         for (QLabel* label : values)
             label->setText(QStringLiteral("..."));
@@ -278,21 +426,39 @@ void ElectricalPanel::showValues()
         statusLabel->setToolTip(QString());
         return;
     }
-    // R(f) and Q(f) read "n/a" while the field holds no frequency.
+    // The DC numbers at once; those at the frequency read "n/a" while the
+    // field holds no frequency, "..." while their filament solve runs.
     const double f = frequency();
     const double factor = electricalFrequencyFactor(frequencyUnit);
     inductanceLabel->setText(numberText(shown.inductance / inductanceFactor));
     resistanceDcLabel->setText(numberText(shown.resistance(0)));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    resistanceAcLabel->setText(numberText(std::isnan(f) ? nan : shown.resistance(f)));
-    qualityLabel->setText(numberText(std::isnan(f) ? nan : shown.qualityFactor(f)));
-    const double srf = shown.selfResonance();
-    resonanceLabel->setText(std::isnan(srf) ? tr("none") : numberText(srf / factor));
+    QList<QLabel*> atFrequency = {resistanceAcLabel, effectiveInductanceLabel, qualityLabel, resonanceLabel};
     if (std::isnan(f)) {
-        statusLabel->setText(tr("R(f) and Q(f): the frequency field holds no frequency"));
+        for (QLabel* label : atFrequency)
+            label->setText(QStringLiteral("n/a"));
+        statusLabel->setText(tr("R(f), L_eff, Q(f) and the self-resonance: the frequency field holds no frequency"));
         statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
         return;
     }
-    statusLabel->setText(tr("What the model leaves out: hover here"));
+    if (!solvedCurrent) {
+        for (QLabel* label : atFrequency)
+            label->setText(QStringLiteral("..."));
+        statusLabel->setText(tr("computing R(f), L_eff, Q(f) and the self-resonance (filament solve) ..."));
+        statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
+        return;
+    }
+    resistanceAcLabel->setText(numberText(shown.resistance(f)));
+    // Above self-resonance the port is a capacitor: no L or Q to give.
+    const double leff = shown.effectiveInductance(f, shown.ownMode());
+    const double q = shown.qualityFactor(f);
+    effectiveInductanceLabel->setText(leff < 0 ? tr("above self-resonance") : numberText(leff / inductanceFactor));
+    qualityLabel->setText(q < 0 ? tr("above self-resonance") : numberText(q));
+    const double srf = shown.selfResonance();
+    resonanceLabel->setText(std::isnan(srf) ? tr("none") : numberText(srf / factor));
+    // Which model gave the numbers at the frequency.
+    statusLabel->setText(shown.frequencySolved()
+                             ? tr("From the filament solve (%1 filaments); what the model leaves out: hover here")
+                                   .arg(shown.filaments)
+                             : tr("R(f) from the sheet model (no filament solve: hover here)"));
     statusLabel->setToolTip(shown.notes.join(QLatin1Char('\n')));
 }

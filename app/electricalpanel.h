@@ -3,9 +3,12 @@
 
 // The "Electrical" group of the main window: a frequency field and the
 // electrical model of the spiral on the current tab (inductance from the
-// drawn geometry, DC resistance, resistance, Q at the frequency, and the
-// self-resonance). Large spirals are computed on a worker thread so that
-// typing stays smooth; the numbers show "..." until they arrive.
+// drawn geometry and DC resistance; resistance, effective inductance and Q
+// at the frequency and the self-resonance from the filament solve, as
+// `volutor-batch estimate` gives them: cElectricalModel::solveForFrequency).
+// Large spirals' DC model and every filament solve are computed on worker
+// threads so that typing stays smooth; the DC numbers show as soon as they
+// are known, the others read "..." until their solve arrives.
 
 #include "spiralelectrical.h"
 
@@ -41,13 +44,28 @@ public:
     double frequency() const;
     // Hertz per unit of the field (the template's frequency unit).
     double frequencyFactor() const;
-    // Whether a model of the last spiral is shown (false while computing).
+    // Whether the DC model of the last spiral is shown (false while computing).
     bool ready() const;
-    // The model shown; valid only when ready() and a template is loaded.
+    // Whether the numbers at the frequency are shown too: the filament solve
+    // for the last spiral and frequency has arrived, or there is none to
+    // wait for (no model, no frequency).
+    bool frequencyReady() const;
+    // The model shown; valid only when ready() and a template is loaded;
+    // once frequencyReady(), with its filament solve.
     const cElectricalModel& model() const;
     // Why there is nothing to export (no model, no frequency); empty when
     // the model shown, or the one being computed, can be.
     QString unavailableReason() const;
+    // The SPICE subcircuit of the model shown at the panel's frequency,
+    // named after the file, written there: computed on a worker thread (the
+    // filament solve the panel shows, or the same solve when it is still
+    // running) while a progress dialog keeps the window painted; the
+    // transformers' windings (windings true) as their coupled subcircuit.
+    // Returns the problem in words, empty when written or when the user
+    // cancelled (*cancelled true; nothing is written then).
+    QString exportSpice(const QString& fileName, const cSonProject& project, const cSpiralParameters& parameters,
+                        const QStringList& metalNames, const QStringList& layerFunctions, const QString& title,
+                        bool windings, bool* cancelled);
 
     QLineEdit* frequencyEdit;
     QLabel* frequencyUnitLabel;
@@ -55,6 +73,8 @@ public:
     QLabel* inductanceUnitLabel;
     QLabel* resistanceDcLabel;
     QLabel* resistanceAcLabel;
+    QLabel* effectiveInductanceLabel;
+    QLabel* effectiveInductanceUnitLabel;
     QLabel* qualityLabel;
     QLabel* resonanceLabel;
     QLabel* resonanceUnitLabel;
@@ -64,6 +84,8 @@ public:
 Q_SIGNALS:
     // A model has been shown (after computing on the worker or at once).
     void modelShown();
+    // The filament solve of the model shown has arrived and is shown.
+    void frequencyShown();
     // "Plot ..." was pressed.
     void plotRequested();
 
@@ -75,14 +97,29 @@ private:
         QStringList metalNames;
         QStringList layerFunctions;
     };
+    struct cSolveInput
+    {
+        cElectricalModel model; // the DC model
+        double frequency;
+    };
     void adopt(const cElectricalModel& model);
+    void adoptSolve(const cElectricalModel& model);
+    // Starts the filament solve for the frequency field unless the one shown
+    // covers it or there is nothing to solve.
+    void solveForField();
     void showValues();
     void frequencyEdited();
 
     std::unique_ptr<cLatestJob<cInputs, cElectricalModel>> worker;
+    std::unique_ptr<cLatestJob<cSolveInput, cElectricalModel>> solver;
     bool hasProject = false;
     bool current = false;
-    cElectricalModel shown;
+    // The solve of `shown` for the field's frequency is shown (or none is
+    // needed); solvedTop: the top of its band (solveTop), NaN without one.
+    bool solvedCurrent = false;
+    double solvedTop = 0;
+    cElectricalModel dc;     // the DC model of the last spiral
+    cElectricalModel shown;  // dc, or dc with its filament solve
     QString frequencyUnit = QStringLiteral("GHZ");
     double inductanceFactor = 1e-9;
 };

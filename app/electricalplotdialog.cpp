@@ -47,7 +47,8 @@ const cResultsPlot& cElectricalPlotDialog::plot() const
     return plotWidget->plot();
 }
 
-void cElectricalPlotDialog::setModel(const cElectricalModel& model, const QString& title, const QString& unavailable)
+void cElectricalPlotDialog::setModel(const cElectricalModel& model, const QString& title, const QString& unavailable,
+                                     bool solveComing)
 {
     worker->cancel();
     solvedCurves = false;
@@ -58,11 +59,17 @@ void cElectricalPlotDialog::setModel(const cElectricalModel& model, const QStrin
         exportButton->setEnabled(false);
         return;
     }
+    exportButton->setEnabled(true);
+    // Solved already: the numbers of the panel, drawn as they are.
+    if (model.frequencySolved()) {
+        adopt(cJob {model, title});
+        return;
+    }
     // The sheet model at once, the filament solve when it is done.
     plotWidget->setPlot(electricalPlot(model, electricalPlotBand(model), title));
-    exportButton->setEnabled(true);
     statusLabel->setText(tr("R(f) from the skin depth; solving R(f) and L(f) with filaments ..."));
-    worker->run(cJob {model, title});
+    if (!solveComing)
+        worker->run(cJob {model, title});
 }
 
 void cElectricalPlotDialog::adopt(const cJob& solved)

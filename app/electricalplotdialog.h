@@ -5,8 +5,8 @@
 // spiral's model (electricalPlot: both modes for differential shapes, the
 // self-resonance and the Q peak marked), following the form while it is
 // open. The sheet model's curves show at once; R(f) and L(f) from the
-// filament solve replace them when the worker thread has solved them. The
-// plot exports as SVG or PNG.
+// filament solve replace them when the worker thread (the panel's or this
+// dialog's own) has solved them. The plot exports as SVG or PNG.
 
 #include "spiralelectrical.h"
 #include "resultscomparison.h"
@@ -30,8 +30,11 @@ public:
     ~cElectricalPlotDialog() override;
 
     // The model to plot and its title; with a reason, no model (the plot
-    // stays empty and says why).
-    void setModel(const cElectricalModel& model, const QString& title, const QString& unavailable = QString());
+    // stays empty and says why). A model with its filament solve (the
+    // Electrical panel's) is drawn as it is; one without is solved here,
+    // unless solveComing: the caller solves it and sets it again.
+    void setModel(const cElectricalModel& model, const QString& title, const QString& unavailable = QString(),
+                  bool solveComing = false);
 
     // What is drawn; a test reads it without pixels.
     const cResultsPlot& plot() const;

@@ -147,6 +147,7 @@ void MainWindow::addElectricalPanel()
     electricalPanel = new ElectricalPanel(centralWidget());
     connect(electricalPanel, &ElectricalPanel::plotRequested, this, &MainWindow::showElectricalPlot);
     connect(electricalPanel, &ElectricalPanel::modelShown, this, &MainWindow::updateElectricalPlot);
+    connect(electricalPanel, &ElectricalPanel::frequencyShown, this, &MainWindow::updateElectricalPlot);
 
     InductanceLabel->setToolTip(
         tr("Classic closed-form estimates of a planar spiral: the current-sheet expression and the modified "
@@ -192,26 +193,20 @@ void MainWindow::ExportSpiceModel()
         askOutputFile(tr("Export SPICE Model"), besideLastSpiral(".cir"), tr("SPICE Files (*.cir);;All Files (*.*)"));
     if (fileName.isEmpty())
         return;
-    // The panel's model: what is shown is what is written (while the worker
-    // computes it, the same model computed here).
+    // The panel's model: what is shown is what is written, solved on a
+    // worker thread (the panel's solve when it is in, else the same one).
     const cSpiralParameters parameters = formParameters(currentShape());
-    const cElectricalModel model = electricalPanel->ready()
-        ? electricalPanel->model()
-        : spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
     const QString title = tabWidget->tabText(tabWidget->currentIndex()) + QLatin1String(", ")
         + QString::number(parameters.turns) + QLatin1String(" turns");
     // Written over the template, the model would replace it.
     QString problem = templateOutputProblem(fileName);
-    if (problem.isEmpty() && spiralHasWindings(parameters.shape)) {
-        // The transformer's two windings as one coupled subcircuit.
-        const QString text = spiceWindingsSubcircuit(
-            spiralWindingsModel(*sonProject, parameters, metalNames, layerFunctions), electricalPanel->frequency(),
-            spiceSubcircuitName(fileName), title, &problem);
-        if (!text.isEmpty() && !sonnetSaveFile(fileName, text.toUtf8(), &problem))
-            problem = tr("cannot write %1: %2").arg(fileName, problem);
-    } else if (problem.isEmpty()) {
-        const cElectricalModel model = spiralElectricalModel(*sonProject, parameters, metalNames, layerFunctions);
-        problem = spiceWriteFile(fileName, model, electricalPanel->frequency(), title);
+    bool cancelled = false;
+    if (problem.isEmpty())
+        problem = electricalPanel->exportSpice(fileName, *sonProject, parameters, metalNames, layerFunctions, title,
+                                               spiralHasWindings(parameters.shape), &cancelled);
+    if (cancelled) {
+        statusBar()->showMessage(tr("SPICE export cancelled: nothing written"));
+        return;
     }
     if (!problem.isEmpty()) {
         dialogs->critical(this, windowTitle(), tr("Cannot write the SPICE model:\n") + problem + QLatin1String("\n"),

@@ -22,6 +22,9 @@ void MainWindow::updateElectricalPlot()
     const cSpiralParameters parameters = formParameters(tabWidget->currentIndex());
     const QString title =
         tabWidget->tabText(tabWidget->currentIndex()) + tr(", %1 turns").arg(QString::number(parameters.turns));
+    // The panel's model: once its filament solve is in, the plot shows the
+    // panel's numbers; until then the sheet model, the panel's solve coming.
     const cElectricalModel& model = electricalPanel->model();
-    electricalPlotDialog->setModel(model, title, model.valid ? QString() : model.invalidReason);
+    electricalPlotDialog->setModel(model, title, model.valid ? QString() : model.invalidReason,
+                                   !electricalPanel->frequencyReady());
 }

@@ -40,7 +40,7 @@ const char* const createUsage =
     "volutor-batch create   --template FILE --shape SHAPE --output FILE [geometry] [levels] [units] [--staircase] "
     "[--force] [--overwrite] [--no-touchstone-request]";
 const char* const estimateUsage =
-    "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] [--solve]\n"
+    "volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] [--sheet]\n"
     "                       [--sweep A:B:S | --sweep A:B --points N] [--touchstone FILE.s2p] [--plot FILE.svg|png]";
 const char* const layersUsage = "volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]";
 const char* const pictureUsage =
@@ -202,10 +202,11 @@ QString commandHelp(const QString& command)
                               "problems and what the model leaves out.\n"
                               "  --frequency F   in Hz (2.4G, 2.4GHz, 900MEG; default 1G)\n"
                               "  --format FMT    text (default), csv (header and one line) or json (one object)\n"
-                              "  --solve         R(f) and L(f) at the frequency from the filament solve (slower; without it\n"
-                              "                  the metal's skin depth under one face, as the window shows); for a "
-                              "transformer\n                  also each winding's R and Q and L1, L2, M and k at the "
-                              "frequency\n"
+                              "  --sheet         R(f) from the metal's skin depth under one face, the DC model's L (quick;\n"
+                              "                  by default R(f) and L(f) come from the filament solve, as the window shows\n"
+                              "                  them)\n"
+                              "  --solve         the default for a spiral; for a transformer, each winding's R and Q and L1,\n"
+                              "                  L2, M and k at the frequency from the filament solve (slower)\n"
                               "  --sweep A:B:S   the solved model from A to B in steps of S (Hz, k, M, G): one row a "
                               "frequency\n"
                               "  --points N      with --sweep A:B, N log-spaced frequencies instead\n"
@@ -755,7 +756,7 @@ std::optional<cFailure> estimate(const cArguments& args, QTextStream& out, QText
         return std::nullopt;
     }
     printEstimate(out, format, t.project.get(), dim, t.project ? t.lengthUnit : dim.lng, p, t.metalNames,
-                  t.layerFunctions, frequency, args.has("--solve"));
+                  t.layerFunctions, frequency, !args.has("--sheet"), args.has("--solve"));
     return std::nullopt;
 }
 
@@ -1181,7 +1182,7 @@ std::optional<cFailure> parseCommand(const QStringList& arguments, cArguments& a
         valued.removeAll("--output");
         valued << spiralOptions() << "--frequency" << "--format" << "--sweep" << "--points" << "--touchstone"
                << "--plot";
-        flags << geometryFlags << "--solve";
+        flags << geometryFlags << "--solve" << "--sheet";
         run = estimate;
     } else if (command == QLatin1String("layers")) {
         valued << levelOptions;

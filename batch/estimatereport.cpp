@@ -85,14 +85,13 @@ void classicRange(const QString& text, double factor, double* low, double* high)
 
 QString hertzText(double hz);
 
-// The model with R(f) and L(f) from the filament solve, meshed for the
-// highest frequency asked, tabulated up to it or the self-resonance,
-// whichever is higher (within 1 to 100 GHz).
+// The model with R(f) and L(f) from the filament solve for the frequency,
+// as the window's Electrical panel solves it.
 cElectricalModel solvedModel(const cSonProject& project, const cSpiralParameters& p, const QStringList& metalNames,
-                             const QStringList& layerFunctions, double highest)
+                             const QStringList& layerFunctions, double frequency)
 {
     cElectricalModel model = spiralElectricalModel(project, p, metalNames, layerFunctions);
-    electricalSolveForBand(&model, highest);
+    model.solveForFrequency(frequency);
     return model;
 }
 
@@ -284,7 +283,7 @@ const QStringList& estimateFieldNames()
 void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* project, cSonDimensions dimensions,
                    const QString& templateLengthUnit,
                    const cSpiralParameters& parameters, const QStringList& metalNames,
-                   const QStringList& layerFunctions, double frequency, bool solve)
+                   const QStringList& layerFunctions, double frequency, bool solve, bool solveWindings)
 {
     const cEstimateRecord r = makeRecord(project, dimensions, templateLengthUnit, parameters, metalNames, layerFunctions,
                                          frequency, solve);
@@ -298,7 +297,7 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
     // are the primary's, the secondary open).
     QString windingsProblem;
     const QList<cWindingsField> windings =
-        windingsFields(project, parameters, metalNames, layerFunctions, frequency, &windingsProblem, solve);
+        windingsFields(project, parameters, metalNames, layerFunctions, frequency, &windingsProblem, solveWindings);
     if (format == estimateCsv) {
         QStringList names = estimateFieldNames();
         QStringList fields;
@@ -366,7 +365,7 @@ void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* 
         out << "windings (at " << hertzText(frequency) << "; the numbers above are the primary's, the secondary open):"
             << Qt::endl;
         for (const cWindingsField& w : windings) {
-            if (!solve && w.key.endsWith(QLatin1String("_at_frequency")))
+            if (!solveWindings && w.key.endsWith(QLatin1String("_at_frequency")))
                 continue; // the filament solve's, asked with --solve
             const bool henry = w.unit == QLatin1String("H");
             out << "  " << w.label << ": "
@@ -429,7 +428,8 @@ bool printSweep(QTextStream& out, cEstimateFormat format, const cSonProject& pro
                 const QString& plotPath)
 {
     const double highest = frequencies.isEmpty() ? 1e9 : frequencies.last();
-    const cElectricalModel model = solvedModel(project, parameters, metalNames, layerFunctions, highest);
+    cElectricalModel model = spiralElectricalModel(project, parameters, metalNames, layerFunctions);
+    electricalSolveForBand(&model, highest);
     if (!model.valid) {
         *error = QStringLiteral("no electrical model: ") + model.invalidReason;
         return false;

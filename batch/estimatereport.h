@@ -23,11 +23,14 @@ const QStringList& estimateFieldNames();
 // own length unit beside them, for the warning on renaming); project may be
 // null (no template: the classic estimate reads "n/a" and the model's
 // numbers are empty). With solve, R(f) and L(f) come from the filament
-// solve (slower); without, from the DC model and the skin depth.
+// solve (slower); without, from the DC model and the skin depth. A
+// transformer's windings are solved only with solveWindings (slower still:
+// each winding alone and the two in series).
 void printEstimate(QTextStream& out, cEstimateFormat format, const cSonProject* project, cSonDimensions dimensions,
                    const QString& templateLengthUnit,
                    const cSpiralParameters& parameters, const QStringList& metalNames,
-                   const QStringList& layerFunctions, double frequency, bool solve = false);
+                   const QStringList& layerFunctions, double frequency, bool solve = false,
+                   bool solveWindings = false);
 
 // The band of --sweep: "start:stop:step" (linear) or, with points > 0,
 // "start:stop" at that many log-spaced frequencies; frequencies as for

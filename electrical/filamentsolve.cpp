@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
 
 // The solve. With Z = R + j omega L over the filaments (R diagonal, L the
 // partial inductances) and B the incidence of filaments on pieces (the
@@ -92,7 +95,8 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
     double ratio = 1 / (3 * std::max(fineness, 1e-3));
     QList<QList<double>> across;
     QList<QList<double>> up;
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    // Until it fits: at worst one filament a piece (metres-sized tracks).
+    for (int attempt = 0; attempt < 400; ++attempt) {
         across.clear();
         up.clear();
         long long count = 0;
@@ -162,9 +166,36 @@ double cFilamentSolve::dcResistance() const
 
 double cFilamentSolve::dcInductance() const
 {
+    return dcRows(-1);
+}
+
+complex cFilamentSolve::impedance(double frequency) const
+{
+    const std::vector<complex> v = pieceVoltages(frequency);
+    complex result = 0;
+    for (const complex& x : v)
+        result += x;
+    return result;
+}
+
+complex cFilamentSolve::pieceImpedance(double frequency, int piece) const
+{
+    const std::vector<complex> v = pieceVoltages(frequency);
+    return piece >= 0 && size_t(piece) < v.size() ? v[size_t(piece)] : complex(0);
+}
+
+double cFilamentSolve::pieceDcInductance(int piece) const
+{
+    return piece >= 0 ? dcRows(piece) : 0;
+}
+
+double cFilamentSolve::dcRows(int piece) const
+{
     const size_t n = m_area.size();
     double l = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (piece >= 0 && m_piece[i] != piece)
+            continue;
         const double fi = m_area[i] / m_pieceArea[size_t(m_piece[i])];
         double row = 0;
         for (size_t j = 0; j < n; ++j)
@@ -174,12 +205,12 @@ double cFilamentSolve::dcInductance() const
     return l;
 }
 
-complex cFilamentSolve::impedance(double frequency) const
+std::vector<complex> cFilamentSolve::pieceVoltages(double frequency) const
 {
     const size_t n = m_area.size();
     const size_t m = size_t(m_pieces);
     if (n == 0)
-        return 0;
+        return std::vector<complex>(m, 0.0);
     const double omega = 2 * pi * frequency;
     std::vector<complex> z(n * n);
     for (size_t i = 0; i < n; ++i) {
@@ -206,11 +237,177 @@ complex cFilamentSolve::impedance(double frequency) const
         }
     }
     factorSymmetric(k, m);
-    // 1^T K^-1 1 = sum of (L^-1 1)_i^2 / D_i.
-    std::vector<complex> ones(m, 1.0);
-    forwardSubstitute(k, m, ones, 1);
-    complex result = 0;
+    // The piece voltages V = K^-1 1 (every piece carrying the unit current):
+    // forward, diagonal, backward with the factor of K.
+    std::vector<complex> v(m, 1.0);
+    forwardSubstitute(k, m, v, 1);
     for (size_t a = 0; a < m; ++a)
-        result += ones[a] * ones[a] / k[a * m + a];
+        v[a] /= k[a * m + a];
+    for (size_t a = m; a-- > 0;) {
+        for (size_t b = a + 1; b < m; ++b)
+            v[a] -= k[b * m + a] * v[b];
+    }
+    return v;
+}
+
+namespace {
+
+// A window as its piece sees it: the piece's section, metal and length
+// (in 15 % steps), and each neighbour's offset across and above it (to 5 % of
+// the width), section, metal, direction and the part of the piece it runs
+// beside (in tenths). Pieces with equal keys have the same R(f) / R_dc and
+// the same change of inductance per length, to a per cent or so: the
+// pieces of a round turn, the sides of a square one.
+std::vector<long long> windowKey(const QList<cConductorPiece>& window)
+{
+    const cBar& p = window.first().bar;
+    const double l = std::hypot(p.bx - p.ax, p.by - p.ay);
+    const double ux = l > 0 ? (p.bx - p.ax) / l : 1;
+    const double uy = l > 0 ? (p.by - p.ay) / l : 0;
+    const double unit = 0.05 * std::max(p.width, 1e-300);
+    auto q = [unit](double v) { return static_cast<long long>(std::llround(v / unit)); };
+    auto metal = [](const cConductorPiece& piece) {
+        return static_cast<long long>(std::llround(std::log(std::max(piece.conductivity, 1e-300)) * 1e6));
+    };
+    std::vector<long long> key = {static_cast<long long>(std::llround(std::log(std::max(l, 1e-300)) / std::log(1.15))),
+                                  q(p.width), q(p.thickness), metal(window.first())};
+    for (int k = 1; k < window.size(); ++k) {
+        const cBar& b = window.at(k).bar;
+        const double bl = std::hypot(b.bx - b.ax, b.by - b.ay);
+        const double s0 = (b.ax - p.ax) * ux + (b.ay - p.ay) * uy;
+        const double s1 = (b.bx - p.ax) * ux + (b.by - p.ay) * uy;
+        const double mx = (b.ax + b.bx) / 2 - p.ax;
+        const double my = (b.ay + b.by) / 2 - p.ay;
+        const double from = std::clamp(std::min(s0, s1), 0.0, l);
+        const double to = std::clamp(std::max(s0, s1), 0.0, l);
+        key.push_back(q(-mx * uy + my * ux));
+        key.push_back(q(b.z - p.z));
+        key.push_back(q(b.width));
+        key.push_back(q(b.thickness));
+        key.push_back(metal(window.at(k)));
+        key.push_back(s1 >= s0 ? 1 : -1);
+        key.push_back(static_cast<long long>(std::llround(10 * (to - from) / std::max(l, 1e-300))));
+        key.push_back(static_cast<long long>(std::llround(10 * std::min(bl / std::max(l, 1e-300), 3.0))));
+    }
+    return key;
+}
+
+} // namespace
+
+cWindowedSolve windowedSolve(const QList<cConductorPiece>& pieces, const QList<double>& frequencies,
+                             double meshFrequency, double reach, int neighbours, int windowFilaments, int threads)
+{
+    const int n = int(pieces.size());
+    const int nf = int(frequencies.size());
+    cWindowedSolve result;
+    result.resistance = QList<double>(nf, 0.0);
+    result.inductanceChange = QList<double>(nf, 0.0);
+    if (n == 0)
+        return result;
+    // Each piece's window: itself first, then the nearly parallel pieces
+    // beside it, nearest first.
+    struct cLine
+    {
+        double ax, ay, ux, uy, l;
+    };
+    std::vector<cLine> lines;
+    for (const cConductorPiece& piece : pieces) {
+        const cBar& b = piece.bar;
+        const double l = std::hypot(b.bx - b.ax, b.by - b.ay);
+        lines.push_back({b.ax, b.ay, l > 0 ? (b.bx - b.ax) / l : 1, l > 0 ? (b.by - b.ay) / l : 0, l});
+    }
+    std::vector<std::vector<int>> windows(static_cast<size_t>(n));
+    for (int p = 0; p < n; ++p) {
+        const cLine& a = lines[size_t(p)];
+        std::vector<std::pair<double, int>> near;
+        for (int j = 0; j < n; ++j) {
+            if (j == p)
+                continue;
+            const cLine& b = lines[size_t(j)];
+            if (std::fabs(a.ux * b.uy - a.uy * b.ux) > 0.2)
+                continue;
+            // b's ends along and across a.
+            const double s0 = (b.ax - a.ax) * a.ux + (b.ay - a.ay) * a.uy;
+            const double s1 = s0 + b.l * (b.ux * a.ux + b.uy * a.uy);
+            if (std::max(s0, s1) <= 0 || std::min(s0, s1) >= a.l)
+                continue;
+            const double mx = b.ax + b.ux * b.l / 2 - a.ax;
+            const double my = b.ay + b.uy * b.l / 2 - a.ay;
+            const double across = std::fabs(-mx * a.uy + my * a.ux);
+            const double dz = pieces.at(j).bar.z - pieces.at(p).bar.z;
+            const double d = std::hypot(across, dz);
+            if (d <= reach)
+                near.push_back({d, j});
+        }
+        std::sort(near.begin(), near.end());
+        windows[size_t(p)].push_back(p);
+        for (size_t k = 0; k < near.size() && int(k) < neighbours; ++k)
+            windows[size_t(p)].push_back(near[k].second);
+    }
+    // Distinct windows, each solved once.
+    std::map<std::vector<long long>, int> classes;
+    std::vector<int> classOf(static_cast<size_t>(n));
+    std::vector<int> representative;
+    for (int p = 0; p < n; ++p) {
+        QList<cConductorPiece> window;
+        for (int j : windows[size_t(p)])
+            window << pieces.at(j);
+        const auto [it, added] = classes.emplace(windowKey(window), int(representative.size()));
+        if (added)
+            representative.push_back(p);
+        classOf[size_t(p)] = it->second;
+    }
+    const int classCount = int(representative.size());
+    std::vector<std::vector<complex>> voltage(static_cast<size_t>(classCount), std::vector<complex>(static_cast<size_t>(nf)));
+    std::vector<double> dcInductance(static_cast<size_t>(classCount));
+    std::vector<int> filaments(static_cast<size_t>(classCount));
+    std::vector<double> ratio(static_cast<size_t>(classCount));
+    auto solveClasses = [&](int part, int parts) {
+        for (int c = part; c < classCount; c += parts) {
+            QList<cConductorPiece> window;
+            for (int j : windows[size_t(representative[size_t(c)])])
+                window << pieces.at(j);
+            const cFilamentSolve solve(window, meshFrequency, windowFilaments);
+            for (int k = 0; k < nf; ++k)
+                voltage[size_t(c)][size_t(k)] = solve.pieceImpedance(frequencies.at(k), 0);
+            dcInductance[size_t(c)] = solve.pieceDcInductance(0);
+            filaments[size_t(c)] = solve.filamentCount();
+            ratio[size_t(c)] = solve.surfaceCellRatio();
+        }
+    };
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::clamp(threads, 1, std::max(1, classCount));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(solveClasses, t, threads);
+    solveClasses(0, threads);
+    for (std::thread& worker : workers)
+        worker.join();
+    // Each piece takes its window's R(f) / R_dc and change of inductance per
+    // length; summed in the path's order, so the result does not depend on
+    // the timing.
+    auto dcResistance = [&](int p) {
+        const cConductorPiece& piece = pieces.at(p);
+        const double area = piece.bar.width * piece.bar.thickness;
+        return piece.conductivity > 0 && area > 0 ? lines[size_t(p)].l / (piece.conductivity * area) : 0.0;
+    };
+    for (int p = 0; p < n; ++p) {
+        const int c = classOf[size_t(p)];
+        const int r = representative[size_t(c)];
+        const double rdc = dcResistance(r);
+        const double scale = lines[size_t(r)].l > 0 ? lines[size_t(p)].l / lines[size_t(r)].l : 0;
+        for (int k = 0; k < nf; ++k) {
+            const complex v = voltage[size_t(c)][size_t(k)];
+            result.resistance[k] += rdc > 0 ? v.real() / rdc * dcResistance(p) : 0;
+            result.inductanceChange[k] +=
+                (v.imag() / (2 * pi * frequencies.at(k)) - dcInductance[size_t(c)]) * scale;
+        }
+    }
+    result.windows = classCount;
+    for (int c = 0; c < classCount; ++c) {
+        result.maxFilaments = std::max(result.maxFilaments, filaments[size_t(c)]);
+        result.surfaceCellRatio = std::max(result.surfaceCellRatio, ratio[size_t(c)]);
+    }
     return result;
 }

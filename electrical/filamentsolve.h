@@ -44,8 +44,20 @@ public:
     double dcInductance() const;
     // Between the path's two ends at f > 0.
     std::complex<double> impedance(double frequency) const;
+    // The voltage across one piece per unit of the path's current at f > 0
+    // (every piece carrying it), and its DC inductance part: the piece's
+    // filaments' partial inductances to every filament, the current spread
+    // evenly over each cross-section. They sum over the pieces to
+    // impedance() and dcInductance().
+    std::complex<double> pieceImpedance(double frequency, int piece) const;
+    double pieceDcInductance(int piece) const;
 
 private:
+    // The voltage across every piece per unit current, all pieces carrying it.
+    std::vector<std::complex<double>> pieceVoltages(double frequency) const;
+    // The DC inductance of one piece's filaments' rows, or of all (-1).
+    double dcRows(int piece) const;
+
     std::vector<double> m_resistance; // per filament
     std::vector<double> m_area;
     std::vector<int> m_piece;         // the piece each filament belongs to
@@ -54,6 +66,29 @@ private:
     int m_pieces = 0;
     double m_surfaceRatio = 0;
 };
+
+// A path too long for one solve, solved piece by piece: each piece with the
+// nearly parallel pieces beside it (its neighbouring turns, within `reach`
+// of its centre line and along it, at most `neighbours` of them), meshed as
+// cFilamentSolve meshes (at most `windowFilaments` filaments a window), all
+// carrying the path's current; the piece's own voltage summed along the path.
+// This keeps skin effect and the proximity of the nearest turns, which
+// dominate, and leaves out that of farther ones. Pieces whose windows agree
+// in section and in their neighbours' offsets to 5 % of the width (and in
+// length to 15 %) share one solve, scaled by their R_dc and length: the
+// pieces of a round turn, the sides of a square one. threads 0 takes the
+// machine's cores.
+struct cWindowedSolve
+{
+    QList<double> resistance;       // ohm, per frequency
+    QList<double> inductanceChange; // H, L(f) less the DC inductance of the same windows
+    int windows = 0;                // solved (distinct) windows
+    int maxFilaments = 0;           // in the largest window
+    double surfaceCellRatio = 0;    // the coarsest finest cell over the skin depth
+};
+cWindowedSolve windowedSolve(const QList<cConductorPiece>& pieces, const QList<double>& frequencies,
+                             double meshFrequency, double reach, int neighbours = 4, int windowFilaments = 120,
+                             int threads = 0);
 
 // Cell edges of a length cut from both ends towards the middle: first
 // `first`, each next one `growth` times larger; the middle cell takes what is

@@ -229,10 +229,10 @@ cElectricalModel spiceBroadbandModel(const cElectricalModel& given, double frequ
     // self-resonance, within 1 to 100 GHz.
     cElectricalModel model = given;
     *low = std::min(1e8, frequency / 10);
-    const double resonance = model.selfResonance(model.ownMode());
-    *high = std::clamp(std::max(std::isfinite(resonance) ? resonance : 20e9, 2 * frequency), 1e9, 100e9);
+    // A model solved already (the window's panel) keeps its band.
     if (!model.frequencySolved())
-        model.solveFrequencies(*high, 13, 600, *high);
+        model.solveForFrequency(frequency);
+    *high = model.frequencySolved() ? model.solvedFrequencies.last() : model.solveTop(frequency);
     return model;
 }
 

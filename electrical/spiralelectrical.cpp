@@ -197,23 +197,47 @@ bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int max
     solvedFrequencies.clear();
     solvedResistance.clear();
     solvedInductance.clear();
+    // A note once, however often the model is solved.
+    auto note = [this](const QString& text) {
+        if (!notes.contains(text))
+            notes << text;
+    };
     if (!valid || pieces.isEmpty() || !(maxFrequency > 0) || points < 2) {
         if (valid && pieces.isEmpty())
-            notes << QStringLiteral("a level's metal has no conductivity and thickness: R(f) from its sheet "
-                                    "model, no proximity effect");
-        return false;
-    }
-    // Fewer than three filaments a piece resolve neither skin nor proximity:
-    // R would read R_dc at every frequency, worse than the sheet model.
-    if (3 * pieces.size() > maxFilaments) {
-        notes << QStringLiteral("the path has %1 pieces, too many for the filament solve's %2 filaments: R(f) "
-                                "from the one-face sheet model, which reads high")
-                     .arg(pieces.size())
-                     .arg(maxFilaments);
+            note(QStringLiteral("a level's metal has no conductivity and thickness: R(f) from its sheet "
+                                "model, no proximity effect"));
         return false;
     }
     if (!(meshFrequency > 0))
         meshFrequency = maxFrequency;
+    // Fewer than three filaments a piece resolve neither skin nor proximity:
+    // a longer path is solved piece by piece, each with its neighbouring
+    // turns (windowedSolve).
+    if (3 * pieces.size() > maxFilaments) {
+        QList<double> frequencies;
+        for (int k = 0; k < points; ++k)
+            frequencies << maxFrequency * std::pow(1e-3, double(points - 1 - k) / (points - 1));
+        double widest = 0;
+        for (const cConductorPiece& p : pieces)
+            widest = std::max(widest, p.bar.width);
+        const cWindowedSolve w = windowedSolve(pieces, frequencies, meshFrequency, 4.5 * widest);
+        filaments = w.maxFilaments;
+        for (int k = 0; k < points; ++k) {
+            solvedFrequencies << frequencies.at(k);
+            solvedResistance << w.resistance.at(k);
+            solvedInductance << inductance + w.inductanceChange.at(k);
+        }
+        notes.replaceInStrings(QLatin1String(unmodelled), QLatin1String(unmodelledSolved));
+        note(QStringLiteral("filament solve piece by piece (%1 pieces, too many for one solve): each with its "
+                            "nearest neighbouring turns, %2 distinct windows of up to %3 filaments, the finest %4 "
+                            "skin depths at %5 GHz; the proximity of farther turns is left out")
+                 .arg(pieces.size())
+                 .arg(w.windows)
+                 .arg(w.maxFilaments)
+                 .arg(w.surfaceCellRatio, 0, 'g', 2)
+                 .arg(meshFrequency / 1e9, 0, 'g', 3));
+        return true;
+    }
     const cFilamentSolve solve(pieces, meshFrequency, maxFilaments);
     filaments = solve.filamentCount();
     // The partial-inductance sum counts what the filaments do not (the
@@ -235,6 +259,21 @@ bool cElectricalModel::solveFrequencies(double maxFrequency, int points, int max
                      .arg(solve.surfaceCellRatio(), 0, 'g', 2)
                      .arg(meshFrequency / 1e9, 0, 'g', 3);
     return true;
+}
+
+double cElectricalModel::solveTop(double frequency) const
+{
+    const double resonance = selfResonance(ownMode());
+    const double top = std::max(std::isfinite(resonance) ? resonance : 20e9, 2 * frequency);
+    return std::clamp(top, 1e9, 100e9);
+}
+
+bool cElectricalModel::solveForFrequency(double frequency)
+{
+    if (!valid || !(frequency > 0))
+        return false;
+    const double top = solveTop(frequency);
+    return solveFrequencies(top, 13, 600, top);
 }
 
 std::complex<double> cElectricalModel::seriesImpedance(double frequency) const

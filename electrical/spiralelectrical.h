@@ -92,6 +92,14 @@ struct cElectricalModel
     // when the metals do not allow it; the sheet model stays then.
     bool solveFrequencies(double maxFrequency, int points = 13, int maxFilaments = 600, double meshFrequency = 0);
     bool frequencySolved() const { return !solvedFrequencies.isEmpty(); }
+    // The solve for the numbers at one frequency, as the window's panel,
+    // `estimate` and the SPICE export give them: meshed for and tabulated up
+    // to solveTop(frequency), so that every frequency below it reads the
+    // same solve. False as solveFrequencies.
+    bool solveForFrequency(double frequency);
+    // Twice the frequency or the shape's own self-resonance of the DC model
+    // (20 GHz without one), whichever is higher, within 1 to 100 GHz.
+    double solveTop(double frequency) const;
 
     // The shape's own mode: differential for differential shapes.
     cPortMode ownMode() const { return differential ? portDifferential : portSingleEnded; }

@@ -60,7 +60,8 @@ void goalLine(QTextStream& out, const QString& what, double ms, double goal)
 
 // The goals of the electrical model, one line each: the DC estimate (L and
 // R) of a 10-turn and a 99-turn spiral, the worst of the four shapes, and
-// the filament solve of a 10-turn square spiral at 50 frequencies.
+// the filament solve of a 10-turn square spiral at 50 frequencies; for
+// scale, the solve of a 10- and a 99-turn round spiral at one frequency.
 int goals(cSonProject* project, const QStringList& metals, const QStringList& functions, int runs)
 {
     QTextStream out(stdout);
@@ -78,7 +79,7 @@ int goals(cSonProject* project, const QStringList& metals, const QStringList& fu
             }
         }
         goalLine(out, QStringLiteral("electrical DC model, %1 turns, slowest shape (%2)").arg(turns).arg(which),
-                 worst, turns > 10 ? 200 : 16);
+                 worst, turns > 10 ? 200 : 5);
     }
     cSpiralParameters p = benchmarkSpiral(project, spiralNSided, 10);
     p.sides = 4;
@@ -91,6 +92,25 @@ int goals(cSonProject* project, const QStringList& metals, const QStringList& fu
     });
     goalLine(out, QStringLiteral("filament solve, 10-turn square, 50 frequencies (%1 filaments)").arg(filaments), ms,
              1000);
+    // Beyond one solve: piece by piece, on a worker thread in the window
+    // (no goal but that it ends; the time a user waits for R(f) and Q).
+    for (int turns : {10, 99}) {
+        const cSpiralParameters round = benchmarkSpiral(project, spiralRound, turns);
+        const cElectricalModel dc = spiralElectricalModel(*project, round, metals, functions);
+        QString how;
+        const double solveMs = bestOf(1, [&] {
+            cElectricalModel solved = dc;
+            solved.solveForFrequency(2.4e9);
+            how = solved.notes.filter(QStringLiteral("piece by piece")).isEmpty() ? QStringLiteral("one solve")
+                                                                                  : QStringLiteral("piece by piece");
+        });
+        out << QStringLiteral("  filament solve at 2.4 GHz, %1-turn round (%2 pieces, %3)")
+                   .arg(turns)
+                   .arg(dc.pieces.size())
+                   .arg(how)
+                   .leftJustified(60)
+            << QString::number(solveMs, 'f', 0).rightJustified(9) << " ms  (off the GUI thread)" << Qt::endl;
+    }
     return 0;
 }
 

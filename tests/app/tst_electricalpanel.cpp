@@ -1,33 +1,48 @@
-// The "Electrical" group of the window: where it sits, the five numbers for
-// every shape, the frequency field, large spirals computed off the UI
-// thread, the classic label's tooltip and the SPICE export.
+// The "Electrical" group of the window: where it sits, the six numbers for
+// every shape (those at the frequency from the filament solve, as
+// volutor-batch estimate gives them), the frequency field, large spirals and
+// every solve computed off the UI thread, the classic label's tooltip and the
+// SPICE export (solved off the UI thread, writing what is shown).
 
 #include "testclock.h"
+#include "../batch/batchrun.h"
 #include "electricalpanel.h"
 #include "electricalplotdialog.h"
 #include "resultsdialog.h"
 #include "nsidedspiral.h"
 #include "sonnetstream.h"
+#include "spicemodel.h"
 #include "windowtest.h"
 
 #include <QAction>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
-const QString exampleTemplate = QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son");
 
 QList<QLabel*> values(ElectricalPanel* panel)
 {
-    return {panel->inductanceLabel, panel->resistanceDcLabel, panel->resistanceAcLabel, panel->qualityLabel,
-            panel->resonanceLabel};
+    return {panel->inductanceLabel, panel->resistanceDcLabel, panel->resistanceAcLabel,
+            panel->effectiveInductanceLabel, panel->qualityLabel, panel->resonanceLabel};
 }
 
+// The numbers at the frequency, in the order of the labels below.
+QList<QLabel*> atFrequency(ElectricalPanel* panel)
+{
+    return {panel->resistanceAcLabel, panel->effectiveInductanceLabel, panel->qualityLabel, panel->resonanceLabel};
+}
+
+// A number in every label (L_eff and Q may read "above self-resonance":
+// a 60-turn spiral resonates below 1 GHz).
 bool showsNumbers(ElectricalPanel* panel)
 {
     for (QLabel* label : values(panel)) {
         bool ok = false;
         label->text().toDouble(&ok);
-        if (!ok)
+        const bool above = label->text() == QLatin1String("above self-resonance")
+            && (label == panel->qualityLabel || label == panel->effectiveInductanceLabel);
+        if (!ok && !above)
             return false;
     }
     return true;
@@ -65,6 +80,11 @@ private Q_SLOTS:
     void refusedValueIsNotExported();
     void plot_data();
     void plot();
+    void sameNumbersAsEstimate_data();
+    void sameNumbersAsEstimate();
+    void solvePendingShowsDcAtOnce();
+    void exportWritesWhatIsShown_data();
+    void exportWritesWhatIsShown();
 };
 
 void TestElectricalPanel::initTestCase()
@@ -131,8 +151,10 @@ void TestElectricalPanel::everyShape()
     auto window = windowWithTemplate(fake, exampleTemplate);
     window->tabWidget->setCurrentIndex(tab);
     ElectricalPanel* panel = panelOf(*window);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     QVERIFY2(showsNumbers(panel), qPrintable(panel->inductanceLabel->text() + " " + panel->qualityLabel->text()));
+    // The numbers at the frequency come from the filament solve.
+    QVERIFY(panel->model().frequencySolved());
     QCOMPARE(panel->inductanceUnitLabel->text(), window->InductanceUnitLabel->text());
     QCOMPARE(panel->frequencyUnitLabel->text(), QStringLiteral("GHz"));
     QCOMPARE(panel->inductanceLabel->text(), sonnetNumberText(panel->model().inductance * 1e9));
@@ -149,10 +171,12 @@ void TestElectricalPanel::frequencyField()
     QCOMPARE(panel->frequency(), 1e9);
     const QString l = panel->inductanceLabel->text();
     const QString rdc = panel->resistanceDcLabel->text();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     const QString rac = panel->resistanceAcLabel->text();
     panel->frequencyEdit->setText("5");
     Q_EMIT panel->frequencyEdit->editingFinished();
     QCOMPARE(panel->frequency(), 5e9);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     QCOMPARE(panel->inductanceLabel->text(), l);
     QCOMPARE(panel->resistanceDcLabel->text(), rdc);
     QVERIFY(panel->resistanceAcLabel->text() != rac);
@@ -172,7 +196,7 @@ void TestElectricalPanel::largeSpiralOffTheUiThread()
     QCOMPARE(panel->statusLabel->text(), QStringLiteral("computing ..."));
     // A change while the worker runs: only the last spiral is shown.
     window->rsTurnsDoubleSpinBox->setValue(61);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     QVERIFY(showsNumbers(panel));
     QCOMPARE(shown.count(), 1);
     QVERIFY(panel->model().segments > 36 * 60);
@@ -291,7 +315,7 @@ void TestElectricalPanel::refusedFieldShowsNoNumbers()
     QCoreApplication::processEvents();
     QCOMPARE(panel->inductanceLabel->text(), QStringLiteral("n/a"));
     window->rsRadiusEdit->setText("40");
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     QVERIFY(showsNumbers(panel));
 }
 
@@ -310,9 +334,12 @@ void TestElectricalPanel::frequencyFollowsKeystrokes()
     QCOMPARE(panel->inductanceLabel->text(), l);
     QVERIFY(!panel->unavailableReason().isEmpty());
     QTest::keyClicks(panel->frequencyEdit, "3");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     QCOMPARE(panel->qualityLabel->text(), sonnetNumberText(panel->model().qualityFactor(3e9)));
     QTest::keyClick(panel->frequencyEdit, Qt::Key_5);
-    QCOMPARE(panel->qualityLabel->text(), sonnetNumberText(panel->model().qualityFactor(35e9)));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    const double q = panel->model().qualityFactor(35e9);
+    QCOMPARE(panel->qualityLabel->text(), q < 0 ? QStringLiteral("above self-resonance") : sonnetNumberText(q));
 }
 
 // The SPICE export writes the model shown, or refuses with the reason the
@@ -349,12 +376,11 @@ void TestElectricalPanel::plot()
     auto window = windowWithTemplate(fake, exampleTemplate);
     window->tabWidget->setCurrentIndex(tab);
     ElectricalPanel* panel = panelOf(*window);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->ready(), hungAfterMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     panel->plotButton->click();
     auto* dialog = window->findChild<cElectricalPlotDialog*>("electricalPlotDialog");
     QVERIFY(dialog && dialog->isVisible());
-    QSignalSpy solved(dialog, &cElectricalPlotDialog::solveDrawn);
-    QTRY_VERIFY_WITH_TIMEOUT(solved.count() > 0, hungAfterMs);
+    // The panel's solve, drawn as it is.
     QVERIFY(dialog->solved());
     const cResultsPlot& plot = dialog->plot();
     QCOMPARE(plot.panels.size(), 3);
@@ -368,8 +394,9 @@ void TestElectricalPanel::plot()
     }
     const double srf = panel->model().selfResonance();
     QVERIFY(std::isfinite(srf));
-    // The solved model's own self-resonance, near the panel's.
-    QVERIFY(qAbs(plot.panels[0].markers.value(0).x - srf / 1e9) < 0.25 * srf / 1e9);
+    // The panel's self-resonance: one solve on one screen.
+    QCOMPARE(plot.panels[0].markers.value(0).x, srf / 1e9);
+    QCOMPARE(panel->resonanceLabel->text(), sonnetNumberText(srf / 1e9));
     QVERIFY(plot.panels[0].markers.value(0).label.startsWith("SRF "));
     bool peak = false;
     for (const cPlotMarker& marker : plot.panels[2].markers)
@@ -392,6 +419,118 @@ void TestElectricalPanel::plot()
     dialog->exportButton->setEnabled(true);
     dialog->exportPlot();
     QVERIFY(fake.asked.value(0).startsWith("critical|"));
+}
+
+// The panel and volutor-batch estimate give the same numbers for the same
+// spiral: R(f), L_eff, Q and the self-resonance from one filament solve.
+void TestElectricalPanel::sameNumbersAsEstimate_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("fields"); // object name, text
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("round") << 0
+                           << QStringList {"rsSpiralWidthEdit", "8", "rsSpacingEdit", "3", "rsRadiusEdit", "30",
+                                           "rsBridgeWidthEdit", "6"}
+                           << QStringList {"--shape", "round", "--turns", "2.75", "--width", "8", "--spacing", "3",
+                                           "--radius", "30", "--bridge-width", "6"};
+    QTest::newRow("round differential")
+        << 2 << QStringList {"rsdSpiralWidthEdit", "10", "rsdSpacingEdit", "5", "rsdRadiusEdit", "50"}
+        << QStringList {"--shape", "diff", "--turns", "3", "--width", "10", "--spacing", "5", "--radius", "50"};
+}
+
+void TestElectricalPanel::sameNumbersAsEstimate()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, arguments);
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(tab);
+    if (tab == 0)
+        window->rsTurnsDoubleSpinBox->setValue(2.75);
+    else
+        window->rsdTurnsSpinBox->setValue(3);
+    for (int i = 0; i + 1 < fields.size(); i += 2)
+        window->findChild<QLineEdit*>(fields.at(i))->setText(fields.at(i + 1));
+    ElectricalPanel* panel = panelOf(*window);
+    panel->frequencyEdit->setText("2.4");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    const Run run = batch(QStringList {"estimate", "--template", exampleTemplate, "--frequency", "2.4G", "--format",
+                                       "json"}
+                          + arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    auto text = [&json](const char* key, double factor) {
+        return sonnetNumberText(json.value(QLatin1String(key)).toDouble() / factor);
+    };
+    QCOMPARE(panel->inductanceLabel->text(), text("inductance", 1e-9));
+    QCOMPARE(panel->resistanceDcLabel->text(), text("resistance_dc", 1));
+    QCOMPARE(panel->resistanceAcLabel->text(), text("resistance_ac", 1));
+    QCOMPARE(panel->effectiveInductanceLabel->text(), text("inductance_effective", 1e-9));
+    QCOMPARE(panel->qualityLabel->text(), text("quality_factor", 1));
+    QCOMPARE(panel->resonanceLabel->text(), text("self_resonance", 1e9));
+    QVERIFY(panel->statusLabel->text().contains("filament solve"));
+}
+
+// While the solve for a new frequency runs, the DC numbers stay and those
+// at the frequency read "..." (never the old frequency's); then they come.
+void TestElectricalPanel::solvePendingShowsDcAtOnce()
+{
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(1);
+    ElectricalPanel* panel = panelOf(*window);
+    QSignalSpy solved(panel, &ElectricalPanel::frequencyShown);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    const QString l = panel->inductanceLabel->text();
+    const QString rdc = panel->resistanceDcLabel->text();
+    // Far above every self-resonance of the example: a band of its own.
+    panel->frequencyEdit->setText("90");
+    QVERIFY(!panel->frequencyReady());
+    QCOMPARE(panel->inductanceLabel->text(), l);
+    QCOMPARE(panel->resistanceDcLabel->text(), rdc);
+    for (QLabel* label : atFrequency(panel))
+        QCOMPARE(label->text(), QStringLiteral("..."));
+    QVERIFY(panel->statusLabel->text().startsWith("computing"));
+    solved.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    QCOMPARE(solved.count(), 1);
+    QVERIFY(panel->model().frequencySolved());
+    QCOMPARE(panel->model().solvedFrequencies.last(), panel->model().solveTop(90e9));
+    QCOMPARE(panel->resistanceAcLabel->text(), sonnetNumberText(panel->model().resistance(90e9)));
+}
+
+// File > Export SPICE Model solves on a worker thread and writes the model
+// the panel shows: exported while the panel's solve still runs or after it
+// arrived, the same bytes, those of the panel's model.
+void TestElectricalPanel::exportWritesWhatIsShown_data()
+{
+    QTest::addColumn<bool>("waitForPanel");
+    QTest::newRow("panel solved") << true;
+    QTest::newRow("panel still solving") << false;
+}
+
+void TestElectricalPanel::exportWritesWhatIsShown()
+{
+    QFETCH(bool, waitForPanel);
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->tabWidget->setCurrentIndex(1);
+    ElectricalPanel* panel = panelOf(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    panel->frequencyEdit->setText("45");
+    if (waitForPanel)
+        QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    else
+        QVERIFY(!panel->frequencyReady());
+    const QString path = files.filePath(QStringLiteral("shown%1.cir").arg(waitForPanel));
+    fake.saveAnswers << path;
+    window->findChild<QAction*>("actionExportSpice")->trigger();
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(fake.asked.join('\n')));
+    const QString written = QString::fromUtf8(file.readAll());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    QString problem;
+    const QString title = window->tabWidget->tabText(1) + ", 2 turns";
+    QCOMPARE(written, spiceSubcircuit(panel->model(), 45e9, spiceSubcircuitName(path), title, &problem));
+    QVERIFY(written.contains("filament solve"));
 }
 
 QTEST_MAIN(TestElectricalPanel)

@@ -238,13 +238,18 @@ void TestBatch::electricalFormats()
     QVERIFY(run.out.contains("\"mode\": \"" + mode + "\""));
     QVERIFY(run.out.contains("\"problems\": ["));
     QVERIFY(run.out.contains("\"frequency\": 2400000000"));
-    // The filament solve, when asked, spreads the current over the whole
-    // cross-section: never more resistance than the one-face skin model.
+    // The filament solve (the default, as the window's) spreads the current
+    // over the whole cross-section: never more resistance than the one-face
+    // skin model of --sheet.
+    const double solvedDefault = QJsonDocument::fromJson(run.out.toUtf8()).object().value("resistance").toDouble();
+    run = batch(common + QStringList{"--format=json", "--sheet"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
     const double oneFace = QJsonDocument::fromJson(run.out.toUtf8()).object().value("resistance").toDouble();
     run = batch(common + QStringList{"--format=json", "--solve"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     const double solved = QJsonDocument::fromJson(run.out.toUtf8()).object().value("resistance").toDouble();
     QVERIFY2(solved > 0 && solved <= oneFace * (1 + 1e-9), qPrintable(QStringLiteral("%1 %2").arg(solved).arg(oneFace)));
+    QCOMPARE(solved, solvedDefault);
 }
 
 // Above self-resonance the port is a capacitor: no negative Q, words.
@@ -352,7 +357,7 @@ void TestBatch::help()
     QVERIFY(run.out.contains("volutor-batch results  FILE.sNp [--project FILE.son] "));
     QVERIFY(batch({"create", "--help"}).out.contains("quarter steps from 1 to 99.75 (round, nsided)"));
     QVERIFY(run.out.contains("volutor-batch estimate --shape SHAPE [geometry] [--template FILE] [levels] [units] "
-                             "[--solve]\n"));
+                             "[--sheet]\n"));
     QVERIFY(run.out.contains("volutor-batch layers   --template FILE [levels] [--output FILE] [--overwrite]\n"));
     for (const char* command : {"create", "estimate", "layers", "results"}) {
         run = batch({command, "--help"});

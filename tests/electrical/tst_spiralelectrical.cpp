@@ -3,6 +3,7 @@
 // de-embedded feeds, and an ngspice AC run of the written subcircuit.
 
 #include "testclock.h"
+#include "filamentsolve.h"
 #include "sontemplate.h"
 #include "spicemodel.h"
 #include "spiralelectrical.h"
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void frequencySolve();
     void twoPort_data();
     void twoPort();
+    void piecewiseSolve_data();
+    void piecewiseSolve();
+    void beyondOneSolve();
 };
 
 // L = 1 nH, R = 100 squares of 0.01 ohm, Cs = 10 fF, Cox = 200 fF,
@@ -483,6 +487,78 @@ void TestSpiralElectrical::twoPort()
                          qPrintable(QStringLiteral("Y%1%2 at %3 Hz").arg(i + 1).arg(j + 1).arg(f)));
         }
     }
+}
+
+
+// A path too long for one solve is solved piece by piece with its
+// neighbouring turns: on spirals one solve still takes, its R(f) and L(f)
+// against that solve's, with the same filament budget per piece.
+void TestSpiralElectrical::piecewiseSolve_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<double>("tolerance"); // of R(f), relative
+    // The square's neighbouring turns run beside each side all along; the
+    // octagon's inclined pieces of farther turns, left out, add 6 % at 20 GHz.
+    QTest::newRow("n-sided 4, 3.25") << [] { auto p = shape(spiralNSided, 3.25); p.sides = 4; return p; }() << 0.01;
+    QTest::newRow("n-sided 8, 3") << [] { auto p = shape(spiralNSided, 3); p.sides = 8; return p; }() << 0.07;
+}
+
+void TestSpiralElectrical::piecewiseSolve()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(double, tolerance);
+    cExample e = example();
+    const cElectricalModel m = spiralElectricalModel(*e.project, parameters, e.metals, e.functions);
+    QVERIFY(m.valid && !m.pieces.isEmpty());
+    const QList<double> frequencies = {1e8, 1e9, 5e9, 20e9};
+    // The same fineness a piece in both.
+    const int perPiece = 40;
+    const cFilamentSolve whole(m.pieces, 20e9, perPiece * int(m.pieces.size()));
+    double widest = 0;
+    for (const cConductorPiece& p : m.pieces)
+        widest = std::max(widest, p.bar.width);
+    const cWindowedSolve parts = windowedSolve(m.pieces, frequencies, 20e9, 4.5 * widest, 4, 5 * perPiece);
+    QVERIFY(parts.windows > 0 && parts.windows <= m.pieces.size());
+    const double rdc = whole.dcResistance();
+    for (int k = 0; k < frequencies.size(); ++k) {
+        const double f = frequencies.at(k);
+        const std::complex<double> z = whole.impedance(f);
+        QVERIFY2(std::fabs(parts.resistance.at(k) - z.real()) <= tolerance * z.real(),
+                 qPrintable(QStringLiteral("%1 GHz: %2 against %3 (R_dc %4)")
+                                .arg(f / 1e9)
+                                .arg(parts.resistance.at(k))
+                                .arg(z.real())
+                                .arg(rdc)));
+        const double change = z.imag() / (2 * M_PI * f) - whole.dcInductance();
+        QVERIFY2(std::fabs(parts.inductanceChange.at(k) - change) <= 0.3 * std::fabs(change) + 1e-4 * m.inductance,
+                 qPrintable(QStringLiteral("%1 GHz: %2 against %3").arg(f / 1e9).arg(parts.inductanceChange.at(k)).arg(change)));
+    }
+}
+
+// A round spiral of more pieces than one solve takes still gets R(f) and
+// L(f) from filaments, finite, the DC model at low frequency, the proximity
+// effect raising R well above R_dc and below the one-face sheet model.
+void TestSpiralElectrical::beyondOneSolve()
+{
+    cExample e = example();
+    cSpiralParameters p = shape(spiralRound, 8);
+    e.project->geo.box.xWidth = e.project->geo.box.yWidth = 2000;
+    cElectricalModel m = spiralElectricalModel(*e.project, p, e.metals, e.functions);
+    QVERIFY(m.valid);
+    QVERIFY(3 * m.pieces.size() > 600);
+    const double rdc = m.resistance(0);
+    const double sheet = m.resistance(5e9);
+    QVERIFY(m.solveForFrequency(5e9));
+    QVERIFY(m.frequencySolved());
+    QVERIFY(m.notes.join(" ").contains("piece by piece"));
+    QVERIFY2(close(m.solvedResistance.first(), rdc, 1e-3),
+             qPrintable(QStringLiteral("%1 %2").arg(m.solvedResistance.first()).arg(rdc)));
+    QVERIFY(close(m.solvedInductance.first(), m.inductance, 1e-3));
+    for (int k = 0; k < m.solvedFrequencies.size(); ++k)
+        QVERIFY(std::isfinite(m.solvedResistance.at(k)) && std::isfinite(m.solvedInductance.at(k)));
+    const double r = m.resistance(5e9);
+    QVERIFY2(r > 1.05 * rdc && r < sheet, qPrintable(QStringLiteral("%1 %2 %3").arg(rdc).arg(r).arg(sheet)));
+    QVERIFY(std::isfinite(m.selfResonance()));
 }
 
 QTEST_APPLESS_MAIN(TestSpiralElectrical)
