@@ -1,7 +1,8 @@
 // volutor-batch simulate with the real openEMS on a small coarse case: the
-// Touchstone file reads back, and the low-frequency inductance is the
-// electrical model's within a few per cent. Without openEMS the command
-// says how to install it.
+// Touchstone file reads back, and the low-frequency inductance, the feeds
+// de-embedded at the reference planes, is the electrical model's (the
+// partial-inductance sum of the spiral between the planes) within a few per
+// cent. Without openEMS the command says how to install it.
 
 #include "../batch/batchrun.h"
 #include "openemsrun.h"
@@ -15,6 +16,9 @@
 
 namespace {
 const QString smallTemplate = QStringLiteral(VOLUTOR_TEST_DATA "/openems-small.son");
+// Walls, ground and lid 130 um or more from the spiral: its inductance is
+// the free-space one the model sums within about 2 % (normal mesh, 1.6 %).
+const QString roomyTemplate = QStringLiteral(VOLUTOR_TEST_DATA "/openems-roomy.son");
 // The fields of a CSV row, quoted ones with their commas.
 QStringList csvFields(const QString& row)
 {
@@ -49,12 +53,15 @@ private slots:
             QFAIL(qPrintable(openEmsMissingText()));
         QTemporaryDir dir;
         const QString project = dir.filePath("square.son");
-        Run created = batch(QStringList {"create", "--template", smallTemplate, "--output", project, "--force"} + geometry);
+        Run created = batch(QStringList {"create", "--template", roomyTemplate, "--output", project, "--force"} + geometry);
         QVERIFY2(created.status == 0, qPrintable(created.err));
         const Run run = batch(QStringList {"simulate", project, "--mesh", "coarse", "--fmax", "40G", "--threads", "1",
                                            "--end-criterion", "-50dB", "--format", "json"} + geometry);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(QRegularExpression("port 1: energy -[0-9]+ dB")), qPrintable(run.err));
+        // The two 132.5 um feeds, one on each level, have a standard each.
+        QVERIFY2(run.err.contains("4 runs (one per port, one per feed standard)"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QRegularExpression("feed standard 2: energy -[0-9]+ dB")), qPrintable(run.err));
 
         const QString touchstone = dir.filePath("square.s2p");
         QVERIFY(run.out.startsWith(touchstone + '\n'));
