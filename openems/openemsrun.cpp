@@ -93,8 +93,10 @@ void cOpenEmsRun::runNext()
         QString why;
         const QList<double> f = frequencies(settings);
         // Settled: within a tenth of the end criterion's amplitude of the
-        // final value (the criterion's own amplitude cuts into the tail).
-        const double settle = std::pow(10.0, (settings.endCriterionDb - 20) / 20);
+        // final value (the criterion's own amplitude cuts into the tail),
+        // and never closer than 1e-3 of the peak, ten times the constant
+        // openEMS leaves, which a run that stops early has not reached.
+        const double settle = std::max(1e-3, std::pow(10.0, (settings.endCriterionDb - 20) / 20));
         if (!openEmsScattering(folders.mid(0, numbers.size()), numbers, f, settle, &data, &why))
             return finish(false, why);
         QList<cTouchstoneData> lines(model.standards.size());
