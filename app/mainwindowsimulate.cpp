@@ -58,7 +58,7 @@ void MainWindow::simulateWithOpenEms()
     }
     simulation = new cOpenEmsRun(model, settings, work->path(), this);
     simulationProgress = new QProgressDialog(
-        tr("Simulating with openEMS: %1 cells, %2 runs (one per port)...").arg(model.cells()).arg(model.ports.size()),
+        tr("Simulating with openEMS: %1 cells, %2 runs...").arg(model.cells()).arg(model.ports.size() + model.standards.size()),
         tr("Cancel"), 0, 1000, this);
     simulationProgress->setObjectName(QStringLiteral("simulationProgress"));
     simulationProgress->setWindowTitle(windowTitle());
@@ -67,10 +67,10 @@ void MainWindow::simulateWithOpenEms()
     simulationProgress->setAutoReset(false);
     simulationProgress->setValue(0);
     connect(simulationProgress, &QProgressDialog::canceled, simulation, &cOpenEmsRun::cancel);
-    connect(simulation, &cOpenEmsRun::progress, simulationProgress, [this, settings](double fraction, int port, double db) {
+    connect(simulation, &cOpenEmsRun::progress, simulationProgress, [this, settings](double fraction, const QString& running, double db) {
         simulationProgress->setValue(int(std::lround(fraction * 1000)));
-        simulationProgress->setLabelText(tr("Simulating with openEMS: port %1, field energy %2 dB of %3 dB")
-                                             .arg(port).arg(db, 0, 'f', 1).arg(settings.endCriterionDb));
+        simulationProgress->setLabelText(tr("Simulating with openEMS: %1, field energy %2 dB of %3 dB")
+                                             .arg(running).arg(db, 0, 'f', 1).arg(settings.endCriterionDb));
     });
     connect(simulation, &cOpenEmsRun::finished, this, [this, work, model, fileName]() {
         cOpenEmsRun* run = simulation;

@@ -54,8 +54,10 @@ QString batchSimulateHelp()
                "openems), and writes\nits S-parameters as a Touchstone file (Touchstone 1.0, # Hz S RI R 50), "
                "then prints what results prints\nfor it. The model is the project's own geometry and stack: every "
                "metal level a conducting sheet with\nits metal's conductivity and thickness, vias, the dielectric "
-               "layers, the box with metal side walls and\nbottom and an absorbing top for a free-space cover, a "
-               "lumped 50 ohm port between each feed and its\nwall, one run per port.\n"
+               "layers, the box with metal side walls and\nbottom and an absorbing top for a free-space cover (a PML beyond "
+               "more air), a lumped 50 ohm port\nbetween each feed and its wall, one run per port. The feeds from "
+               "the walls to the reference planes\nare de-embedded as the simulator does: one more run per distinct "
+               "feed simulates a line twice its\nlength, and half of that line is taken off the port.\n"
                "  --engine openems     the field solver (the only one)\n"
                "  --fmax F             the top of the band (default 20G); the data has 200 points up to it\n"
                "  --mesh M             coarse, normal (default) or fine: 2, 4 or 6 cells across the narrowest track\n"
@@ -99,7 +101,8 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
     const QString name = QFileInfo(projectFile).fileName();
     err << "simulate " << name << ": mesh " << model.lines[0].size() - 1 << " x " << model.lines[1].size() - 1 << " x "
         << model.lines[2].size() - 1 << " = " << model.cells() << " cells, finest " << model.finestCell << ' '
-        << project->dimensions.lng.toLower() << ", " << model.ports.size() << " runs (one per port), up to "
+        << project->dimensions.lng.toLower() << ", " << model.ports.size() + model.standards.size() << " runs (one per port"
+        << (model.standards.isEmpty() ? "" : ", one per feed standard") << "), up to "
         << settings.maxFrequency / 1e9 << " GHz" << Qt::endl;
     for (const QString& note : model.notes)
         err << "simulate " << name << ": note: " << note << Qt::endl;
@@ -121,13 +124,13 @@ int batchSimulateProject(const QString& projectFile, const cOpenEmsSettings& set
     QElapsedTimer clock;
     clock.start();
     int lastDecade = 0;
-    QObject::connect(&run, &cOpenEmsRun::progress, &loop, [&](double, int port, double db) {
+    QObject::connect(&run, &cOpenEmsRun::progress, &loop, [&](double, const QString& running, double db) {
         const int decade = int(std::floor(-db / 10));
         if (db == 0)
             lastDecade = 0;
         if (decade > lastDecade) {
             lastDecade = decade;
-            err << "simulate " << name << ": port " << port << ": energy " << -10 * decade << " dB (stops at "
+            err << "simulate " << name << ": " << running << ": energy " << -10 * decade << " dB (stops at "
                 << settings.endCriterionDb << " dB), " << seconds(clock.elapsed() / 1000.0) << Qt::endl;
         }
     });

@@ -1,6 +1,7 @@
 #include "openemsmodel.h"
 
 #include "metalmodel.h"
+#include "spiralrefplanes.h"
 
 #include <QHash>
 #include <QTextStream>
@@ -108,6 +109,92 @@ QString vertices(const QList<double>& x, const QList<double>& y)
     for (int i = 0; i < x.size(); ++i)
         text += QStringLiteral("<Vertex X1=\"%1\" X2=\"%2\"/>").arg(num(x.at(i)), num(y.at(i)));
     return text;
+}
+
+// A port named at the edge of a polygon on a wall: the feed's width across.
+struct cWallPort
+{
+    int sheet;
+    int wallAxis;
+    bool far;
+    double along0, along1;
+    int number;
+    double feed = 0;
+    int standard = -1;
+};
+
+// The ports (a cell wide between each wall and its feed, which is cut there)
+// and the mesh of a model whose sheets, solids, stack and cells are set.
+void placePortsAndMesh(cOpenEmsModel* m, const QList<cWallPort>& wallPorts)
+{
+    QList<double> fixed[3], metal[3];
+    for (const cWallPort& wp : wallPorts) {
+        const int a = wp.wallAxis;
+        const double wall = wp.far ? m->box[a] : 0;
+        const double cut = wp.far ? wall - m->finestCell : wall + m->finestCell;
+        cOpenEmsModel::cSheet& sheet = m->sheets[wp.sheet];
+        clipPolygon(&sheet.x, &sheet.y, a, cut, !wp.far);
+        const double z = m->levelZ.at(sheet.level);
+        cOpenEmsPort port;
+        port.number = wp.number;
+        port.direction = a;
+        port.start[a] = wall;
+        port.stop[a] = cut;
+        port.start[1 - a] = wp.along0;
+        port.stop[1 - a] = wp.along1;
+        port.start[2] = port.stop[2] = z;
+        port.feed = wp.feed;
+        port.standard = wp.standard;
+        m->ports << port;
+        fixed[a] << cut;
+    }
+    for (const cOpenEmsModel::cSheet& s : m->sheets) {
+        fixed[0] << s.x;
+        fixed[1] << s.y;
+        metal[0] << s.x;
+        metal[1] << s.y;
+        metal[2] << m->levelZ.at(s.level);
+    }
+    for (const cOpenEmsModel::cSolid& s : m->solids) {
+        fixed[0] << s.x;
+        fixed[1] << s.y;
+        fixed[2] << s.z0 << s.z1;
+    }
+    for (int a = 0; a < 3; ++a)
+        fixed[a] << 0 << m->box[a];
+    for (const cOpenEmsModel::cSlab& s : m->slabs)
+        fixed[2] << s.z0;
+    for (int a = 0; a < 3; ++a) {
+        // Lines on the walls and the polygon edges, dropped only where the
+        // box would get cells far thinner than the finest.
+        QList<double> inside;
+        for (double v : fixed[a]) {
+            if (v >= 0 && v <= m->box[a])
+                inside << v;
+        }
+        m->lines[a] = meshLines(inside, metal[a], m->finestCell, m->largestCell);
+    }
+    // A free-space cover: beyond it as much air again as the layer next to
+    // it, in cells growing by half, then the eight cells of the absorbing
+    // boundary (a perfectly matched layer) as large as the cells may get.
+    auto openUp = [&](bool top) {
+        QList<double>& z = m->lines[2];
+        const double air = top ? m->slabs.first().z1 - m->slabs.first().z0 : m->slabs.last().z1 - m->slabs.last().z0;
+        double cell = top ? z.at(z.size() - 1) - z.at(z.size() - 2) : z.at(1) - z.at(0);
+        double reached = 0;
+        for (int k = 0; k < 2 || reached < air; ++k) {
+            cell = std::min(m->largestCell, 1.5 * cell);
+            reached += cell;
+            top ? z.append(z.last() + cell) : z.prepend(z.first() - cell);
+        }
+        cell = std::min(m->largestCell, 1.5 * cell);
+        for (int k = 0; k < 8; ++k)
+            top ? z.append(z.last() + cell) : z.prepend(z.first() - cell);
+    };
+    if (m->absorbingTop && !m->slabs.isEmpty())
+        openUp(true);
+    if (m->absorbingBottom && !m->slabs.isEmpty())
+        openUp(false);
 }
 
 } // namespace
@@ -228,7 +315,6 @@ cOpenEmsModel openEmsModel(const cSonProject& project, const cOpenEmsSettings& s
     }
 
     // Ports: the edge at a wall that each port names gives the feed width.
-    struct cWallPort { int sheet; int wallAxis; bool far; double along0, along1; int number; };
     QList<cWallPort> wallPorts;
     QList<cSonPort> ports = geo.ports;
     std::sort(ports.begin(), ports.end(), [](const cSonPort& a, const cSonPort& b) { return a.portNumber < b.portNumber; });
@@ -273,65 +359,99 @@ cOpenEmsModel openEmsModel(const cSonProject& project, const cOpenEmsSettings& s
     double erMax = 1;
     for (const cOpenEmsModel::cSlab& s : m.slabs)
         erMax = std::max(erMax, s.erel * s.mrel);
-    const double largest = std::max(m.finestCell,
-                                    speedOfLight / (settings.maxFrequency * std::sqrt(erMax)) / m.unit / 20);
+    m.largestCell = std::max(m.finestCell, speedOfLight / (settings.maxFrequency * std::sqrt(erMax)) / m.unit / 20);
 
-    // Ports: a cell wide between the wall and the feed, which is cut there.
-    QList<double> fixed[3], metal[3];
-    for (const cWallPort& wp : wallPorts) {
-        const int a = wp.wallAxis;
-        const double wall = wp.far ? m.box[a] : 0;
-        const double cut = wp.far ? wall - m.finestCell : wall + m.finestCell;
-        cOpenEmsModel::cSheet& sheet = m.sheets[wp.sheet];
-        clipPolygon(&sheet.x, &sheet.y, a, cut, !wp.far);
-        const double z = m.levelZ.at(sheet.level);
-        cOpenEmsPort port;
-        port.number = wp.number;
-        port.direction = a;
-        port.start[a] = wall;
-        port.stop[a] = cut;
-        port.start[1 - a] = wp.along0;
-        port.stop[1 - a] = wp.along1;
-        port.start[2] = port.stop[2] = z;
-        m.ports << port;
-        fixed[a] << cut;
-    }
-    for (const cOpenEmsModel::cSheet& s : m.sheets) {
-        fixed[0] << s.x;
-        fixed[1] << s.y;
-        metal[0] << s.x;
-        metal[1] << s.y;
-        metal[2] << m.levelZ.at(s.level);
-    }
-    for (const cOpenEmsModel::cSolid& s : m.solids) {
-        fixed[0] << s.x;
-        fixed[1] << s.y;
-        fixed[2] << s.z0 << s.z1;
-    }
-    for (int a = 0; a < 3; ++a)
-        fixed[a] << 0 << m.box[a];
-    for (const cOpenEmsModel::cSlab& s : m.slabs)
-        fixed[2] << s.z0;
-    for (int a = 0; a < 3; ++a) {
-        // Lines on the walls and the polygon edges, dropped only where the
-        // box would get cells far thinner than the finest.
-        QList<double> inside;
-        for (double v : fixed[a]) {
-            if (v >= 0 && v <= m.box[a])
-                inside << v;
+    // The feeds to the reference planes, each with its standard.
+    const QList<cSpiralRefPlane> planes = spiralRefPlanes(project);
+    bool shortFeed = false;
+    for (cWallPort& wp : wallPorts) {
+        const QString side = wp.wallAxis == 0 ? (wp.far ? QStringLiteral("RIGHT") : QStringLiteral("LEFT"))
+                                              : (wp.far ? QStringLiteral("BOTTOM") : QStringLiteral("TOP"));
+        for (const cSpiralRefPlane& plane : planes) {
+            if (plane.side == side)
+                wp.feed = plane.length;
         }
-        m.lines[a] = meshLines(inside, metal[a], m.finestCell, largest);
+        if (!(wp.feed > 0))
+            continue;
+        if (wp.feed < 2 * m.finestCell || wp.feed > m.box[wp.wallAxis] / 2) {
+            shortFeed = true;
+            wp.feed = 0;
+            continue;
+        }
+        // The standard is a straight line: say so where the feed is not one.
+        QList<double> fx = m.sheets.at(wp.sheet).x, fy = m.sheets.at(wp.sheet).y;
+        const double wall = wp.far ? m.box[wp.wallAxis] : 0;
+        clipPolygon(&fx, &fy, wp.wallAxis, wp.far ? wall - wp.feed : wall + wp.feed, wp.far);
+        double area = 0;
+        for (int i = 0; i < fx.size(); ++i) {
+            const int j = (i + 1) % int(fx.size());
+            area += fx.at(i) * fy.at(j) - fx.at(j) * fy.at(i);
+        }
+        if (std::abs(std::abs(area) / 2 / (wp.feed * (wp.along1 - wp.along0)) - 1) > 0.01)
+            m.notes << QStringLiteral("the feed of port %1 is not a straight line of its port's width up to its "
+                                      "reference plane: it is de-embedded as one")
+                           .arg(wp.number);
+        const cOpenEmsFeedStandard standard {wp.wallAxis, 2 * wp.feed, wp.along0, wp.along1,
+                                             m.sheets.at(wp.sheet).level, m.sheets.at(wp.sheet).metal};
+        // Feeds alike but for a shift across of less than a cell share one
+        // standard (the two feeds of most spirals).
+        for (int k = 0; k < m.standards.size() && wp.standard < 0; ++k) {
+            const cOpenEmsFeedStandard& o = m.standards.at(k);
+            if (o.direction == standard.direction && o.length == standard.length
+                && o.along1 - o.along0 == standard.along1 - standard.along0
+                && std::abs(o.along0 - standard.along0) < m.finestCell && o.level == standard.level
+                && o.metal == standard.metal)
+                wp.standard = k;
+        }
+        if (wp.standard < 0) {
+            wp.standard = int(m.standards.size());
+            m.standards << standard;
+        }
     }
+    placePortsAndMesh(&m, wallPorts);
     if (m.staircased)
         m.untrustworthy = QStringLiteral(
             "the outline has edges that are neither along x nor along y: the grid staircases them, which "
-            "gives L a few per cent high and R below its DC value whatever the mesh");
-    if (m.absorbingTop || m.absorbingBottom)
-        m.notes << QStringLiteral("the free-space cover is a metal lid at the top of the air layer: openEMS's "
-                                  "absorbing boundaries (Mur, PML) diverged on these graded meshes; keep the air "
-                                  "above the spiral higher than the spiral is wide");
-    m.notes << QStringLiteral("the feeds from the box walls to the reference planes are simulated, not "
-                              "de-embedded: their inductance and resistance are part of the data");
+            "gives L several per cent high whatever the mesh");
+    if (!m.standards.isEmpty())
+        m.notes << QStringLiteral("the feeds from the box walls to the reference planes are de-embedded: a "
+                                  "straight line twice as long as each feed is simulated too, and half of it is "
+                                  "taken off the port (%1 more run%2)")
+                       .arg(m.standards.size())
+                       .arg(m.standards.size() == 1 ? QString() : QStringLiteral("s"));
+    if (shortFeed)
+        m.notes << QStringLiteral("a reference plane closer to its wall than two cells or beyond the box's middle "
+                                  "is not de-embedded: the data refers to that port's wall");
+    return m;
+}
+
+cOpenEmsModel cOpenEmsModel::standardModel(int index) const
+{
+    cOpenEmsModel m;
+    const cOpenEmsFeedStandard& standard = standards.at(index);
+    const int a = standard.direction;
+    m.unit = unit;
+    m.finestCell = finestCell;
+    m.largestCell = largestCell;
+    m.slabs = slabs;
+    m.metals = metals;
+    m.levelZ = levelZ;
+    m.absorbingTop = absorbingTop;
+    m.absorbingBottom = absorbingBottom;
+    m.box[a] = standard.length;
+    m.box[1 - a] = box[1 - a];
+    m.box[2] = box[2];
+    cSheet line;
+    line.level = standard.level;
+    line.metal = standard.metal;
+    const double across[4] = {standard.along0, standard.along0, standard.along1, standard.along1};
+    const double along[4] = {0, standard.length, standard.length, 0};
+    for (int k = 0; k < 4; ++k) {
+        line.x << (a == 0 ? along[k] : across[k]);
+        line.y << (a == 0 ? across[k] : along[k]);
+    }
+    m.sheets << line;
+    placePortsAndMesh(&m, {{0, a, false, standard.along0, standard.along1, 1}, {0, a, true, standard.along0, standard.along1, 2}});
     return m;
 }
 
@@ -340,7 +460,8 @@ QByteArray cOpenEmsModel::xml(const cOpenEmsSettings& settings, int excitedPort)
     QString text;
     QTextStream out(&text);
     const double fc = settings.maxFrequency / 2;
-    // Side walls, bottom and (see the note in openEmsModel) the top are metal.
+    // Side walls metal; a free-space cover open through an absorbing layer
+    // beyond the mesh lines openEmsModel adds above (or below) the box.
     const QString wall = QStringLiteral("PEC");
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<!-- written by Volutor -->\n"
@@ -349,7 +470,8 @@ QByteArray cOpenEmsModel::xml(const cOpenEmsSettings& settings, int excitedPort)
         << "\" f_max=\"" << num(settings.maxFrequency) << "\">\n"
         << "    <Excitation Type=\"0\" f0=\"" << num(fc) << "\" fc=\"" << num(fc) << "\"/>\n"
         << "    <BoundaryCond xmin=\"" << wall << "\" xmax=\"" << wall << "\" ymin=\"" << wall << "\" ymax=\"" << wall
-        << "\" zmin=\"PEC\" zmax=\"PEC\"/>\n"
+        << "\" zmin=\"" << (absorbingBottom ? "PML_8" : "PEC") << "\" zmax=\"" << (absorbingTop ? "PML_8" : "PEC")
+        << "\"/>\n"
         << "  </FDTD>\n"
         << "  <ContinuousStructure CoordSystem=\"0\">\n"
         << "    <Properties>\n";

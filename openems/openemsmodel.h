@@ -4,11 +4,19 @@
 // The CSXCAD model (the XML file the openEMS program reads) of a spiral
 // project: every metal level as a conducting sheet with its metal's
 // conductivity and thickness, vias as extruded polygons, the dielectric
-// layers, the box with metal side walls and bottom (and a metal lid where the
-// project has a free-space cover), lumped 50 ohm ports between each feed end and its
+// layers, the box with metal side walls and metal or free-space covers (free
+// space: more air beyond the cover and an absorbing layer, openEMS's PML),
+// lumped 50 ohm ports between each feed end and its
 // box wall, a Gaussian excitation up to fmax and a rectilinear mesh with
 // lines on the polygon edges. Coordinates in the model are in the project's
 // length unit (the grid's DeltaUnit says how many metres that is).
+//
+// A feed between a wall and its reference plane is removed from the result
+// as the simulator's de-embedding removes it: each distinct feed has a
+// standard, a straight line twice the feed's length between two wall ports
+// in a box of the same cross-section, and half of that line (the symmetric
+// square root of its ABCD matrix, port discontinuity included) is taken off
+// the port (openEmsDeembed in openemsports.h).
 
 #include "sonproject.h"
 
@@ -37,6 +45,18 @@ struct cOpenEmsPort
     double start[3] = {}; // the box of the port, wall side first (project units)
     double stop[3] = {};
     int direction = 0;    // 0 x, 1 y: from the wall towards the feed
+    double feed = 0;      // wall to reference plane, project units: what is de-embedded
+    int standard = -1;    // the feed standard that de-embeds it, -1 for none
+};
+
+// A straight line of a feed's width from wall to wall, twice the feed long.
+struct cOpenEmsFeedStandard
+{
+    int direction = 0;   // the axis the line runs along
+    double length = 0;   // twice the feed
+    double along0 = 0, along1 = 0; // the line's edges across, project units
+    int level = 0;
+    int metal = -1;
 };
 
 struct cOpenEmsModel
@@ -50,7 +70,13 @@ struct cOpenEmsModel
     bool staircased = false;       // an outline has edges off the grid directions
     QString untrustworthy;         // why its numbers are not to be trusted, empty when they are
 
+    QList<cOpenEmsFeedStandard> standards;
+    double largestCell = 0;        // project units
+
     long long cells() const;
+    // The model of a feed standard: the same stack, a box as long as the
+    // line and as wide as this box across it, ports 1 and 2 at its ends.
+    cOpenEmsModel standardModel(int index) const;
     // The whole model with the given port excited (1-based project port number).
     QByteArray xml(const cOpenEmsSettings& settings, int excitedPort) const;
 
@@ -65,7 +91,7 @@ struct cOpenEmsModel
     QList<cMetal> metals;
     QList<double> levelZ;
     double box[3] = {};
-    bool absorbingTop = true;     // the project asks for free space above (modelled as a lid)
+    bool absorbingTop = true;     // the project asks for free space above
     bool absorbingBottom = false;
 };
 

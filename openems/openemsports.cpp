@@ -35,6 +35,18 @@ bool openEmsReadProbe(const QString& fileName, cProbeSignal* signal, QString* er
     return true;
 }
 
+qsizetype openEmsSettledLength(const cProbeSignal& signal, double settle)
+{
+    double peak = 0;
+    for (double v : signal.value)
+        peak = std::max(peak, std::abs(v));
+    const double last = signal.value.last();
+    qsizetype n = signal.value.size();
+    while (n > 1 && std::abs(signal.value.at(n - 1) - last) <= settle * peak)
+        --n;
+    return std::min(signal.value.size(), n + 1);
+}
+
 std::complex<double> openEmsTransform(const cProbeSignal& signal, double frequency)
 {
     const double omega = 2 * 3.141592653589793 * frequency;
@@ -46,51 +58,183 @@ std::complex<double> openEmsTransform(const cProbeSignal& signal, double frequen
     return sum * dt;
 }
 
-bool openEmsScattering(const QStringList& folders, const QList<int>& portNumbers, const QList<double>& frequencies,
-                       cTouchstoneData* data, QString* error)
+namespace {
+
+constexpr double referenceImpedance = 50;
+
+// The incident and reflected waves at every port of one run, per port and
+// frequency. openEMS checks its end criterion on a clock, so a run goes on
+// for a varying while after its transient; its signals then hold a small
+// constant (a static field the excitation leaves, about 1e-4 of the peak),
+// which over that varying length would move the low frequencies from run to
+// run. The signals are therefore cut where the last of them settles: the
+// last sample further than settle (of its peak) from its final value.
+bool runWaves(const QString& folder, const QList<int>& portNumbers, const QList<double>& frequencies,
+              double settle, QList<QList<std::complex<double>>>* a, QList<QList<std::complex<double>>>* b,
+              QString* error)
 {
-    const int ports = int(portNumbers.size());
-    const double z0 = 50;
-    *data = cTouchstoneData();
-    data->version = 1;
-    data->ports = ports;
-    data->parameter = networkS;
-    data->format = touchstoneRealImaginary;
+    QList<cProbeSignal> voltages, currents;
+    qsizetype end = 0;
+    for (int number : portNumbers) {
+        cProbeSignal u, c;
+        const QString base = folder + QLatin1Char('/');
+        if (!openEmsReadProbe(base + QStringLiteral("port_ut%1").arg(number), &u, error)
+            || !openEmsReadProbe(base + QStringLiteral("port_it%1").arg(number), &c, error))
+            return false;
+        end = std::max(end, openEmsSettledLength(u, settle));
+        end = std::max(end, openEmsSettledLength(c, settle));
+        voltages << u;
+        currents << c;
+    }
+    for (int i = 0; i < portNumbers.size(); ++i) {
+        for (cProbeSignal* signal : {&voltages[i], &currents[i]}) {
+            signal->time.resize(std::min(signal->time.size(), end));
+            signal->value.resize(std::min(signal->value.size(), end));
+        }
+        QList<std::complex<double>> ai, bi;
+        for (double f : frequencies) {
+            const std::complex<double> v = openEmsTransform(voltages.at(i), f);
+            const std::complex<double> current = openEmsTransform(currents.at(i), f);
+            ai << (v + referenceImpedance * current) / 2.0;
+            bi << (v - referenceImpedance * current) / 2.0;
+        }
+        *a << ai;
+        *b << bi;
+    }
+    return true;
+}
+
+cTouchstoneData emptyData(int ports, const QList<double>& frequencies)
+{
+    cTouchstoneData data;
+    data.version = 1;
+    data.ports = ports;
+    data.parameter = networkS;
+    data.format = touchstoneRealImaginary;
     for (int i = 0; i < ports; ++i)
-        data->reference << z0;
-    data->frequencies = frequencies;
+        data.reference << referenceImpedance;
+    data.frequencies = frequencies;
     for (int f = 0; f < frequencies.size(); ++f) {
         cNetworkMatrix s;
         s.ports = ports;
-        data->matrices << s;
+        data.matrices << s;
     }
-    for (int k = 0; k < ports; ++k) {
-        QList<QList<std::complex<double>>> a, b; // per port, per frequency
-        for (int i = 0; i < ports; ++i) {
-            cProbeSignal u, c;
-            const QString base = folders.at(k) + QLatin1Char('/');
-            if (!openEmsReadProbe(base + QStringLiteral("port_ut%1").arg(portNumbers.at(i)), &u, error)
-                || !openEmsReadProbe(base + QStringLiteral("port_it%1").arg(portNumbers.at(i)), &c, error))
-                return false;
-            QList<std::complex<double>> ai, bi;
-            for (double f : frequencies) {
-                const std::complex<double> v = openEmsTransform(u, f);
-                const std::complex<double> current = openEmsTransform(c, f);
-                ai << (v + z0 * current) / 2.0;
-                bi << (v - z0 * current) / 2.0;
-            }
-            a << ai;
-            b << bi;
+    return data;
+}
+
+// Column k of the data from the run with port k excited.
+bool fillColumn(const QString& folder, const QList<int>& portNumbers, int k, double settle, cTouchstoneData* data,
+                QString* error)
+{
+    QList<QList<std::complex<double>>> a, b;
+    if (!runWaves(folder, portNumbers, data->frequencies, settle, &a, &b, error))
+        return false;
+    for (int f = 0; f < data->frequencies.size(); ++f) {
+        const std::complex<double> incident = a.at(k).at(f);
+        if (std::abs(incident) == 0) {
+            *error = QStringLiteral("port %1 was excited with no signal at %2 Hz")
+                         .arg(portNumbers.at(k))
+                         .arg(data->frequencies.at(f));
+            return false;
         }
-        for (int f = 0; f < frequencies.size(); ++f) {
-            const std::complex<double> incident = a.at(k).at(f);
-            if (std::abs(incident) == 0) {
-                *error = QStringLiteral("port %1 was excited with no signal at %2 Hz").arg(portNumbers.at(k)).arg(frequencies.at(f));
-                return false;
+        for (int i = 0; i < portNumbers.size(); ++i)
+            data->matrices[f].at(i, k) = b.at(i).at(f) / incident;
+    }
+    return true;
+}
+
+} // namespace
+
+bool openEmsScattering(const QStringList& folders, const QList<int>& portNumbers, const QList<double>& frequencies,
+                       double settle, cTouchstoneData* data, QString* error)
+{
+    *data = emptyData(int(portNumbers.size()), frequencies);
+    for (int k = 0; k < portNumbers.size(); ++k) {
+        if (!fillColumn(folders.at(k), portNumbers, k, settle, data, error))
+            return false;
+    }
+    return true;
+}
+
+bool openEmsSymmetricLine(const QString& folder, const QList<double>& frequencies, double settle,
+                          cTouchstoneData* data, QString* error)
+{
+    *data = emptyData(2, frequencies);
+    if (!fillColumn(folder, {1, 2}, 0, settle, data, error))
+        return false;
+    for (cNetworkMatrix& s : data->matrices) {
+        s.at(1, 1) = s.at(0, 0);
+        s.at(0, 1) = s.at(1, 0);
+    }
+    return true;
+}
+
+cNetworkMatrix openEmsHalfLine(const cNetworkMatrix& line)
+{
+    using c = std::complex<double>;
+    const double z0 = referenceImpedance;
+    const c s11 = line.at(0, 0), s12 = line.at(0, 1), s21 = line.at(1, 0), s22 = line.at(1, 1);
+    // ABCD of the line.
+    const c a = ((1.0 + s11) * (1.0 - s22) + s12 * s21) / (2.0 * s21);
+    const c b = z0 * ((1.0 + s11) * (1.0 + s22) - s12 * s21) / (2.0 * s21);
+    const c cc = ((1.0 - s11) * (1.0 - s22) - s12 * s21) / (2.0 * z0 * s21);
+    const c d = ((1.0 - s11) * (1.0 + s22) + s12 * s21) / (2.0 * s21);
+    // The square root of a 2 x 2 matrix M with determinant delta:
+    // (M + sqrt(delta) I) / sqrt(trace + 2 sqrt(delta)); the principal roots
+    // give the half that tends to the identity at low frequency.
+    const c root = std::sqrt(a * d - b * cc);
+    const c scale = 1.0 / std::sqrt(a + d + 2.0 * root);
+    const c ha = (a + root) * scale, hb = b * scale, hc = cc * scale, hd = (d + root) * scale;
+    // Back to S.
+    const c den = ha + hb / z0 + hc * z0 + hd;
+    cNetworkMatrix half;
+    half.ports = 2;
+    half.at(0, 0) = (ha + hb / z0 - hc * z0 - hd) / den;
+    half.at(0, 1) = 2.0 * (ha * hd - hb * hc) / den;
+    half.at(1, 0) = 2.0 / den;
+    half.at(1, 1) = (-ha + hb / z0 - hc * z0 + hd) / den;
+    return half;
+}
+
+bool openEmsDeembed(cTouchstoneData* data, const QList<const cTouchstoneData*>& feeds, QString* error)
+{
+    const int n = data->ports;
+    for (int f = 0; f < data->frequencies.size(); ++f) {
+        // S_measured = E11 + E12 S (1 - E22 S)^-1 E21 with diagonal E's (one
+        // error box per port, side 1 at the wall): S = (1 + X E22)^-1 X,
+        // X = E12^-1 (S_measured - E11) E21^-1.
+        cNetworkMatrix e[2][2];
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < 2; ++c) {
+                e[r][c] = cNetworkMatrix();
+                e[r][c].ports = n;
             }
-            for (int i = 0; i < ports; ++i)
-                data->matrices[f].at(i, k) = b.at(i).at(f) / incident;
         }
+        for (int i = 0; i < n; ++i) {
+            cNetworkMatrix box = cNetworkMatrix::identity(2);
+            box.at(0, 0) = box.at(1, 1) = 0; // no feed: a through connection
+            box.at(0, 1) = box.at(1, 0) = 1;
+            if (i < feeds.size() && feeds.at(i))
+                box = openEmsHalfLine(feeds.at(i)->matrices.at(f));
+            for (int r = 0; r < 2; ++r) {
+                for (int c = 0; c < 2; ++c)
+                    e[r][c].at(i, i) = box.at(r, c);
+            }
+        }
+        const cNetworkMatrix& measured = data->matrices.at(f);
+        cNetworkMatrix x;
+        x.ports = n;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                x.at(i, j) = (measured.at(i, j) - e[0][0].at(i, j)) / e[0][1].at(i, i) / e[1][0].at(j, j);
+        }
+        cNetworkMatrix inverse;
+        if (!networkInverse(cNetworkMatrix::identity(n) + x * e[1][1], &inverse)) {
+            *error = QStringLiteral("the feeds cannot be de-embedded at %1 Hz").arg(data->frequencies.at(f));
+            return false;
+        }
+        data->matrices[f] = inverse * x;
+        data->matrices[f].ports = n;
     }
     return true;
 }

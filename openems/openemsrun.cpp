@@ -71,6 +71,14 @@ void cOpenEmsRun::start()
             return finish(false, QStringLiteral("cannot write the model into %1: %2").arg(sub, reason));
         folders << sub;
     }
+    for (int k = 0; k < model.standards.size(); ++k) {
+        const QString sub = folder + QStringLiteral("/feed%1").arg(k + 1);
+        QString reason;
+        if (!QDir().mkpath(sub) || !sonnetSaveFile(sub + QStringLiteral("/model.xml"),
+                                                   model.standardModel(k).xml(settings, 1), &reason))
+            return finish(false, QStringLiteral("cannot write the model into %1: %2").arg(sub, reason));
+        folders << sub;
+    }
     current = -1;
     runNext();
 }
@@ -83,7 +91,23 @@ void cOpenEmsRun::runNext()
         for (const cOpenEmsPort& port : model.ports)
             numbers << port.number;
         QString why;
-        if (!openEmsScattering(folders, numbers, frequencies(settings), &data, &why))
+        const QList<double> f = frequencies(settings);
+        // Settled: within a tenth of the end criterion's amplitude of the
+        // final value (the criterion's own amplitude cuts into the tail),
+        // and never closer than 1e-3 of the peak, ten times the constant
+        // openEMS leaves, which a run that stops early has not reached.
+        const double settle = std::max(1e-3, std::pow(10.0, (settings.endCriterionDb - 20) / 20));
+        if (!openEmsScattering(folders.mid(0, numbers.size()), numbers, f, settle, &data, &why))
+            return finish(false, why);
+        QList<cTouchstoneData> lines(model.standards.size());
+        for (int k = 0; k < lines.size(); ++k) {
+            if (!openEmsSymmetricLine(folders.at(numbers.size() + k), f, settle, &lines[k], &why))
+                return finish(false, why);
+        }
+        QList<const cTouchstoneData*> feeds;
+        for (const cOpenEmsPort& port : model.ports)
+            feeds << (port.standard >= 0 ? &lines.at(port.standard) : nullptr);
+        if (!lines.isEmpty() && !openEmsDeembed(&data, feeds, &why))
             return finish(false, why);
         return finish(true, QString());
     }
@@ -96,8 +120,15 @@ void cOpenEmsRun::runNext()
     QStringList arguments = {QStringLiteral("model.xml"), QStringLiteral("--disable-dumps")};
     if (settings.threads > 0)
         arguments << QStringLiteral("--engine=multithreaded") << QStringLiteral("--numThreads=%1").arg(settings.threads);
-    emit progress(double(current) / folders.size(), model.ports.at(current).number, 0);
+    emit progress(double(current) / folders.size(), runName(current), 0);
     process->start(openEmsProgram(), arguments);
+}
+
+QString cOpenEmsRun::runName(int index) const
+{
+    if (index < model.ports.size())
+        return QStringLiteral("port %1").arg(model.ports.at(index).number);
+    return QStringLiteral("feed standard %1").arg(index - model.ports.size() + 1);
 }
 
 void cOpenEmsRun::readOutput()
@@ -116,7 +147,7 @@ void cOpenEmsRun::readOutput()
         if (openEmsEnergyLine(line, &db)) {
             best = std::min(best, db);
             const double part = std::clamp(best / settings.endCriterionDb, 0.0, 1.0);
-            emit progress((current + part) / folders.size(), model.ports.at(current).number, best);
+            emit progress((current + part) / folders.size(), runName(current), best);
         }
     }
 }
@@ -129,10 +160,10 @@ void cOpenEmsRun::processFinished(int exitCode, QProcess::ExitStatus status)
     if (cancelled)
         return finish(false, QStringLiteral("stopped"));
     if (status != QProcess::NormalExit || exitCode != 0)
-        return finish(false, QStringLiteral("openEMS %1 (port %2); its last words: %3")
+        return finish(false, QStringLiteral("openEMS %1 (%2); its last words: %3")
                                  .arg(status != QProcess::NormalExit ? QStringLiteral("crashed")
                                                                      : QStringLiteral("failed with status %1").arg(exitCode))
-                                 .arg(model.ports.at(current).number)
+                                 .arg(runName(current))
                                  .arg(log.mid(std::max<qsizetype>(0, log.size() - 3)).join(QLatin1String(" / "))));
     runNext();
 }

@@ -2,9 +2,10 @@
 #define OPENEMSRUN_H
 
 // One simulation of a spiral project with the openEMS program: the model is
-// written into a work folder (a subfolder per excited port), openEMS runs
-// there once per port, one run after the other, and the port signals become
-// the S-parameters. Progress comes from the field energy openEMS prints;
+// written into a work folder (a subfolder per excited port and one per feed
+// standard), openEMS runs there once per port and once per standard, one run
+// after the other, and the port signals become the S-parameters with the
+// feeds de-embedded. Progress comes from the field energy openEMS prints;
 // cancel() stops the running program and leaves the folder as it is.
 
 #include "openemsmodel.h"
@@ -53,13 +54,14 @@ public:
     QStringList log;           // the last lines openEMS printed
 
 signals:
-    // fraction of the whole simulation (0 to 1), the port running and the
-    // energy it has reached in dB
-    void progress(double fraction, int port, double decibels);
+    // fraction of the whole simulation (0 to 1), the run going on ("port 1",
+    // "feed standard 1") and the energy it has reached in dB
+    void progress(double fraction, const QString& run, double decibels);
     void finished();
 
 private:
     void runNext();
+    QString runName(int index) const;
     void readOutput();
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void finish(bool ok, const QString& why);

@@ -1,7 +1,8 @@
 // volutor-batch simulate with the real openEMS on a small coarse case: the
-// Touchstone file reads back, and the low-frequency inductance is the
-// electrical model's within a few per cent. Without openEMS the command
-// says how to install it.
+// Touchstone file reads back, and the low-frequency inductance, the feeds
+// de-embedded at the reference planes, is the electrical model's (the
+// partial-inductance sum of the spiral between the planes) within a few per
+// cent. Without openEMS the command says how to install it.
 
 #include "../batch/batchrun.h"
 #include "openemsrun.h"
@@ -15,6 +16,9 @@
 
 namespace {
 const QString smallTemplate = QStringLiteral(VOLUTOR_TEST_DATA "/openems-small.son");
+// Walls, ground and lid 130 um or more from the spiral: its inductance is
+// the free-space one the model sums within about 2 % (normal mesh, 1.8 %).
+const QString roomyTemplate = QStringLiteral(VOLUTOR_TEST_DATA "/openems-roomy.son");
 // The fields of a CSV row, quoted ones with their commas.
 QStringList csvFields(const QString& row)
 {
@@ -49,12 +53,15 @@ private slots:
             QFAIL(qPrintable(openEmsMissingText()));
         QTemporaryDir dir;
         const QString project = dir.filePath("square.son");
-        Run created = batch(QStringList {"create", "--template", smallTemplate, "--output", project, "--force"} + geometry);
+        Run created = batch(QStringList {"create", "--template", roomyTemplate, "--output", project, "--force"} + geometry);
         QVERIFY2(created.status == 0, qPrintable(created.err));
         const Run run = batch(QStringList {"simulate", project, "--mesh", "coarse", "--fmax", "40G", "--threads", "1",
                                            "--end-criterion", "-50dB", "--format", "json"} + geometry);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(QRegularExpression("port 1: energy -[0-9]+ dB")), qPrintable(run.err));
+        // The two 132.5 um feeds, one on each level, have a standard each.
+        QVERIFY2(run.err.contains("4 runs (one per port, one per feed standard)"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QRegularExpression("feed standard 2: energy -[0-9]+ dB")), qPrintable(run.err));
 
         const QString touchstone = dir.filePath("square.s2p");
         QVERIFY(run.out.startsWith(touchstone + '\n'));
@@ -89,10 +96,13 @@ private slots:
             QFAIL(qPrintable(openEmsMissingText()));
         QTemporaryDir dir;
         const QString summary = dir.filePath("summary.csv");
+        // -60 dB: every run goes on until its signals settle, so the runs of
+        // the job folder below give the local numbers whatever openEMS's
+        // clock did (openEMS checks its energy every few seconds).
         const Run run = batch({"sweep", "--template", smallTemplate, "--shape", "nsided", "--sides", "4", "--turns",
                                "1.5", "--width", "10", "--spacing", "5", "--radius", "40,45", "--output",
                                dir.filePath("sq_r{radius}.son"), "--summary", summary, "--force", "--simulate",
-                               "--mesh", "coarse", "--fmax", "40G", "--threads", "1"});
+                               "--mesh", "coarse", "--fmax", "40G", "--threads", "1", "--end-criterion", "-60dB"});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         const QStringList rows = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3);
@@ -107,8 +117,8 @@ private slots:
 
         // The same sweep as a job folder: the plan names the simulate call,
         // the tasks simulate, and the collected summary is the local one
-        // (openEMS ends its run on a clock, so its numbers within a few per
-        // cent: the flat Q peak's frequency moves most, 1.6 % seen).
+        // (openEMS ends its run on a clock; cut where they settle, the runs
+        // agree, and a few per cent allow for one that stops before).
         const QByteArray local = contents(summary);
         for (const QString& name : QDir(dir.path()).entryList({"sq_r*", "summary.csv"}, QDir::Files))
             QVERIFY(QFile::remove(dir.filePath(name)));
@@ -116,15 +126,15 @@ private slots:
         QStringList sweep = {"sweep", "--template", smallTemplate, "--shape", "nsided", "--sides", "4", "--turns",
                              "1.5", "--width", "10", "--spacing", "5", "--radius", "40,45", "--output",
                              dir.filePath("sq_r{radius}.son"), "--summary", summary, "--force", "--simulate",
-                             "--mesh", "coarse", "--fmax", "40G", "--threads", "1"};
+                             "--mesh", "coarse", "--fmax", "40G", "--threads", "1", "--end-criterion", "-60dB"};
         const Run made = batch(sweep + QStringList {"--slurm", jobs});
         QVERIFY2(made.status == 0, qPrintable(made.err));
         const QString plan = QString::fromUtf8(contents(jobs + "/plan.txt"));
         QVERIFY2(plan.contains("\tvolutor-batch simulate " + dir.filePath("sq_r40.son")
-                               + " --fmax 40G --mesh coarse --threads 1\n"),
+                               + " --fmax 40G --mesh coarse --end-criterion -60dB --threads 1\n"),
                  qPrintable(plan));
         const QString script = QString::fromUtf8(contents(jobs + "/job.sh"));
-        QVERIFY2(script.contains("#SBATCH --cpus-per-task=1\n#SBATCH --time=30\n#SBATCH --mem=1024M\n"),
+        QVERIFY2(script.contains("#SBATCH --cpus-per-task=1\n#SBATCH --time=75\n#SBATCH --mem=1024M\n"),
                  qPrintable(script));
         for (const char* task : {"1", "0"}) {
             const Run ran = batch({"sweep", "--run-task", jobs, task});
