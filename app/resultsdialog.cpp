@@ -161,6 +161,8 @@ void cResultsDialog::showAnalysis()
         summary << tr("No estimate: %1").arg(results.noComparison);
     else
         summary << tr("Estimate: %1").arg(estimateSource);
+    if (!results.belowDcResistance.isEmpty())
+        summary << tr("Warning: %1").arg(results.belowDcResistance);
     summaryLabel->setText(summary.join(QLatin1Char('\n')));
 
     comparisonTable->setRowCount(int(results.comparison.size()));

@@ -130,6 +130,8 @@ void printText(QTextStream& out, const cReport& r)
         << Qt::endl;
     out << "Q peak: " << shown(e.qualityPeak, 1, "") << " at " << shown(e.qualityPeakFrequency, 1e9, "GHz")
         << Qt::endl;
+    if (!r.a.belowDcResistance.isEmpty())
+        out << "warning: " << r.a.belowDcResistance << Qt::endl;
     if (r.a.fitted) {
         const cPiNetwork& n = r.a.fit.network;
         out << "fitted pi model: L " << shown(n.inductance, 1e-9, "nH") << ", R " << shown(n.resistance, 1, "ohm")
@@ -190,6 +192,8 @@ void printJson(QTextStream& out, const cReport& r)
         o.insert(QStringLiteral("comparison"), rows);
         o.insert(QStringLiteral("estimate_points"), jsonPoints(r.a.estimate));
     }
+    if (!r.a.belowDcResistance.isEmpty())
+        o.insert(QStringLiteral("warning"), r.a.belowDcResistance);
     out << QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

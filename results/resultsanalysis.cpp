@@ -8,6 +8,31 @@ cExtractionMode resultsDefaultMode(int ports, bool differentialShape)
     return differentialShape || ports == 3 ? extractDifferential : extractSingle;
 }
 
+QString resultsBelowDcResistance(const cExtraction& data, double dcResistance)
+{
+    if (!(dcResistance > 0) || !std::isfinite(dcResistance))
+        return QString();
+    // Beyond a margin for the metals' conductivity and the geometry's
+    // rounding: a tenth.
+    int below = 0;
+    double highest = 0;
+    for (const cExtractedPoint& p : data.points) {
+        if (p.resistance < 0.9 * dcResistance) {
+            ++below;
+            highest = p.frequency;
+        }
+    }
+    if (below == 0)
+        return QString();
+    return QStringLiteral("the data's R is below the geometry's DC resistance (%1 ohm) at %2 of %3 frequencies, "
+                          "up to %4 GHz: R and Q there are not to be trusted (a field-solver run that ended before "
+                          "these frequencies settled? openEMS: a lower --end-criterion, such as -50dB)")
+        .arg(QString::number(dcResistance, 'g', 4))
+        .arg(below)
+        .arg(data.points.size())
+        .arg(QString::number(highest / 1e9, 'g', 4));
+}
+
 bool analyseResults(const cTouchstoneData& data, cExtractionMode mode, const cElectricalModel* model,
                     cResultsAnalysis* analysis, QString* problem)
 {
@@ -34,6 +59,8 @@ bool analyseResults(const cTouchstoneData& data, cExtractionMode mode, const cEl
         else
             a.noComparison = why;
     }
+    if (model && model->valid && mode != extractTapGrounded)
+        a.belowDcResistance = resultsBelowDcResistance(a.data, model->resistance(0));
     *analysis = a;
     return true;
 }

@@ -20,11 +20,20 @@ struct cResultsAnalysis
     cExtraction estimate;
     QList<cComparisonRow> comparison;
     QString noComparison;      // why there is no comparison, when a model was given
+    // Set when the data's series resistance falls clearly below the DC
+    // resistance of the geometry given, which no passive inductor does: the
+    // data at those frequencies are wrong (a field-solver run that ended
+    // before its low frequencies settled, or another spiral's geometry).
+    QString belowDcResistance;
 };
 
 // Differential for differential shapes and for 3-port data (a centre
 // tap), else single.
 cExtractionMode resultsDefaultMode(int ports, bool differentialShape);
+
+// Empty, or a warning naming the frequencies where the data's R lies more
+// than a tenth below dcResistance (ohm).
+QString resultsBelowDcResistance(const cExtraction& data, double dcResistance);
 
 // False with *problem when the data cannot be read in that mode; model may
 // be null (no comparison; the fit then starts from the data alone).

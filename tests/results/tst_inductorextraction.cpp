@@ -6,6 +6,7 @@
 
 #include "circuittestutil.h"
 #include "inductorextraction.h"
+#include "resultsanalysis.h"
 
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private slots:
     void exactPiModel();
     void wrongModes_data();
     void wrongModes();
+    void belowDcResistance_data();
+    void belowDcResistance();
 };
 
 void TestInductorExtraction::modes_data()
@@ -165,6 +168,44 @@ void TestInductorExtraction::wrongModes()
     QString error;
     QVERIFY(!extractInductor(circuitData(circuit, ports, ports, {1e9}), mode, &e, &error));
     QVERIFY2(error.startsWith(message), qPrintable(error));
+}
+
+// No passive inductor's series resistance falls below its DC resistance:
+// data that do (a field-solver run cut short) are flagged at those
+// frequencies, with a tenth's margin for the metals and the rounding.
+void TestInductorExtraction::belowDcResistance_data()
+{
+    QTest::addColumn<double>("dcResistance");
+    QTest::addColumn<QString>("warning"); // its start; empty: none
+    QTest::newRow("equal") << 3.0 << QString();
+    QTest::newRow("within a tenth") << 3.3 << QString();
+    QTest::newRow("clearly above the data")
+        << 4.0 << QStringLiteral("the data's R is below the geometry's DC resistance (4 ohm) at ");
+    QTest::newRow("no DC resistance known") << 0.0 << QString();
+    QTest::newRow("not a number") << qQNaN() << QString();
+}
+
+void TestInductorExtraction::belowDcResistance()
+{
+    QFETCH(double, dcResistance);
+    QFETCH(QString, warning);
+    // 3 ohm in series with 2 nH, 100 fF at each port: Re Z rises from 3 ohm
+    // towards the resonance near 11 GHz.
+    const QList<cBranch> circuit = {resistorInductor(1, 2, 3, 2e-9), capacitor(1, 0, 100e-15),
+                                    capacitor(2, 0, 100e-15)};
+    cExtraction e;
+    QString error;
+    QVERIFY2(extractInductor(circuitData(circuit, 2, 2, band(1e8, 5e9, 50)), extractSingle, &e, &error),
+             qPrintable(error));
+    const QString found = resultsBelowDcResistance(e, dcResistance);
+    if (warning.isEmpty()) {
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+        return;
+    }
+    QVERIFY2(found.startsWith(warning), qPrintable(found));
+    // The lowest frequencies are below, the highest (Re Z risen past 3.6 ohm) not.
+    QVERIFY2(!found.contains(QLatin1String("at 50 of 50")) && found.contains(QLatin1String("of 50 frequencies")),
+             qPrintable(found));
 }
 
 QTEST_APPLESS_MAIN(TestInductorExtraction)
