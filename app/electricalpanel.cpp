@@ -115,6 +115,10 @@ ElectricalPanel::ElectricalPanel(QWidget* parent)
     effectiveInductanceUnitLabel = new QLabel(QStringLiteral("nH"), this);
     qualityLabel = valueLabel(this);
     resonanceLabel = valueLabel(this);
+    // "above self-resonance" takes two lines rather than widening the panel
+    // past the view.
+    effectiveInductanceLabel->setWordWrap(true);
+    qualityLabel->setWordWrap(true);
     resonanceUnitLabel = new QLabel(QStringLiteral("GHz"), this);
     statusLabel = new QLabel(this);
     statusLabel->setWordWrap(true);
@@ -412,6 +416,8 @@ void ElectricalPanel::showValues()
 {
     QList<QLabel*> values = {inductanceLabel, resistanceDcLabel, resistanceAcLabel, effectiveInductanceLabel,
                              qualityLabel,    resonanceLabel};
+    // A unit only beside a number.
+    effectiveInductanceUnitLabel->setVisible(true);
     if (!current) {
         for (QLabel* label : values)
             label->setText(QStringLiteral("..."));
@@ -452,6 +458,7 @@ void ElectricalPanel::showValues()
     const double leff = shown.effectiveInductance(f, shown.ownMode());
     const double q = shown.qualityFactor(f);
     effectiveInductanceLabel->setText(leff < 0 ? tr("above self-resonance") : numberText(leff / inductanceFactor));
+    effectiveInductanceUnitLabel->setVisible(!(leff < 0));
     qualityLabel->setText(q < 0 ? tr("above self-resonance") : numberText(q));
     const double srf = shown.selfResonance();
     resonanceLabel->setText(std::isnan(srf) ? tr("none") : numberText(srf / factor));

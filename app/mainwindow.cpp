@@ -73,6 +73,37 @@ bool isChecked(const QCheckBox* box)
     return box->checkState() == Qt::Checked;
 }
 
+// Keeps a scroll area as high as its widget needs at the width it has, so
+// that a value wrapping onto a second line grows the area rather than hiding
+// the last row behind a scroll bar (a scroll area sizes itself by its
+// widget's width-independent hint).
+class cHeightFollower : public QObject
+{
+public:
+    explicit cHeightFollower(QScrollArea* area)
+        : QObject(area)
+        , area(area)
+    {
+        area->widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const QWidget* w = area->widget();
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+            const QScrollBar* bar = area->horizontalScrollBar();
+            const int height = needed + 2 * area->frameWidth() + (bar->isVisible() ? bar->sizeHint().height() : 0);
+            if (needed > 0 && area->maximumHeight() != height)
+                area->setFixedHeight(height);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* area;
+};
+
 // Keeps an action's enabled state equal to its button's, so a shortcut or a
 // menu item is available exactly when the button is.
 class cEnabledFollower : public QObject
@@ -290,6 +321,7 @@ void MainWindow::arrangeColumns()
     electricalArea->setWidgetResizable(true);
     electricalArea->setWidget(electricalPanel);
     electricalArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    new cHeightFollower(electricalArea);
     viewColumn->addWidget(electricalArea);
     viewColumn->addWidget(problemsPanel);
     // A few rows of problems; the list scrolls beyond them, the view keeps the rest.

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void refusedFieldShowsNoNumbers_data();
     void refusedFieldShowsNoNumbers();
     void frequencyFollowsKeystrokes();
+    void aboveSelfResonanceFits();
     void refusedValueIsNotExported();
     void plot_data();
     void plot();
@@ -340,6 +343,32 @@ void TestElectricalPanel::frequencyFollowsKeystrokes()
     QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
     const double q = panel->model().qualityFactor(35e9);
     QCOMPARE(panel->qualityLabel->text(), q < 0 ? QStringLiteral("above self-resonance") : sonnetNumberText(q));
+}
+
+// Above self-resonance L_eff and Q read as words, without a unit, and the
+// panel still shows every row at the window's size: the words wrap instead
+// of pushing the right-hand column out of sight.
+void TestElectricalPanel::aboveSelfResonanceFits()
+{
+    auto window = windowWithTemplate(fake, exampleTemplate);
+    window->resize(1100, 760);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ElectricalPanel* panel = panelOf(*window);
+    panel->frequencyEdit->setText("1000");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    QCOMPARE(panel->effectiveInductanceLabel->text(), QStringLiteral("above self-resonance"));
+    QCOMPARE(panel->qualityLabel->text(), QStringLiteral("above self-resonance"));
+    QVERIFY(!panel->effectiveInductanceUnitLabel->isVisible());
+    auto* area = window->findChild<QScrollArea*>("electricalArea");
+    QVERIFY(area);
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+    QVERIFY(panel->resonanceUnitLabel->visibleRegion().boundingRect().width() == panel->resonanceUnitLabel->width());
+    QVERIFY(!panel->statusLabel->visibleRegion().isEmpty());
+    // Back below it, the number has its unit again.
+    panel->frequencyEdit->setText("1");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->frequencyReady(), hungAfterMs);
+    QVERIFY(panel->effectiveInductanceUnitLabel->isVisible());
 }
 
 // The SPICE export writes the model shown, or refuses with the reason the
