@@ -101,6 +101,7 @@ private Q_SLOTS:
     void ngspiceMutual();
     void stackedTransformer();
     void balunCentreTap();
+    void transformerTaps();
     void turnRatio_data();
     void frequencySolve();
     void turnRatio();
@@ -279,6 +280,74 @@ void TestWindingsElectrical::balunCentreTap()
                             .arg(half)));
     // The current lost to the substrate at p1 is a few per cent at most.
     QVERIFY(std::fabs(tap.captured(1).toDouble() / half - 1) < 0.05);
+}
+
+// The interleaved transformer with centre taps: the taps open, the model
+// is the one without them; the four halves from the same sum give back L1,
+// L2 and M; in ngspice the written subcircuit, a current into p1 with p2
+// and s2 grounded, the rest open, puts M omega I on s1 and
+// (L1b + M(L1a, L1b)) omega I on ct1.
+void TestWindingsElectrical::transformerTaps()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    cSpiralParameters p = transformer(5);
+    p.turns = 3;
+    p.radius = 100;
+    const cWindingsModel plain = spiralWindingsModel(*project, p, metals, functions);
+    p.windingTaps = true;
+    const cWindingsModel model = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(model.valid && model.windingsTapped && !model.centreTapped, qPrintable(model.invalidReason));
+    QCOMPARE(model.inductancePrimary, plain.inductancePrimary);
+    QCOMPARE(model.inductanceSecondary, plain.inductanceSecondary);
+    QCOMPARE(model.mutualInductance, plain.mutualInductance);
+    QCOMPARE(model.capacitance, plain.capacitance);
+    QCOMPARE(model.resistancePrimary(2.4e9), plain.resistancePrimary(2.4e9));
+    const double (&l)[4] = model.tapHalf;
+    const double (&m)[4][4] = model.tapMutual;
+    // Within 1e-4: the track cut at the tap is two pieces, whose own and
+    // mutual terms the sum takes from its near-bar integrals.
+    auto near = [](double a, double b) { return std::fabs(a / b - 1) < 1e-4; };
+    QVERIFY2(near(l[0] + l[1] + 2 * m[0][1], model.inductancePrimary),
+             qPrintable(QStringLiteral("%1").arg((l[0] + l[1] + 2 * m[0][1]) / model.inductancePrimary - 1)));
+    QVERIFY(near(l[2] + l[3] + 2 * m[2][3], model.inductanceSecondary));
+    QVERIFY2(near(m[0][2] + m[0][3] + m[1][2] + m[1][3], model.mutualInductance),
+             qPrintable(QStringLiteral("%1").arg((m[0][2] + m[0][3] + m[1][2] + m[1][3]) / model.mutualInductance - 1)));
+    // The 1:1 windings are each other turned: the halves pair up.
+    QVERIFY(near(l[0], l[2]) && near(l[1], l[3]) && near(m[0][3], m[1][2]));
+
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    QString problem;
+    const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("xfmr"), QStringLiteral("test"), &problem);
+    QVERIFY2(text.contains(".subckt xfmr p1 p2 s1 s2 ct1 ct2 gnd"), qPrintable(text + problem));
+    QTemporaryDir dir;
+    const QString deckFile = dir.filePath("deck.cir");
+    QFile file(deckFile);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(("Transformer taps\n" + text
+                + "I1 0 a dc 0 ac 1\nX1 a 0 b 0 t u 0 xfmr\nRload b 0 1e9\nRtap t 0 1e9\nRtap2 u 0 1e9\n"
+                  ".control\nset numdgt=12\nac lin 1 1e7 1e7\nlet w = 2 * 3.141592653589793 * 1e7\n"
+                  "let m = imag(v(b)) / w\nlet tap = imag(v(t)) / w\nprint m tap\n.endc\n.end\n")
+                   .toUtf8());
+    file.close();
+    QProcess run;
+    run.start(ngspice, {"-b", deckFile});
+    QVERIFY(run.waitForFinished(hungAfterMs));
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpressionMatch mutual = QRegularExpression(QStringLiteral("\\bm = ([-+0-9.eE]+)")).match(output);
+    const QRegularExpressionMatch tap = QRegularExpression(QStringLiteral("\\btap = ([-+0-9.eE]+)")).match(output);
+    QVERIFY2(mutual.hasMatch() && tap.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
+    const double half = l[1] + m[0][1];
+    const double ratio = mutual.captured(1).toDouble() / tap.captured(1).toDouble();
+    QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
+             qPrintable(QStringLiteral("ngspice M / (L1b + M1ab) %1, model %2 / %3")
+                            .arg(ratio)
+                            .arg(model.mutualInductance)
+                            .arg(half)));
 }
 
 // The interleaved n2:n1 transformer is the n1:n2 one turned by half a
