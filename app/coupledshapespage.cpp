@@ -60,9 +60,14 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     singleEndedBox = new QCheckBox(tr("Single-ended"), this);
     singleEndedBox->setObjectName(QStringLiteral("coupledSingleEndedCheckBox"));
     singleEndedBox->setToolTip(tr("Balun: the secondary's lower end grounded on the wall, no port 4"));
+    centreTapsBox = new QCheckBox(tr("Centre taps"), this);
+    centreTapsBox->setObjectName(QStringLiteral("coupledCentreTapsCheckBox"));
+    centreTapsBox->setToolTip(tr("Interleaved transformer: a centre tap on each winding at half its turns' length, "
+                                 "ports 5 (primary) and 6 (secondary) on the TOP or BOTTOM wall"));
     auto* secondaryRow = new QHBoxLayout;
     secondaryRow->addWidget(secondaryTurnsBox);
     secondaryRow->addWidget(singleEndedBox);
+    secondaryRow->addWidget(centreTapsBox);
     form->addRow(tr("Secondary turns"), secondaryRow);
 
     sidesBox = new QSpinBox(this);
@@ -105,6 +110,7 @@ cCoupledShapesPage::cCoupledShapesPage(QWidget* parent)
     connect(sidesBox, &QSpinBox::valueChanged, this, &cCoupledShapesPage::changed);
     connect(secondaryTurnsBox, &QSpinBox::valueChanged, this, &cCoupledShapesPage::changed);
     connect(singleEndedBox, &QCheckBox::stateChanged, this, &cCoupledShapesPage::changed);
+    connect(centreTapsBox, &QCheckBox::stateChanged, this, &cCoupledShapesPage::changed);
     connect(roundBox, &QCheckBox::stateChanged, this, [this]() {
         followShape();
         emit changed();
@@ -134,6 +140,7 @@ void cCoupledShapesPage::followShape()
     roundBox->setEnabled(transformer);
     sidesBox->setEnabled(!(transformer && roundBox->isChecked()));
     singleEndedBox->setEnabled(shape() == spiralBalun);
+    centreTapsBox->setEnabled(shape() == spiralTransformer);
     // The stacked inductor's ports face opposite walls after k + 1/4 or
     // k + 3/4 turns; the transformer's windings take whole turns.
     turnsBox->setSingleStep(transformer ? 1 : 0.5);
@@ -178,6 +185,7 @@ cSpiralParameters cCoupledShapesPage::parameters() const
     if (spiralIsTransformer(p.shape))
         p.secondaryTurns = secondaryTurnsBox->value();
     p.singleEnded = p.shape == spiralBalun && singleEndedBox->isChecked();
+    p.windingTaps = p.shape == spiralTransformer && centreTapsBox->isChecked();
     p.spiralWidth = editValue(widthEdit);
     p.spacing = editValue(spacingEdit);
     p.radius = editValue(radiusEdit);
@@ -200,6 +208,7 @@ void cCoupledShapesPage::readSettings(QSettings& settings)
     roundBox->setChecked(settings.value(QStringLiteral("round"), false).toBool());
     secondaryTurnsBox->setValue(settings.value(QStringLiteral("secondaryTurns"), 0).toInt());
     singleEndedBox->setChecked(settings.value(QStringLiteral("singleEnded"), false).toBool());
+    centreTapsBox->setChecked(settings.value(QStringLiteral("centreTaps"), false).toBool());
     widthEdit->setText(settings.value(QStringLiteral("spiralWidth"), QStringLiteral("10.0")).toString());
     spacingEdit->setText(settings.value(QStringLiteral("spacing"), QStringLiteral("10.0")).toString());
     radiusEdit->setText(settings.value(QStringLiteral("radius"), QStringLiteral("25.0")).toString());
@@ -217,6 +226,7 @@ void cCoupledShapesPage::writeSettings(QSettings& settings) const
     settings.setValue(QStringLiteral("round"), roundBox->isChecked());
     settings.setValue(QStringLiteral("secondaryTurns"), secondaryTurnsBox->value());
     settings.setValue(QStringLiteral("singleEnded"), singleEndedBox->isChecked());
+    settings.setValue(QStringLiteral("centreTaps"), centreTapsBox->isChecked());
     settings.setValue(QStringLiteral("spiralWidth"), widthEdit->text());
     settings.setValue(QStringLiteral("spacing"), spacingEdit->text());
     settings.setValue(QStringLiteral("radius"), radiusEdit->text());

@@ -46,6 +46,7 @@ public:
     QSpinBox* secondaryTurnsBox = nullptr;
     QCheckBox* roundBox = nullptr;
     QCheckBox* singleEndedBox = nullptr; // balun
+    QCheckBox* centreTapsBox = nullptr;  // interleaved transformer
     QLineEdit* widthEdit = nullptr;
     QLineEdit* spacingEdit = nullptr;
     QLineEdit* radiusEdit = nullptr;

@@ -69,7 +69,8 @@ const char* const geometryHelp =
     "                     spiral on the bridge level is as wide as the upper)\n"
     "  --feed-spacing F   gap between the feed lines (diff, nsided-diff; sets \"Auto\" off)\n"
     "  --feed-auto        the feed gap equals the spacing (default)\n"
-    "  --center-tap, --no-center-tap   with or without centre tap (default: with)\n"
+    "  --center-tap, --no-center-tap   with or without centre tap (diff, nsided-diff: default with; transformer:\n"
+    "                     a tap on each winding, ports 5 and 6, default without)\n"
     "  --round            round turns instead of --sides (transformer, stacked-transformer, balun)\n"
     "  --secondary-turns N   the secondary's whole turns (transformer, stacked-transformer, balun; default the\n"
     "                     primary's)\n"
@@ -377,9 +378,14 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     const bool differential = spiralIsDifferential(shape);
     const bool polygonal = spiralIsPolygonal(shape);
 
-    for (const char* option : {"--feed-spacing", "--feed-auto", "--center-tap", "--no-center-tap"}) {
+    for (const char* option : {"--feed-spacing", "--feed-auto"}) {
         if (!differential && args.has(option))
             return cFailure {statusUsage, QStringLiteral("%1 applies to diff and nsided-diff only").arg(option)};
+    }
+    for (const char* option : {"--center-tap", "--no-center-tap"}) {
+        if (!differential && shape != spiralTransformer && args.has(option))
+            return cFailure {statusUsage,
+                             QStringLiteral("%1 applies to diff, nsided-diff and transformer only").arg(option)};
     }
     if (!polygonal && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
@@ -425,8 +431,10 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     }
     if (args.has("--feed-spacing") || args.has("--feed-auto"))
         p->feedSpacingAuto = args.has("--feed-auto") && args.later("--feed-auto", "--feed-spacing");
-    if (args.has("--center-tap") || args.has("--no-center-tap"))
-        p->centerTap = args.has("--center-tap") && args.later("--center-tap", "--no-center-tap");
+    if (args.has("--center-tap") || args.has("--no-center-tap")) {
+        const bool tap = args.has("--center-tap") && args.later("--center-tap", "--no-center-tap");
+        (shape == spiralTransformer ? p->windingTaps : p->centerTap) = tap;
+    }
     p->round = args.has("--round");
     p->singleEnded = args.has("--single-ended");
     p->angles45 = args.has("--45-degree");

@@ -295,6 +295,37 @@ cWindingsModel spiralWindingsModel(const cSonProject& templateProject, const cSp
             model.mutualHalfSecondary[1] = bs.mutual;
         }
     }
+    const cConductorPath secondaryPath = generator->secondaryPath(&built);
+    if (parameters.shape == spiralTransformer && !primaryPath.centerTap.isEmpty()
+        && !secondaryPath.centerTap.isEmpty()) {
+        // Each winding cut at its tap, where the tap lead leaves its turns.
+        cBars halves[4];
+        bool cut = true;
+        for (int k = 0; k < 2 && cut; ++k) {
+            cConductorPath before;
+            cConductorPath after;
+            double x = 0;
+            double y = 0;
+            cut = conductorTrackMiddle(k == 0 ? primaryPath : secondaryPath, &x, &y, &before.segments,
+                                       &after.segments);
+            halves[2 * k] = windingBars(before, built, metalNames);
+            halves[2 * k + 1] = windingBars(after, built, metalNames);
+        }
+        for (int i = 0; i < 4 && cut; ++i)
+            cut = !halves[i].bars.isEmpty();
+        if (cut) {
+            model.windingsTapped = true;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = i + 1; j < 4; ++j) {
+                    const cInductanceSum pair =
+                        partialInductanceSum(halves[i].bars + halves[j].bars, int(halves[i].bars.size()));
+                    model.tapHalf[i] = pair.first;
+                    model.tapHalf[j] = pair.second;
+                    model.tapMutual[i][j] = model.tapMutual[j][i] = pair.mutual;
+                }
+            }
+        }
+    }
     model.primarySquares = squaresByLevel(first, built, metalNames);
     model.secondarySquares = squaresByLevel(second, built, metalNames);
     model.primaryPieces = conductorPieces(first, built, metalNames);

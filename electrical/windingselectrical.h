@@ -37,6 +37,17 @@ struct cWindingsModel
     double mutualHalves = 0;
     double mutualHalfSecondary[2] = {0, 0};
 
+    // Centre taps on both windings (the interleaved transformer), each at
+    // half its turns' length: the halves p1-ct1, ct1-p2, s1-ct2 and ct2-s2
+    // (0 to 3), each half's self-inductance and the mutual inductance of
+    // every two, from the same sum, so that L1 = L[0] + L[1] + 2 M[0][1],
+    // L2 = L[2] + L[3] + 2 M[2][3] and M is the sum of the four across.
+    // The taps open, L1, L2, M and k are those without them. All 0 without
+    // taps.
+    bool windingsTapped = false;
+    double tapHalf[4] = {0, 0, 0, 0};
+    double tapMutual[4][4] = {};
+
     // The primary's own model: its metals and substrate.
     cElectricalModel primary;
     // Squares of each winding's path on each level's metal (feeds beyond

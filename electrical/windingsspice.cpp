@@ -51,7 +51,33 @@ QString spiceWindingsSubcircuit(const cWindingsModel& model, double frequency, c
     out << "* k = " << value(k) << "; M = " << value(mutual) << " H\n";
     out << "* Ports: p1, p2 the primary (ports 1 and 2), s1, s2 the secondary (ports 3 and 4); currents into\n"
            "* p1 and s1 add their fluxes; gnd: the ground under the substrate.\n";
-    if (model.centreTapped) {
+    if (model.windingsTapped) {
+        // Each winding as its two halves to its tap, in the proportions of
+        // the partial-inductance sum, scaled to L1, L2 and M as above.
+        const double scale[4] = {l1 / model.inductancePrimary, l1 / model.inductancePrimary,
+                                 l2 / model.inductanceSecondary, l2 / model.inductanceSecondary};
+        const double mScale = model.mutualInductance != 0 ? mutual / model.mutualInductance : 1;
+        const char* const names[4] = {"L1a", "L1b", "L2a", "L2b"};
+        const char* const from[4] = {"p1", "ct1", "s1", "ct2"};
+        const char* const to[4] = {"ct1", "p2", "ct2", "s2"};
+        const double r[4] = {r1 / 2, r1 / 2, r2 / 2, r2 / 2};
+        out << "* ct1, ct2: the windings' centre taps (ports 5 and 6), each at half its turns' length;\n"
+               "* L1 = L1a + L1b + 2 M(L1a, L1b), L2 = L2a + L2b + 2 M(L2a, L2b).\n";
+        out << ".subckt " << name << " p1 p2 s1 s2 ct1 ct2 gnd\n";
+        for (int i = 0; i < 4; ++i) {
+            out << names[i] << ' ' << from[i] << " n" << i + 1 << ' ' << value(model.tapHalf[i] * scale[i]) << "\n";
+            out << 'R' << (names[i] + 1) << " n" << i + 1 << ' ' << to[i] << ' ' << value(r[i] > 0 ? r[i] : 1e-12)
+                << "\n";
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int j = i + 1; j < 4; ++j) {
+                const bool across = i < 2 && j >= 2;
+                const double m = model.tapMutual[i][j] * (across ? mScale : std::sqrt(scale[i] * scale[j]));
+                out << 'K' << (names[i] + 1) << (names[j] + 1) << ' ' << names[i] << ' ' << names[j] << ' '
+                    << value(m / std::sqrt(model.tapHalf[i] * scale[i] * model.tapHalf[j] * scale[j])) << "\n";
+            }
+        }
+    } else if (model.centreTapped) {
         // The primary as its two halves to the tap, in the proportions of
         // the partial-inductance sum, scaled to L1 and M as above.
         const double la = model.inductanceHalf[0];

@@ -9,7 +9,9 @@
 // and each winding's oxide and substrate as the single spiral's model has
 // them, half at each of its ends. A centre-tapped primary (the balun) adds
 // the node ct: ".subckt NAME p1 p2 s1 s2 ct gnd", the primary as two
-// coupled halves from p1 to ct and from ct to p2.
+// coupled halves from p1 to ct and from ct to p2. Centre taps on both
+// windings (the interleaved transformer) add ct1 and ct2:
+// ".subckt NAME p1 p2 s1 s2 ct1 ct2 gnd", each winding two coupled halves.
 
 #include "windingselectrical.h"
 

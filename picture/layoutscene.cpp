@@ -214,6 +214,19 @@ cLayoutScene layoutSceneFor(const cSonProject* project, const cSpiralParameters&
                                 checked ? &*checked : nullptr);
 }
 
+namespace {
+
+// The interleaved transformer's taps, ports 5 and 6.
+void markWindingTaps(cLayoutScene* scene, const cSpiralParameters& parameters)
+{
+    if (parameters.shape != spiralTransformer || !parameters.windingTaps)
+        return;
+    for (cLayoutPort& port : scene->ports)
+        port.centreTap = port.centreTap || port.number == 5 || port.number == 6;
+}
+
+} // namespace
+
 cLayoutScene layoutSceneOfChecked(const cSonProject* project, const cSpiralParameters& parameters,
                                   const QStringList& metalNames, const QStringList& layerFunctions,
                                   const QVector<cSpiralProblem>& problems, const cSonProject* checked)
@@ -226,6 +239,7 @@ cLayoutScene layoutSceneOfChecked(const cSonProject* project, const cSpiralParam
         const QStringList functions = {QStringLiteral("spiral"), QStringLiteral("bridge")};
         const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
         cLayoutScene scene = layoutScene(built, metals, functions, centreTap);
+        markWindingTaps(&scene, parameters);
         setFootprint(&scene, built, parameters, metals, functions, valuesSound);
         scene.cell = QSizeF();
         scene.placeholderBox = true;
@@ -241,6 +255,7 @@ cLayoutScene layoutSceneOfChecked(const cSonProject* project, const cSpiralParam
         own.emplace(spiralBuildProject(*project, parameters, metalNames, layerFunctions));
     const cSonProject& built = checked ? *checked : *own;
     cLayoutScene scene = layoutScene(built, metalNames, layerFunctions, centreTap);
+    markWindingTaps(&scene, parameters);
     setFootprint(&scene, built, parameters, metalNames, layerFunctions, valuesSound);
     scene.markers = layoutMarkersOf(problems);
     if (scene.undefinedPolygons > 0)

@@ -40,7 +40,7 @@ struct cLayoutPort
     int edge = 0; // edge number: from vertex edge to vertex edge + 1
     QLineF line;
     QString wall;
-    bool centreTap = false; // the centre tap of a differential spiral
+    bool centreTap = false; // the centre tap of a differential spiral, or a transformer winding's
 };
 
 // A reference plane at one wall: the dashed line at its length from the wall.

@@ -108,3 +108,48 @@ void joinFeedsAtCrossings(cConductorPath* path)
         --i;
     }
 }
+
+bool conductorTrackMiddle(const cConductorPath& path, double* x, double* y, QList<cConductorSegment>* before,
+                          QList<cConductorSegment>* after)
+{
+    double total = 0;
+    for (const cConductorSegment& s : path.segments) {
+        if (s.kind == conductorTrack)
+            total += s.length();
+    }
+    if (!(total > 0))
+        return false;
+    double left = total / 2;
+    int cut = -1;
+    double t = 0;
+    for (int i = 0; i < path.segments.size(); ++i) {
+        const cConductorSegment& s = path.segments.at(i);
+        if (s.kind != conductorTrack)
+            continue;
+        const double l = s.length();
+        if (l >= left) {
+            cut = i;
+            t = left / l;
+            break;
+        }
+        left -= l;
+    }
+    if (cut < 0)
+        return false;
+    const cConductorSegment& s = path.segments.at(cut);
+    *x = s.x1 + t * (s.x2 - s.x1);
+    *y = s.y1 + t * (s.y2 - s.y1);
+    if (before && after) {
+        *before = path.segments.mid(0, cut);
+        *after = path.segments.mid(cut + 1);
+        cConductorSegment first = s;
+        cConductorSegment second = s;
+        first.x2 = second.x1 = *x;
+        first.y2 = second.y1 = *y;
+        if (first.length() > 0)
+            before->append(first);
+        if (second.length() > 0)
+            after->prepend(second);
+    }
+    return true;
+}

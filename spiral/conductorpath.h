@@ -63,6 +63,13 @@ bool conductorPathBounds(const cConductorPath& path, QRectF* bounds);
 // junction counts once.
 void joinFeedsAtCrossings(cConductorPath* path);
 
+// The point at half the length of the path's turns (its conductorTrack
+// segments, in the current's order): the electrical middle of a winding's
+// turns. With `before` and `after`, the whole path cut there (the segment
+// that holds the point in two). False when the path has no turns.
+bool conductorTrackMiddle(const cConductorPath& path, double* x, double* y,
+                          QList<cConductorSegment>* before = nullptr, QList<cConductorSegment>* after = nullptr);
+
 // The levels of a role from the level functions ("spiral", "bridge").
 QList<int> conductorLevels(const QStringList* layerFunctions, const char* function);
 

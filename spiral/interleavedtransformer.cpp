@@ -1,11 +1,13 @@
 #include "interleavedtransformer.h"
 
 #include "nsidedspiral.h"
+#include "spiralestimate.h"
 #include "spiralrefplanes.h"
 
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -220,6 +222,130 @@ void cInterleavedTransformer::addToSonnet(cSonProject* project)
     const double length = std::min(winding->getRefLength(&drawn[0]), secondaryWinding->getRefLength(&drawn[1]));
     spiralSetRefPlane(&project->geo, QStringLiteral("LEFT"), length, firstPolygon, firstPort);
     spiralSetRefPlane(&project->geo, QStringLiteral("RIGHT"), length, firstPolygon, firstPort);
+    if (taps)
+        addTapsToSonnet(project, firstPolygon, firstPort);
+}
+
+bool cInterleavedTransformer::tapPoints(cSonProject* project, cTap out[2])
+{
+    const double cx = project->geo.box.xWidth / 2;
+    const double cy = project->geo.box.yWidth / 2;
+    for (int k = 0; k < 2; ++k) {
+        double x = 0;
+        double y = 0;
+        if (!conductorTrackMiddle((k == 0 ? winding : secondaryWinding)->conductorPath(project), &x, &y))
+            return false;
+        cSonVertex point(x, y);
+        if (k == 1)
+            point = turned(point, cx, cy);
+        out[k].point = point;
+        // On the axis itself the primary's lead goes up and the secondary's
+        // down, as their turned positions would have them.
+        out[k].top = k == 0 ? point.y <= cy : point.y < cy;
+    }
+    return true;
+}
+
+cConductorSegment cInterleavedTransformer::tapLead(cSonProject* project, const cTap& tap, int port) const
+{
+    cConductorSegment s;
+    s.x1 = s.x2 = tap.point.x;
+    s.y1 = tap.point.y;
+    s.y2 = tap.top ? 0 : project->geo.box.yWidth;
+    s.width = bridgeWidth;
+    s.level = conductorLevels(layerFunctions, "bridge").value(0, -1);
+    s.role = conductorOnBridge;
+    s.kind = conductorCenterTap;
+    s.port = port;
+    return s;
+}
+
+QString cInterleavedTransformer::tapProblem(cSonProject* project, const QString& unit, QVector<QPointF>* where)
+{
+    const double tiny = 1e-9 * std::max(project->geo.box.xWidth, project->geo.box.yWidth);
+    auto length = [&](double v) {
+        v = std::fabs(v) < tiny ? 0 : v;
+        return unit.isEmpty() ? estimateNumberText(v) : estimateNumberText(v) + QLatin1Char(' ') + unit;
+    };
+    cTap tap[2];
+    if (!taps || !tapPoints(project, tap))
+        return QString();
+    const double cy = project->geo.box.yWidth / 2;
+    const char* const names[] = {"primary", "secondary"};
+    // The underpasses and their vias lie on the axis, max(w, bw) / 2 to
+    // either side; each lead's near end reaches bw / 2 beyond its tap.
+    const double axis = std::max(spiralWidth, bridgeWidth) / 2;
+    for (int k = 0; k < 2; ++k) {
+        const double clearance = std::fabs(tap[k].point.y - cy) - bridgeWidth / 2 - axis;
+        if (tap[k].top != (tap[k].point.y < cy) || clearance < spacing) {
+            if (where)
+                *where << QPointF(tap[k].point.x, tap[k].point.y);
+            return QStringLiteral("The %1's centre tap, at half its turns' length, lies %2 from the horizontal axis, "
+                                  "where the underpasses run: its lead on the bridge level needs %3 to keep a "
+                                  "spacing from them. Change the turns, radius, width or spacing so that the tap "
+                                  "moves away from the axis, or leave the centre taps out.")
+                .arg(QLatin1String(names[k]))
+                .arg(length(std::fabs(tap[k].point.y - cy)), length(bridgeWidth / 2 + axis + spacing));
+        }
+    }
+    if (tap[0].top == tap[1].top && std::fabs(tap[0].point.x - tap[1].point.x) < bridgeWidth + spacing) {
+        if (where)
+            *where << QPointF(tap[0].point.x, tap[0].point.y) << QPointF(tap[1].point.x, tap[1].point.y);
+        return QStringLiteral("The centre taps' leads both run to the %1 wall, %2 apart: they need %3 (the bridge "
+                              "width and a spacing). Change the turns, radius, width or spacing, or leave the "
+                              "centre taps out.")
+            .arg(tap[0].top ? QStringLiteral("TOP") : QStringLiteral("BOTTOM"))
+            .arg(length(std::fabs(tap[0].point.x - tap[1].point.x)), length(bridgeWidth + spacing));
+    }
+    return QString();
+}
+
+void cInterleavedTransformer::addTapsToSonnet(cSonProject* project, int firstPolygon, int firstPort)
+{
+    cTap tap[2];
+    if (!tapPoints(project, tap))
+        return;
+    QList<int> bridgeRows;
+    int lo = rowCount();
+    int hi = -1;
+    for (int i = 0; i < rowCount(); ++i) {
+        const QString f = rowFunction(i);
+        if (f == QLatin1String("bridge"))
+            bridgeRows << i;
+        if (f == QLatin1String("bridge") || f == QLatin1String("spiral")) {
+            lo = std::min(lo, i);
+            hi = std::max(hi, i);
+        }
+    }
+    int nextId = 10;
+    for (const cSonPolygon& polygon : project->geo.polygons)
+        nextId = std::max(nextId, polygon.polygonId + 1);
+    const double boxY = project->geo.box.yWidth;
+    const double bw = bridgeWidth;
+    bool planes[2] = {false, false}; // TOP, BOTTOM
+    for (int k = 0; k < 2; ++k) {
+        const cSonVertex& t = tap[k].point;
+        for (int row : bridgeRows) {
+            addLineToSonnet(project, &nextId, row, rowMetal(project, row), t.x, t.y, t.x,
+                            tap[k].top ? bw / 2 : boxY - bw / 2, bw);
+            if (row == bridgeRows.first())
+                project->geo.ports.append(cSonPort(5 + k, nextId - 1, 2));
+        }
+        // The via fits the track at any angle and the lead's end.
+        if (hi > lo) {
+            cSonPolygon via(t.x, t.y, std::min(spiralWidth / std::sqrt(2.0), bw) / 2, static_cast<unsigned int>(lo),
+                            static_cast<unsigned int>(hi));
+            via.polygonId = nextId++;
+            project->geo.polygons.append(via);
+        }
+        planes[tap[k].top ? 0 : 1] = true;
+    }
+    // Each plane stops at the windings' nearest vertex to its wall.
+    const double far = std::numeric_limits<double>::infinity();
+    if (planes[0])
+        spiralSetRefPlane(&project->geo, QStringLiteral("TOP"), far, firstPolygon, firstPort);
+    if (planes[1])
+        spiralSetRefPlane(&project->geo, QStringLiteral("BOTTOM"), far, firstPolygon, firstPort);
 }
 
 double cInterleavedTransformer::getDiameter()
@@ -239,7 +365,11 @@ double cInterleavedTransformer::getSizeY()
 
 cConductorPath cInterleavedTransformer::conductorPath(cSonProject* project)
 {
-    return winding->conductorPath(project);
+    cConductorPath path = winding->conductorPath(project);
+    cTap tap[2];
+    if (taps && tapPoints(project, tap))
+        path.centerTap << tapLead(project, tap[0], 5);
+    return path;
 }
 
 cConductorPath cInterleavedTransformer::secondaryPath(cSonProject* project)
@@ -257,6 +387,9 @@ cConductorPath cInterleavedTransformer::secondaryPath(cSonProject* project)
         if (s.port != 0)
             s.port += 2;
     }
+    cTap tap[2];
+    if (taps && tapPoints(project, tap))
+        path.centerTap << tapLead(project, tap[1], 6);
     return path;
 }
 

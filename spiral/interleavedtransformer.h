@@ -27,6 +27,8 @@
 
 #include "roundspiral.h"
 
+#include <QPointF>
+#include <QVector>
 #include <memory>
 
 class cInterleavedTransformer : public cRoundSpiral
@@ -56,7 +58,30 @@ public:
     // One winding's estimate (a spiral of twice the pitch).
     QString estimatedInductanceText(double lengthScale, double inductanceScale) override;
 
+    // A centre tap of each winding (the interleaved transformer): at half
+    // the winding's track length (its turns, outer end to inner end), a
+    // via down to the bridge level and a lead on it straight to the wall of
+    // the half of the box the tap lies in: ports 5 (the primary's) and 6
+    // (the secondary's). The lead then never reaches the horizontal axis,
+    // where both underpasses and their vias lie; of the 1:1 transformer the
+    // taps are each other turned by half a turn, so their leads reach
+    // opposite walls. Off by default.
+    struct cTap
+    {
+        cSonVertex point; // on the track's centre line
+        bool top = true;  // the lead runs to the TOP wall, else to the BOTTOM
+    };
+    // The taps in the project's box: [0] the primary's, [1] the secondary's;
+    // false when a winding has no turns. Reads the box only.
+    bool tapPoints(cSonProject* project, cTap taps[2]);
+    // Why the leads cannot be drawn on the bridge level (one would come
+    // nearer than a spacing to the underpasses on the axis or to the other
+    // lead), lengths with `unit`, and where; empty when they can or without
+    // taps.
+    QString tapProblem(cSonProject* project, const QString& unit, QVector<QPointF>* where = nullptr);
+
     int sides = 0;
+    bool taps = false;
 
 private:
     cInterleavedTransformer(QStringList* metalNames, QStringList* layerFunctions);
@@ -64,6 +89,10 @@ private:
     // "spiral", the secondary on "secondary" (for the interleaved one also
     // on "spiral"); both take "bridge" for their underpasses.
     void maskFunctions(bool stackedSecondary);
+    // The taps' vias, leads, ports and planes, after everything else.
+    void addTapsToSonnet(cSonProject* project, int firstPolygon, int firstPort);
+    // The lead of a tap, on the centre line: from the tap to the wall.
+    cConductorSegment tapLead(cSonProject* project, const cTap& tap, int port) const;
 
     QStringList primaryFunctions;
     QStringList secondaryFunctions;

@@ -3,6 +3,7 @@
 #include "designrules.h"
 #include "layoutexport.h"
 #include "spiralestimate.h"
+#include "interleavedtransformer.h"
 #include "stackedspiral.h"
 #include "symmetricbalun.h"
 
@@ -857,6 +858,22 @@ void checkShieldRing(cProblems& p, const cSpiralParameters& s, const cSonProject
         p.add(cSpiralProblem::Error, problem.id, problem.text);
 }
 
+// The interleaved transformer's centre taps: each lead on the bridge level
+// a spacing from the underpasses on the axis and from the other lead.
+void checkTaps(cProblems& p, const cSpiralParameters& s, cSonProject* built, const QStringList& metalNames,
+               const QStringList& layerFunctions)
+{
+    if (s.shape != spiralTransformer || !s.windingTaps)
+        return;
+    QStringList metals = metalNames;
+    QStringList functions = layerFunctions;
+    const std::unique_ptr<cRoundSpiral> generator = spiralGenerator(s, &metals, &functions);
+    QVector<QPointF> where;
+    const QString problem = static_cast<cInterleavedTransformer*>(generator.get())->tapProblem(built, p.unit, &where);
+    if (!problem.isEmpty())
+        p.add(cSpiralProblem::Error, QStringLiteral("transformer-tap"), problem, where);
+}
+
 } // namespace
 
 QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralParameters& parameters,
@@ -889,6 +906,7 @@ QVector<cSpiralProblem> spiralCheck(const cSonProject* project, const cSpiralPar
                          parameters.shape == spiralBalun && parameters.singleEnded ? 1u << wallRight : 0u);
             checkVias(p, spiral);
             if (shapeSound) {
+                checkTaps(p, parameters, &spiral, metalNames, layerFunctions);
                 checkGrid(p, parameters, spiral);
                 checkRules(p, parameters, spiral, layerFunctions, designRulesOf(*project));
                 checkShieldRing(p, parameters, spiral, metalNames, layerFunctions);

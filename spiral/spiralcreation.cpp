@@ -79,10 +79,13 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
     case spiralStacked:
         return std::make_unique<cStackedSpiral>(p.sides, p.turns, p.radius, p.spiralWidth, p.spacing, metalNames,
                                                 layerFunctions);
-    case spiralTransformer:
-        return std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius, p.spiralWidth,
-                                                         p.spacing, p.bridgeWidth, metalNames, layerFunctions,
-                                                         p.secondaryTurns);
+    case spiralTransformer: {
+        auto transformer = std::make_unique<cInterleavedTransformer>(p.round ? 0 : p.sides, p.turns, p.radius,
+                                                                     p.spiralWidth, p.spacing, p.bridgeWidth,
+                                                                     metalNames, layerFunctions, p.secondaryTurns);
+        transformer->taps = p.windingTaps;
+        return transformer;
+    }
     case spiralStackedTransformer:
         return cInterleavedTransformer::stacked(p.round ? 0 : p.sides, p.turns, p.secondaryTurns, p.radius,
                                                 p.spiralWidth, p.spacing, p.bridgeWidth, metalNames, layerFunctions);

@@ -46,6 +46,7 @@ struct cSpiralParameters
     bool round = false; // transformers: round turns instead of `sides` sides
     double secondaryTurns = 0; // transformers: the secondary's turns, 0 for the primary's
     bool singleEnded = false;  // balun: the secondary's lower end grounded on the wall instead of port 4
+    bool windingTaps = false;  // interleaved transformer: a centre tap on each winding, ports 5 and 6
     cShieldOptions shield;       // patterned ground shield under the spiral (shieldring.h); off by default
     cGuardRingOptions guardRing; // guard ring around it; off by default
 };

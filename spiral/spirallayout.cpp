@@ -427,6 +427,11 @@ QMap<int, QString> spiralPortLabels(int shape)
     }
     if (shape == spiralBalun)
         labels.insert(5, QStringLiteral("CT"));
+    if (shape == spiralTransformer) {
+        // The interleaved transformer's centre taps, when it has them.
+        labels.insert(5, QStringLiteral("CT1"));
+        labels.insert(6, QStringLiteral("CT2"));
+    }
     return labels;
 }
 

@@ -7,7 +7,8 @@
 // the spiral's centre at the origin, the leads cut where the simulator's
 // reference planes de-embed them (or a given length beyond the spiral), a
 // pin at each lead end named "P1", "P2" and, for the centre tap of the
-// differential shapes, "CT". An underpass lead that would leave on the same
+// differential shapes and the balun, "CT" (the transformer's two taps
+// "CT1" and "CT2"). An underpass lead that would leave on the same
 // line as the top lead is routed out beside it. With design rules, the
 // layout is snapped to the manufacturing grid and every via is an array of
 // cuts.

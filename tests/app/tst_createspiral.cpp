@@ -105,6 +105,8 @@ private Q_SLOTS:
     void outputFolderKept();
     void endToEnd_data();
     void endToEnd();
+    void coupledEndToEnd_data();
+    void coupledEndToEnd();
     void checkTable_data();
     void checkTable();
     void notTemplates_data();
@@ -418,6 +420,70 @@ void TestCreateSpiral::outputFolderKept()
     window->OpenTechButton->click();
     window->xgeomStart = false;
     QCOMPARE(create(0, QString()), QStringList {saveDialog(out.filePath("lib/spiral.son"))});
+}
+
+// The coupled shapes that take a third level or a flag, from the Coupled
+// tab to the file read back, and the same bytes from volutor-batch.
+void TestCreateSpiral::coupledEndToEnd_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<bool>("flag"); // centre taps, or a single-ended balun
+    QTest::addColumn<QList<int>>("ports");
+    QTest::addColumn<QStringList>("batchFlags");
+    QTest::newRow("transformer, centre taps") << int(spiralTransformer) << true << QList<int>{1, 2, 3, 4, 5, 6}
+                                              << QStringList{"--center-tap"};
+    QTest::newRow("stacked transformer") << int(spiralStackedTransformer) << false << QList<int>{1, 2, 3, 4}
+                                         << QStringList{};
+    QTest::newRow("balun") << int(spiralBalun) << false << QList<int>{1, 2, 3, 4, 5} << QStringList{};
+    QTest::newRow("balun, single-ended") << int(spiralBalun) << true << QList<int>{1, 2, 3, 5}
+                                         << QStringList{"--single-ended"};
+}
+
+void TestCreateSpiral::coupledEndToEnd()
+{
+    QFETCH(int, shape);
+    QFETCH(bool, flag);
+    QFETCH(QList<int>, ports);
+    QFETCH(QStringList, batchFlags);
+    const QString dir = out.filePath(QStringLiteral("coupled-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+    QVERIFY(QDir().mkpath(dir));
+
+    MainWindow& w = start();
+    w.layerFunctions = QStringList{"spiral", "bridge", "secondary"};
+    cCoupledShapesPage* page = w.coupledShapes();
+    page->setShape(shape);
+    page->turnsBox->setValue(2);
+    page->widthEdit->setText("15");
+    page->spacingEdit->setText("5");
+    page->radiusEdit->setText("100");
+    page->bridgeWidthEdit->setText("10");
+    (shape == int(spiralBalun) ? page->singleEndedBox : page->centreTapsBox)->setChecked(flag);
+    const QString file = dir + "/spiral.son";
+    QCOMPARE(create(4, file), (QStringList{saveDialog(), created(file)}));
+
+    cSonProject* back = nullptr;
+    QCOMPARE(sonnetFileRead(file, &back), 0);
+    std::unique_ptr<cSonProject> project(back);
+    QList<int> numbers;
+    for (const cSonPort& port : project->geo.ports)
+        numbers << port.portNumber;
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, ports);
+    QVERIFY(project->header.lines.contains("ANN #Vlt_FunctionSetup#,spiral,bridge,secondary"));
+
+    const QString fromBatch = dir + "/batch.son";
+    QProcess batch;
+    batch.start(QStringLiteral(VOLUTOR_BATCH),
+                QStringList{"create", "--template", exampleTemplate, "--shape", spiralShapeNames().at(shape), "--turns",
+                            "2", "--sides", "8", "--width", "15", "--spacing", "5", "--radius", "100", "--bridge-width",
+                            "10", "--functions", "spiral,bridge,secondary", "--output", fromBatch}
+                    + batchFlags);
+    QVERIFY(batch.waitForFinished(hungAfterMs));
+    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+    QFile a(file);
+    QFile b(fromBatch);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY2(a.readAll() == b.readAll(), qPrintable(file + " differs from " + fromBatch));
 }
 
 void TestCreateSpiral::endToEnd_data()

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void validators();
     void settingsRoundTrip();
     void balunSingleEndedRemembered();
+    void transformerTapsRemembered();
     void settingsClampedAndMissingTemplate();
     void rememberedTemplateReadAfterShow();
     void rememberedTemplateCancelled();
@@ -369,6 +370,29 @@ void TestMainWindow::balunSingleEndedRemembered()
     QVERIFY(w.coupledShapes()->parameters().singleEnded);
     w.coupledShapes()->setShape(spiralTransformer);
     QVERIFY(!w.coupledShapes()->parameters().singleEnded);
+}
+
+// The interleaved transformer's centre taps: the box is the transformer's
+// alone, remembered, and gives the project its ports 5 and 6 in the
+// layout view.
+void TestMainWindow::transformerTapsRemembered()
+{
+    {
+        MainWindow& w = open();
+        w.coupledShapes()->setShape(spiralStackedTransformer);
+        QVERIFY(!w.coupledShapes()->centreTapsBox->isEnabled());
+        w.coupledShapes()->setShape(spiralTransformer);
+        QVERIFY(w.coupledShapes()->centreTapsBox->isEnabled());
+        QVERIFY(!w.coupledShapes()->parameters().windingTaps);
+        w.coupledShapes()->centreTapsBox->setChecked(true);
+        closeWindow();
+    }
+    MainWindow& w = open(false);
+    QCOMPARE(w.coupledShapes()->shape(), int(spiralTransformer));
+    QVERIFY(w.coupledShapes()->centreTapsBox->isChecked());
+    QVERIFY(w.coupledShapes()->parameters().windingTaps);
+    w.coupledShapes()->setShape(spiralBalun);
+    QVERIFY(!w.coupledShapes()->parameters().windingTaps);
 }
 
 // Out-of-range numbers are clamped by their boxes; any non-zero check

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void sweepAndTouchstone();
     void spiceModel();
     void balun();
+    void transformerTaps();
     void layers();
     void help();
     void usageErrors_data();
@@ -139,6 +140,17 @@ void TestBatch::sameBytesAsTheWindow_data()
     stacked.turns = 2.75;
     stacked.sides = 4;
     QTest::newRow("stacked") << QStringList{"--shape", "stacked", "--turns", "2.75", "--sides", "4"} << stacked;
+
+    cSpiralParameters taps;
+    taps.shape = spiralTransformer;
+    taps.turns = 3;
+    taps.spiralWidth = 15;
+    taps.spacing = 5;
+    taps.radius = 100;
+    taps.windingTaps = true;
+    QTest::newRow("transformer, centre taps") << QStringList{"--shape", "transformer", "--turns", "3", "--width", "15",
+                                                             "--spacing", "5", "--radius", "100", "--center-tap"}
+                                              << taps;
 }
 
 void TestBatch::sameBytesAsTheWindow()
@@ -404,6 +416,56 @@ void TestBatch::balun()
     QVERIFY2(run.err.contains("No third level selected"), qPrintable(run.err));
 }
 
+// The interleaved transformer with --center-tap, read back: six ports, the
+// taps' on the TOP and BOTTOM walls with their planes, the pins CT1 and CT2,
+// the taps in the SPICE subcircuit; --no-center-tap (the default) leaves
+// them out; a tap whose lead would meet an underpass is refused.
+void TestBatch::transformerTaps()
+{
+    const QString son = out.filePath("taps.son");
+    const QString gds = out.filePath("taps.gds");
+    const QString cir = out.filePath("taps.cir");
+    const QStringList common = {"--template", exampleTemplate, "--shape", "transformer", "--turns", "3", "--width",
+                                "15", "--spacing", "5", "--radius", "100"};
+    Run run = batch(QStringList{"create", "--output", son, "--gds", gds, "--spice", cir, "--center-tap"} + common);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    cSonProject* read = nullptr;
+    QCOMPARE(sonnetFileRead(son, &read), 0);
+    std::unique_ptr<cSonProject> project(read);
+    QMap<int, double> portY;
+    for (const cSonPort& port : project->geo.ports) {
+        for (const cSonPolygon& polygon : project->geo.polygons) {
+            if (polygon.polygonId == port.link.polygonId)
+                portY.insert(port.portNumber, polygon.vertices.at(port.link.vertex).y);
+        }
+    }
+    QCOMPARE(portY.keys(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    const double height = project->geo.box.yWidth;
+    QVERIFY(portY.value(5) == 0 || portY.value(5) == height);
+    QCOMPARE(portY.value(6), height - portY.value(5)); // the 1:1 taps on opposite walls
+    QCOMPARE(project->geo.refPlanes.size(), 4);
+    QVERIFY(project->fileOut.lines.value(0).contains("$BASENAME.s6p"));
+    QFile layoutFile(gds);
+    QVERIFY(layoutFile.open(QIODevice::ReadOnly));
+    const QByteArray layout = layoutFile.readAll();
+    for (const char* pin : {"P1", "P2", "S1", "S2", "CT1", "CT2"})
+        QVERIFY2(layout.contains(pin), pin);
+    QVERIFY(readFile(cir).contains(".subckt taps p1 p2 s1 s2 ct1 ct2 gnd\n"));
+
+    const QString plain = out.filePath("no-taps.son");
+    run = batch(QStringList{"create", "--output", plain, "--center-tap", "--no-center-tap"} + common);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(sonnetFileRead(plain, &read), 0);
+    project.reset(read);
+    QCOMPARE(project->geo.ports.size(), 4);
+
+    run = batch({"create", "--template", exampleTemplate, "--shape", "transformer", "--turns", "4", "--width", "10",
+                 "--spacing", "5", "--radius", "50", "--center-tap", "--output", out.filePath("taps-axis.son")});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("error: The primary's centre tap, at half its turns' length, lies"), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out.filePath("taps-axis.son")));
+}
+
 void TestBatch::layers()
 {
     Run run = batch({"layers", "--template", exampleTemplate});
@@ -467,6 +529,9 @@ void TestBatch::usageErrors_data()
                                        << "--round applies to transformer, stacked-transformer and balun only";
     QTest::newRow("bridge width for stacked") << create + QStringList{"--shape", "stacked", "--bridge-width", "6"}
                                               << "--bridge-width does not apply to stacked";
+    QTest::newRow("centre tap for stacked-transformer")
+        << create + QStringList{"--shape", "stacked-transformer", "--center-tap"}
+        << "--center-tap applies to diff, nsided-diff and transformer only";
     QTest::newRow("feed spacing for round") << create + QStringList{"--shape", "round", "--feed-spacing", "6"} << "--feed-spacing applies to diff";
     QTest::newRow("metals count") << create + QStringList{"--shape", "round", "--metals", "Aluminium,Aluminium"}
                                   << "--metals has 2 entries; the template " + exampleTemplate + " has 3 metal levels";

@@ -165,6 +165,12 @@ void TestBatchDrc::clean_data()
         << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
                + values("4", "4.5", "5.84") + QStringList {"--shield", "2", "--guard-ring", "2"}
         << differential;
+    // The interleaved transformer with its centre taps: the leads on the
+    // bridge level over the turns, their vias inside the tracks.
+    QTest::newRow("octagon transformer N3, centre taps")
+        << QStringList {"--shape", "transformer", "--sides", "8", "--turns", "3", "--radius", "100", "--center-tap"}
+               + values("15", "5", "10")
+        << QStringList {"P1", "P2", "S1", "S2", "CT1", "CT2"};
 }
 
 // Clean by KLayout; the pins at the lead ends on the cell's border, every

@@ -87,6 +87,39 @@ cSpiralParameters transformer(double spacing)
     return p;
 }
 
+// A written subcircuit of centre-tapped windings in ngspice: 1 A at 10 MHz
+// into node a of the instance, whose secondary's first end is b and tap t;
+// imag V / omega at b and t. False, with what ngspice said, when it printed
+// neither.
+bool tapDeck(const QString& ngspice, const QString& subcircuit, const QString& instance, double* mutual,
+             double* tap, QString* said)
+{
+    QTemporaryDir dir;
+    const QString deckFile = dir.filePath("deck.cir");
+    QFile file(deckFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    file.write(("Centre taps\n" + subcircuit + "I1 0 a dc 0 ac 1\n" + instance
+                + "Rload b 0 1e9\n.control\nset numdgt=12\nac lin 1 1e7 1e7\n"
+                  "let w = 2 * 3.141592653589793 * 1e7\nlet m = imag(v(b)) / w\nlet tap = imag(v(t)) / w\n"
+                  "print m tap\n.endc\n.end\n")
+                   .toUtf8());
+    file.close();
+    QProcess run;
+    run.start(ngspice, {"-b", deckFile});
+    if (!run.waitForFinished(hungAfterMs))
+        return false;
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\bm = ([-+0-9.eE]+)")).match(output);
+    const QRegularExpressionMatch t = QRegularExpression(QStringLiteral("\\btap = ([-+0-9.eE]+)")).match(output);
+    *said = output + QString::fromUtf8(run.readAllStandardError());
+    if (!m.hasMatch() || !t.hasMatch())
+        return false;
+    *mutual = m.captured(1).toDouble();
+    *tap = t.captured(1).toDouble();
+    return true;
+}
+
 } // namespace
 
 class TestWindingsElectrical : public QObject
@@ -101,6 +134,7 @@ private Q_SLOTS:
     void ngspiceMutual();
     void stackedTransformer();
     void balunCentreTap();
+    void transformerTaps();
     void turnRatio_data();
     void frequencySolve();
     void turnRatio();
@@ -251,25 +285,12 @@ void TestWindingsElectrical::balunCentreTap()
     QString problem;
     const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("balun"), QStringLiteral("test"), &problem);
     QVERIFY2(text.contains(".subckt balun p1 p2 s1 s2 ct gnd"), qPrintable(text + problem));
-    QTemporaryDir dir;
-    const QString deckFile = dir.filePath("deck.cir");
-    QFile file(deckFile);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    file.write(("Balun tap\n" + text
-                + "I1 0 a dc 0 ac 1\nX1 a 0 b 0 t 0 balun\nRload b 0 1e9\nRtap t 0 1e9\n"
-                  ".control\nset numdgt=12\nac lin 1 1e7 1e7\nlet w = 2 * 3.141592653589793 * 1e7\n"
-                  "let m = imag(v(b)) / w\nlet tap = imag(v(t)) / w\nprint m tap\n.endc\n.end\n")
-                   .toUtf8());
-    file.close();
-    QProcess run;
-    run.start(ngspice, {"-b", deckFile});
-    QVERIFY(run.waitForFinished(hungAfterMs));
-    const QString output = QString::fromUtf8(run.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\bm = ([-+0-9.eE]+)")).match(output);
-    const QRegularExpressionMatch tap = QRegularExpression(QStringLiteral("\\btap = ([-+0-9.eE]+)")).match(output);
-    QVERIFY2(m.hasMatch() && tap.hasMatch(), qPrintable(output + QString::fromUtf8(run.readAllStandardError())));
+    double mutual = 0;
+    double tap = 0;
+    QString said;
+    QVERIFY2(tapDeck(ngspice, text, "X1 a 0 b 0 t 0 balun\nRtap t 0 1e9\n", &mutual, &tap, &said), qPrintable(said));
     const double half = model.inductanceHalf[1] + model.mutualHalves;
-    const double ratio = m.captured(1).toDouble() / tap.captured(1).toDouble();
+    const double ratio = mutual / tap;
     // Within half a per cent: the substrate network at s1 (250 ohm) loads
     // the open secondary a little.
     QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
@@ -278,7 +299,63 @@ void TestWindingsElectrical::balunCentreTap()
                             .arg(model.mutualInductance)
                             .arg(half)));
     // The current lost to the substrate at p1 is a few per cent at most.
-    QVERIFY(std::fabs(tap.captured(1).toDouble() / half - 1) < 0.05);
+    QVERIFY(std::fabs(tap / half - 1) < 0.05);
+}
+
+// The interleaved transformer with centre taps: the taps open, the model
+// is the one without them; the four halves from the same sum give back L1,
+// L2 and M; in ngspice the written subcircuit, a current into p1 with p2
+// and s2 grounded, the rest open, puts M omega I on s1 and
+// (L1b + M(L1a, L1b)) omega I on ct1.
+void TestWindingsElectrical::transformerTaps()
+{
+    QStringList metals;
+    QStringList functions;
+    const std::unique_ptr<cSonProject> project = example(&metals, &functions);
+    QVERIFY(project);
+    cSpiralParameters p = transformer(5);
+    p.turns = 3;
+    p.radius = 100;
+    const cWindingsModel plain = spiralWindingsModel(*project, p, metals, functions);
+    p.windingTaps = true;
+    const cWindingsModel model = spiralWindingsModel(*project, p, metals, functions);
+    QVERIFY2(model.valid && model.windingsTapped && !model.centreTapped, qPrintable(model.invalidReason));
+    QCOMPARE(model.inductancePrimary, plain.inductancePrimary);
+    QCOMPARE(model.inductanceSecondary, plain.inductanceSecondary);
+    QCOMPARE(model.mutualInductance, plain.mutualInductance);
+    QCOMPARE(model.capacitance, plain.capacitance);
+    QCOMPARE(model.resistancePrimary(2.4e9), plain.resistancePrimary(2.4e9));
+    const double (&l)[4] = model.tapHalf;
+    const double (&m)[4][4] = model.tapMutual;
+    // Within 1e-4: the track cut at the tap is two pieces, whose own and
+    // mutual terms the sum takes from its near-bar integrals.
+    auto near = [](double a, double b) { return std::fabs(a / b - 1) < 1e-4; };
+    QVERIFY2(near(l[0] + l[1] + 2 * m[0][1], model.inductancePrimary),
+             qPrintable(QStringLiteral("%1").arg((l[0] + l[1] + 2 * m[0][1]) / model.inductancePrimary - 1)));
+    QVERIFY(near(l[2] + l[3] + 2 * m[2][3], model.inductanceSecondary));
+    QVERIFY2(near(m[0][2] + m[0][3] + m[1][2] + m[1][3], model.mutualInductance),
+             qPrintable(QStringLiteral("%1").arg((m[0][2] + m[0][3] + m[1][2] + m[1][3]) / model.mutualInductance - 1)));
+    // The 1:1 windings are each other turned: the halves pair up.
+    QVERIFY(near(l[0], l[2]) && near(l[1], l[3]) && near(m[0][3], m[1][2]));
+
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    QString problem;
+    const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("xfmr"), QStringLiteral("test"), &problem);
+    QVERIFY2(text.contains(".subckt xfmr p1 p2 s1 s2 ct1 ct2 gnd"), qPrintable(text + problem));
+    double mutual = 0;
+    double tap = 0;
+    QString said;
+    QVERIFY2(tapDeck(ngspice, text, "X1 a 0 b 0 t u 0 xfmr\nRtap t 0 1e9\nRtap2 u 0 1e9\n", &mutual, &tap, &said),
+             qPrintable(said));
+    const double half = l[1] + m[0][1];
+    const double ratio = mutual / tap;
+    QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
+             qPrintable(QStringLiteral("ngspice M / (L1b + M1ab) %1, model %2 / %3")
+                            .arg(ratio)
+                            .arg(model.mutualInductance)
+                            .arg(half)));
 }
 
 // The interleaved n2:n1 transformer is the n1:n2 one turned by half a

@@ -4,9 +4,12 @@
 // other on the spiral level.
 
 #include "interleavedtransformer.h"
+#include "sontemplate.h"
 #include "spiralchecks.h"
+#include "spiralrefplanes.h"
 #include "spiraltestutil.h"
 
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
@@ -73,6 +76,11 @@ private Q_SLOTS:
     void stacked();
     void stackedLevels_data();
     void stackedLevels();
+    void taps_data();
+    void taps();
+    void tapChecks_data();
+    void tapChecks();
+    void tapsReadBack();
 };
 
 void TestInterleavedTransformer::geometry_data()
@@ -373,6 +381,183 @@ void TestInterleavedTransformer::stackedLevels()
             errors << problem.id;
     }
     QCOMPARE(errors.join(QLatin1Char(',')), id);
+}
+
+// Centre taps: at half each winding's turns, a via to the bridge level and
+// a lead from it straight to the TOP or BOTTOM wall, ports 5 and 6; the
+// rest of the project as without taps.
+void TestInterleavedTransformer::taps_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<double>("secondaryTurns");
+    QTest::newRow("square 2") << transformer(4, 2) << 0.0;
+    QTest::newRow("octagon 3") << transformer(8, 3) << 0.0;
+    QTest::newRow("round 3") << transformer(8, 3, true) << 0.0;
+    QTest::newRow("octagon 3:2") << transformer(8, 3) << 2.0;
+    QTest::newRow("round 4:3") << transformer(8, 4, true) << 3.0;
+}
+
+void TestInterleavedTransformer::taps()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(double, secondaryTurns);
+    parameters.secondaryTurns = secondaryTurns;
+    const cSonProject box = makeTemplate(1000, 1000, 2);
+    const QStringList metals = metalsFor(2);
+    const QStringList functions = {"spiral", "bridge"};
+    const cSonProject plain = spiralBuildProject(box, parameters, metals, functions);
+    parameters.windingTaps = true;
+    const cSonProject built = spiralBuildProject(box, parameters, metals, functions);
+
+    for (const cSpiralProblem& problem :
+         spiralCheck(&box, parameters, metals, functions, QStringLiteral("um"), QStringLiteral("um")))
+        QVERIFY2(problem.severity != cSpiralProblem::Error, qPrintable(problem.text));
+
+    // Without taps, the same polygons, ports and planes; the taps add a
+    // lead and a via each, ports 5 and 6, and their walls' planes.
+    const QList<cSonPolygon>& polygons = built.geo.polygons;
+    QCOMPARE(polygons.size(), plain.geo.polygons.size() + 4);
+    for (int i = 0; i < plain.geo.polygons.size(); ++i)
+        COMPARE_VERTICES(polygons.at(i).vertices, plain.geo.polygons.at(i).vertices);
+    QCOMPARE(built.geo.ports.mid(0, 4).size(), 4);
+    QCOMPARE(refPlaneText(built).left(refPlaneText(plain).size()), refPlaneText(plain));
+    for (const cSonPolygon& polygon : polygons)
+        QVERIFY(nearVertex(polygon.vertices.first(), polygon.vertices.last()));
+
+    QStringList m = metals;
+    QStringList f = functions;
+    cSonProject scratch = built;
+    std::unique_ptr<cRoundSpiral> owner = spiralGenerator(parameters, &m, &f);
+    auto* generator = static_cast<cInterleavedTransformer*>(owner.get());
+    const cConductorPath paths[2] = {generator->conductorPath(&scratch), generator->secondaryPath(&scratch)};
+    QList<QRectF> onBridge; // every polygon on the bridge level, all axis-parallel rectangles
+    for (const cSonPolygon& polygon : polygons) {
+        if (polygon.type == QLatin1String("VIA POLYGON") || polygon.level != 1)
+            continue;
+        QRectF r;
+        for (const cSonVertex& v : polygon.vertices)
+            r |= QRectF(v.x, v.y, 0, 0).normalized();
+        onBridge << r;
+    }
+    QCOMPARE(onBridge.size(), 4);
+    for (int k = 0; k < 2; ++k) {
+        // The port's edge on the TOP or BOTTOM wall, its lead on the bridge level.
+        const int number = 5 + k;
+        const cSonPort* port = nullptr;
+        for (const cSonPort& q : built.geo.ports)
+            port = q.portNumber == number ? &q : port;
+        QVERIFY2(port, qPrintable(QStringLiteral("port %1").arg(number)));
+        const cSonPolygon* lead = nullptr;
+        for (const cSonPolygon& polygon : polygons)
+            lead = polygon.polygonId == port->link.polygonId ? &polygon : lead;
+        QVERIFY(lead);
+        QCOMPARE(int(lead->level), 1);
+        const cSonVertex a = lead->vertices.at(port->link.vertex);
+        const cSonVertex b = lead->vertices.at(port->link.vertex + 1);
+        QVERIFY(near(a.y, b.y) && (near(a.y, 0) || near(a.y, 1000)));
+        const bool top = near(a.y, 0);
+        QVERIFY(refPlaneText(built).contains(top ? QStringLiteral("TOP") : QStringLiteral("BOTTOM")));
+
+        // The lead starts at half the winding's turns: the tap is on its
+        // track's centre line, as far from the outer end as from the inner.
+        QCOMPARE(paths[k].centerTap.size(), 1);
+        const cConductorSegment& tap = paths[k].centerTap.first();
+        QCOMPARE(tap.port, number);
+        QVERIFY(near(tap.y2, top ? 0 : 1000));
+        double total = 0;
+        double at = -1;
+        for (const cConductorSegment& s : paths[k].segments) {
+            if (s.kind != conductorTrack)
+                continue;
+            if (at < 0 && pointToSegment(tap.x1, tap.y1, s) < 1e-9)
+                at = total + std::hypot(tap.x1 - s.x1, tap.y1 - s.y1);
+            total += s.length();
+        }
+        QVERIFY2(at >= 0, "the tap is not on the winding's track");
+        QVERIFY2(near(at, total / 2, 1e-9 * total), qPrintable(QStringLiteral("%1 of %2").arg(at).arg(total)));
+        // The lead stays in its half of the box: away from both underpasses.
+        QVERIFY(top ? tap.y1 < 500 : tap.y1 > 500);
+        QVERIFY(near(tap.x2, tap.x1));
+    }
+
+    // On the bridge level nothing overlaps: every two rectangles keep a
+    // spacing apart.
+    for (int i = 0; i < onBridge.size(); ++i) {
+        for (int j = i + 1; j < onBridge.size(); ++j) {
+            const QRectF& a = onBridge.at(i);
+            const QRectF& b = onBridge.at(j);
+            const double gap = std::max(std::max(a.left() - b.right(), b.left() - a.right()),
+                                        std::max(a.top() - b.bottom(), b.top() - a.bottom()));
+            QVERIFY2(gap >= parameters.spacing - 1e-9, qPrintable(QStringLiteral("gap %1").arg(gap)));
+        }
+    }
+}
+
+// Taps whose leads cannot be drawn are refused.
+void TestInterleavedTransformer::tapChecks_data()
+{
+    QTest::addColumn<cSpiralParameters>("parameters");
+    QTest::addColumn<QString>("id");
+    cSpiralParameters sound = transformer(8, 3);
+    sound.windingTaps = true;
+    QTest::newRow("sound") << sound << "";
+    cSpiralParameters onAxis = transformer(8, 4);
+    onAxis.radius = 50;
+    onAxis.windingTaps = true;
+    QTest::newRow("tap beside the axis") << onAxis << "transformer-tap";
+    onAxis.round = true;
+    QTest::newRow("round, tap beside the axis") << onAxis << "transformer-tap";
+    cSpiralParameters oneWall = transformer(8, 2);
+    oneWall.radius = 30;
+    oneWall.secondaryTurns = 4;
+    oneWall.windingTaps = true;
+    QTest::newRow("2:4, both leads to the TOP wall on one another") << oneWall << "transformer-tap";
+}
+
+void TestInterleavedTransformer::tapChecks()
+{
+    QFETCH(cSpiralParameters, parameters);
+    QFETCH(QString, id);
+    const cSonProject box = makeTemplate(1000, 1000, 2);
+    QStringList errors;
+    for (const cSpiralProblem& problem : spiralCheck(&box, parameters, metalsFor(2), {"spiral", "bridge"},
+                                                     QStringLiteral("um"), QStringLiteral("um"))) {
+        if (problem.severity == cSpiralProblem::Error)
+            errors << problem.id;
+    }
+    QCOMPARE(errors.join(QLatin1Char(',')), id);
+}
+
+// A written project with taps reads back with its six ports, their planes
+// and the request for six ports' data.
+void TestInterleavedTransformer::tapsReadBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    cSonProject* example = nullptr;
+    QCOMPARE(sonnetFileRead(QStringLiteral(VOLUTOR_EXAMPLES "/rfic-2metal-um.son"), &example), 0);
+    std::unique_ptr<cSonProject> owner(example);
+    cSonProject& project = *example;
+    QStringList metals;
+    QStringList functions;
+    sonnetTemplateLevels(project, &metals, &functions);
+    cSpiralParameters p = transformer(8, 3);
+    p.windingTaps = true;
+    const cSonProject built = spiralBuildProject(project, p, metals, functions);
+    const QString file = dir.filePath(QStringLiteral("taps.son"));
+    QString problem;
+    QCOMPARE(int(spiralCreateProject(&project, p, &metals, &functions, false, file, &problem)), int(spiralCreated));
+    cSonProject* read = nullptr;
+    QCOMPARE(sonnetFileRead(file, &read), 0);
+    std::unique_ptr<cSonProject> back(read);
+    QList<int> numbers;
+    for (const cSonPort& port : back->geo.ports)
+        numbers << port.portNumber;
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(back->geo.polygons.size(), built.geo.polygons.size());
+    QCOMPARE(refPlaneText(*back), refPlaneText(built));
+    QVERIFY(readFile(file).contains(QStringLiteral("$BASENAME.s6p")));
 }
 
 QTEST_APPLESS_MAIN(TestInterleavedTransformer)
