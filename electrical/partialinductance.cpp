@@ -1,7 +1,9 @@
 #include "partialinductance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <unordered_map>
 
@@ -785,9 +787,22 @@ void addMutual(cInductanceSum* sum, bool halves, int split, int i, int j, double
         sum->mutual += m;
 }
 
-void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s)
+// Pieces of one length, width and thickness (the pieces of a round turn,
+// the sides of a regular one) share their self term: kept by those three
+// exactly.
+using cSelfCache = std::map<std::array<double, 3>, double>;
+
+void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s, cSelfCache* cache = nullptr)
 {
-    const double self = barSelfInductance(s.l, s.w, s.t);
+    double self;
+    if (cache) {
+        const auto [at, added] = cache->try_emplace({s.l, s.w, s.t}, 0.0);
+        if (added)
+            at->second = barSelfInductance(s.l, s.w, s.t);
+        self = at->second;
+    } else {
+        self = barSelfInductance(s.l, s.w, s.t);
+    }
     sum->total += self;
     if (halves)
         (i < split ? sum->first : sum->second) += self;
@@ -795,9 +810,18 @@ void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s)
 
 // The midpoint rule of mutual() for the pairs of piece a with pieces from
 // to n - 1 (0 for every other pair), to the last bit as mutualByRule gives
-// it; written without branches so that it vectorises.
+// it. GCC 12 at -O2 leaves this loop scalar (-fopt-info-vec); its AVX2
+// form (three-operand instructions, no FMA, so the same values to the last
+// bit) still takes a tenth fewer instructions where the processor has it.
+// Each pair's rule goes to rule[j] (0: midpoint or none, 2 and 4: the
+// Gauss-point rules, 9: near), with its cosine and squared distance, as
+// pairRule gives them, so that the other pairs need not be classified again.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
-            const double* ux, const double* uy, const double* len, double* far)
+            const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
+            double* distance2)
 {
     const double ax = a.mx;
     const double ay = a.my;
@@ -812,9 +836,14 @@ void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, 
         const double dz = az - mz[j];
         const double r2 = dx * dx + dy * dy + dz * dz;
         const double longer = std::max(al, len[j]);
-        const bool midpoint = std::fabs(c) >= 1e-12 && al > 0 && len[j] > 0 && r2 > 100 * (longer * longer);
+        const double l2 = longer * longer;
+        const bool some = std::fabs(c) >= 1e-12 && al > 0 && len[j] > 0;
+        const bool midpoint = some && r2 > 100 * l2;
         const double m = k4pi * c * al * len[j] / std::sqrt(r2);
         far[j] = midpoint ? m : 0.0;
+        rule[j] = !some || midpoint ? 0.0 : r2 > 16 * l2 ? 2.0 : r2 > 4 * l2 ? 4.0 : 9.0;
+        cosine[j] = c;
+        distance2[j] = r2;
     }
 }
 
@@ -866,12 +895,14 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
         len[k] = segs[k].l;
     }
     auto rows = [&](int part, int parts, cInductanceSum* sum) {
-        std::vector<double> far(count);
+        std::vector<double> far(count), kinds(count), cosine(count), distance2(count);
         cNearCache cache;
+        cSelfCache selfCache;
         for (int i = part; i < n; i += parts) {
             const cSeg& a = segs[size_t(i)];
-            addSelf(sum, halves, split, i, a);
-            farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(), len.data(), far.data());
+            addSelf(sum, halves, split, i, a, &selfCache);
+            farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(), len.data(), far.data(),
+                   kinds.data(), cosine.data(), distance2.data());
             // Summed in two parts, before the split and from it.
             const int cut = halves ? std::clamp(split, i + 1, n) : n;
             double before = 0;
@@ -891,14 +922,13 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
             }
             sum->pairs += n - 1 - i;
             for (int j = i + 1; j < n; ++j) {
-                if (far[size_t(j)] != 0)
+                const double kind = kinds[size_t(j)];
+                if (kind == 0)
                     continue;
                 const cSeg& b = segs[size_t(j)];
-                double c;
-                double r2 = 0;
-                const cPairRule rule = pairRule(a, b, &c, &r2);
-                if (rule == ruleNone || rule == ruleMidpoint)
-                    continue;
+                const double c = cosine[size_t(j)];
+                const double r2 = distance2[size_t(j)];
+                const cPairRule rule = kind == 2 ? ruleGauss2 : kind == 4 ? ruleGauss4 : ruleNear;
                 if ((rule == ruleGauss2 || rule == ruleGauss4) && mirrored[size_t(i)] && mirrored[size_t(j)]
                     && i + j != n - 1) {
                     double cm;
