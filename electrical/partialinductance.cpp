@@ -7,6 +7,11 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VOLUTOR_AVX_ROW 1
+#endif
+
 // The partial-inductance sum over a spiral's segments, and why it is fast
 // and accurate enough for a live view.
 //
@@ -523,6 +528,53 @@ template <int n> double pointRule(const cSeg& a, const cSeg& b)
     return sum * a.l * b.l;
 }
 
+#ifdef VOLUTOR_AVX_ROW
+// Whether the processor has AVX (the far-pair row and the 2 x 2 point rule
+// use it).
+const bool haveAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// pointRule<2> with its four square roots and divisions in one register,
+// the sums in the same order: the same value to the last bit.
+__attribute__((target("avx"))) double pointRule2Avx(const cSeg& a, const cSeg& b)
+{
+    const __m256d pa = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a.x2));
+    const __m256d qa = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a.y2));
+    const __m256d ax = _mm256_permute_pd(pa, 0xC); // a0 a0 a1 a1
+    const __m256d ay = _mm256_permute_pd(qa, 0xC);
+    const __m256d bx = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.x2)); // b0 b1 b0 b1
+    const __m256d by = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.y2));
+    const double dz = a.z - b.z;
+    const __m256d dx = _mm256_sub_pd(ax, bx);
+    const __m256d dy = _mm256_sub_pd(ay, by);
+    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                     _mm256_set1_pd(dz * dz));
+    alignas(32) double q[4];
+    _mm256_store_pd(q, _mm256_div_pd(_mm256_set1_pd(gl2w[0]), _mm256_sqrt_pd(r2)));
+    double sum = 0;
+    double row = 0;
+    row += q[0];
+    row += q[1];
+    sum += gl2w[0] * row;
+    row = 0;
+    row += q[2];
+    row += q[3];
+    sum += gl2w[1] * row;
+    return sum * a.l * b.l;
+}
+#endif
+
+double pointRule2(const cSeg& a, const cSeg& b)
+{
+#ifdef VOLUTOR_AVX_ROW
+    if (haveAvx)
+        return pointRule2Avx(a, b);
+#endif
+    return pointRule<2>(a, b);
+}
+
 template <bool textbook> double inclinedMutual(const cSeg& a, const cSeg& b, double c)
 {
     double a2 = 0;
@@ -589,7 +641,7 @@ double mutualByRule(const cSeg& a, const cSeg& b, cPairRule rule, double c, doub
     case ruleMidpoint:
         return k4pi * c * a.l * b.l / std::sqrt(r2);
     case ruleGauss2:
-        return k4pi * c * pointRule<2>(a, b);
+        return k4pi * c * pointRule2(a, b);
     case ruleGauss4:
         return k4pi * c * pointRule<4>(a, b);
     case ruleNear:
@@ -810,18 +862,14 @@ void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s, 
 
 // The midpoint rule of mutual() for the pairs of piece a with pieces from
 // to n - 1 (0 for every other pair), to the last bit as mutualByRule gives
-// it. GCC 12 at -O2 leaves this loop scalar (-fopt-info-vec); its AVX2
-// form (three-operand instructions, no FMA, so the same values to the last
-// bit) still takes a tenth fewer instructions where the processor has it.
-// Each pair's rule goes to rule[j] (0: midpoint or none, 2 and 4: the
+// it. Each pair's rule goes to rule[j] (0: midpoint or none, 2 and 4: the
 // Gauss-point rules, 9: near), with its cosine and squared distance, as
-// pairRule gives them, so that the other pairs need not be classified again.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
-            const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
-            double* distance2)
+// pairRule gives them, so that the other pairs need not be classified again;
+// those other pieces j are listed in ascending order (returns the list's
+// length, count the entries already there).
+int farRowPart(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
+               const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
+               double* distance2, int* listed, int count)
 {
     const double ax = a.mx;
     const double ay = a.my;
@@ -844,7 +892,84 @@ void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, 
         rule[j] = !some || midpoint ? 0.0 : r2 > 16 * l2 ? 2.0 : r2 > 4 * l2 ? 4.0 : 9.0;
         cosine[j] = c;
         distance2[j] = r2;
+        if (some && !midpoint)
+            listed[count++] = j;
     }
+    return count;
+}
+
+#ifdef VOLUTOR_AVX_ROW
+// The same four pairs at a time in AVX registers (GCC leaves the loop above
+// scalar): the same operations in the same order, square root and division
+// exact to rounding in either form and no fused multiply-add, so the same
+// values to the last bit. Returns where the plain loop goes on; *count
+// the pieces listed.
+__attribute__((target("avx"))) int farRowAvx(const cSeg& a, int from, int n, const double* mx, const double* my,
+                                             const double* mz, const double* ux, const double* uy,
+                                             const double* len, double* far, double* rule, double* cosine,
+                                             double* distance2, int* listed, int* count)
+{
+    const __m256d ax = _mm256_set1_pd(a.mx);
+    const __m256d ay = _mm256_set1_pd(a.my);
+    const __m256d az = _mm256_set1_pd(a.z);
+    const __m256d aux = _mm256_set1_pd(a.ux);
+    const __m256d auy = _mm256_set1_pd(a.uy);
+    const __m256d al = _mm256_set1_pd(a.l);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d tiny = _mm256_set1_pd(1e-12);
+    const __m256d scale = _mm256_set1_pd(k4pi);
+    const __m256d hundred = _mm256_set1_pd(100);
+    const __m256d sixteen = _mm256_set1_pd(16);
+    const __m256d four = _mm256_set1_pd(4);
+    const __m256d two = _mm256_set1_pd(2);
+    const __m256d nine = _mm256_set1_pd(9);
+    const __m256d aPositive = _mm256_cmp_pd(al, zero, _CMP_GT_OQ);
+    int j = from;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d c = _mm256_add_pd(_mm256_mul_pd(aux, _mm256_loadu_pd(ux + j)),
+                                        _mm256_mul_pd(auy, _mm256_loadu_pd(uy + j)));
+        const __m256d dx = _mm256_sub_pd(ax, _mm256_loadu_pd(mx + j));
+        const __m256d dy = _mm256_sub_pd(ay, _mm256_loadu_pd(my + j));
+        const __m256d dz = _mm256_sub_pd(az, _mm256_loadu_pd(mz + j));
+        const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                         _mm256_mul_pd(dz, dz));
+        const __m256d l = _mm256_loadu_pd(len + j);
+        const __m256d longer = _mm256_max_pd(al, l);
+        const __m256d l2 = _mm256_mul_pd(longer, longer);
+        const __m256d some =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, c), tiny, _CMP_GE_OQ), aPositive),
+                          _mm256_cmp_pd(l, zero, _CMP_GT_OQ));
+        const __m256d midpoint = _mm256_and_pd(some, _mm256_cmp_pd(r2, _mm256_mul_pd(hundred, l2), _CMP_GT_OQ));
+        const __m256d m =
+            _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(scale, c), al), l), _mm256_sqrt_pd(r2));
+        _mm256_storeu_pd(far + j, _mm256_and_pd(midpoint, m));
+        const __m256d kind = _mm256_blendv_pd(
+            _mm256_blendv_pd(nine, four, _mm256_cmp_pd(r2, _mm256_mul_pd(four, l2), _CMP_GT_OQ)), two,
+            _mm256_cmp_pd(r2, _mm256_mul_pd(sixteen, l2), _CMP_GT_OQ));
+        const __m256d other = _mm256_andnot_pd(midpoint, some);
+        _mm256_storeu_pd(rule + j, _mm256_and_pd(other, kind));
+        _mm256_storeu_pd(cosine + j, c);
+        _mm256_storeu_pd(distance2 + j, r2);
+        for (int bits = _mm256_movemask_pd(other), k = 0; bits != 0; bits >>= 1, ++k) {
+            if (bits & 1)
+                listed[(*count)++] = j + k;
+        }
+    }
+    return j;
+}
+#endif
+
+int farRow(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
+           const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
+           double* distance2, int* listed)
+{
+    int count = 0;
+#ifdef VOLUTOR_AVX_ROW
+    if (haveAvx)
+        from = farRowAvx(a, from, n, mx, my, mz, ux, uy, len, far, rule, cosine, distance2, listed, &count);
+#endif
+    return farRowPart(a, from, n, mx, my, mz, ux, uy, len, far, rule, cosine, distance2, listed, count);
 }
 
 std::vector<cSeg> prepared(const QList<cBar>& bars)
@@ -896,13 +1021,15 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
     }
     auto rows = [&](int part, int parts, cInductanceSum* sum) {
         std::vector<double> far(count), kinds(count), cosine(count), distance2(count);
+        std::vector<int> listed(count);
         cNearCache cache;
         cSelfCache selfCache;
         for (int i = part; i < n; i += parts) {
             const cSeg& a = segs[size_t(i)];
             addSelf(sum, halves, split, i, a, &selfCache);
-            farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(), len.data(), far.data(),
-                   kinds.data(), cosine.data(), distance2.data());
+            const int others = farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(),
+                                      len.data(), far.data(), kinds.data(), cosine.data(), distance2.data(),
+                                      listed.data());
             // Summed in two parts, before the split and from it.
             const int cut = halves ? std::clamp(split, i + 1, n) : n;
             double before = 0;
@@ -921,10 +1048,9 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
                 }
             }
             sum->pairs += n - 1 - i;
-            for (int j = i + 1; j < n; ++j) {
+            for (int k = 0; k < others; ++k) {
+                const int j = listed[size_t(k)];
                 const double kind = kinds[size_t(j)];
-                if (kind == 0)
-                    continue;
                 const cSeg& b = segs[size_t(j)];
                 const double c = cosine[size_t(j)];
                 const double r2 = distance2[size_t(j)];
