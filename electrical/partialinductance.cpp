@@ -50,8 +50,10 @@
 // the straight continuation would.
 //
 // Most pairs of a large spiral are far pairs: one square root each, a row
-// at a time in a vectorised loop; the 2 x 2 point rule (most of the rest)
-// takes the Gauss points stored with each piece. Every rule is the same
+// at a time, four pairs at a time in AVX registers where the processor has
+// them (the row also sorts out the pairs that need another rule); the 2 x 2
+// point rule (most of the rest) takes the Gauss points stored with each
+// piece, its four square roots in one register. Every rule is the same
 // whichever way the sum is organised: threads, the mirror rule, the cache
 // of near parallel terms and the one-logarithm inner integral move the sum
 // by less than 1e-12 of it (partialInductanceSumReference computes it pair
@@ -1007,8 +1009,8 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
     // along one of the two pieces), so near pairs are each computed.
     const std::vector<char> mirrored = symmetry ? mirroredPieces(bars) : std::vector<char>(size_t(n), 0);
     // The far pairs (midpoints more than ten lengths apart), most of a
-    // large spiral's, a row at a time in a loop the compiler vectorises:
-    // the pieces' midpoints, directions and lengths side by side.
+    // large spiral's, a row at a time (farRow): the pieces' midpoints,
+    // directions and lengths side by side.
     const size_t count = size_t(n);
     std::vector<double> mx(count), my(count), mz(count), ux(count), uy(count), len(count);
     for (size_t k = 0; k < count; ++k) {

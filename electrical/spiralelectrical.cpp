@@ -176,8 +176,10 @@ public:
             x1 = std::max(x1, b[2]);
             y1 = std::max(y1, b[3]);
         }
-        const int side = std::max(1, int(std::sqrt(double(n))));
-        mCell = std::max(x1 - mX0, y1 - mY0) / side;
+        // A few pieces (a regular spiral's long sides) are as quickly
+        // visited all: one cell.
+        const int side = n < 200 ? 1 : int(std::sqrt(double(n)));
+        mCell = side > 1 ? std::max(x1 - mX0, y1 - mY0) / side : 0;
         if (!(mCell > 0) || !std::isfinite(mCell)) {
             mCell = 0;
             mSide = 1;
@@ -198,6 +200,8 @@ public:
 
     const std::vector<int>& near(int i, double reach)
     {
+        if (mSide == 1)
+            return mCells.front(); // every piece, in ascending order
         mFound.clear();
         int c[4];
         cellRange(mBoxes.at(i), reach, c);
