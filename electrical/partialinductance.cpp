@@ -488,8 +488,17 @@ double closestParameter(const cSeg& a, const cSeg& b)
 {
     double best = 0;
     double bestDistance = pointToSegment(a.ax, a.ay, b);
+    // The candidates clamped to a's ends often repeat one already taken,
+    // whose distance would be the same: those are skipped.
+    double seen[5] = {0};
+    int seenCount = 1;
     auto consider = [&](double s) {
         s = std::clamp(s, 0.0, a.l);
+        for (int k = 0; k < seenCount; ++k) {
+            if (seen[k] == s)
+                return;
+        }
+        seen[seenCount++] = s;
         const double d = pointToSegment(a.ax + s * a.ux, a.ay + s * a.uy, b);
         if (d < bestDistance) {
             bestDistance = d;
