@@ -962,10 +962,20 @@ __attribute__((target("avx"))) int farRowAvx(const cSeg& a, int from, int n, con
         _mm256_storeu_pd(rule + j, _mm256_and_pd(other, kind));
         _mm256_storeu_pd(cosine + j, c);
         _mm256_storeu_pd(distance2 + j, r2);
-        for (int bits = _mm256_movemask_pd(other), k = 0; bits != 0; bits >>= 1, ++k) {
-            if (bits & 1)
-                listed[(*count)++] = j + k;
-        }
+        // The lanes set, in order, from a table of the 16 patterns (listed
+        // has room for four beyond the row).
+        static const signed char lanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                 {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                 {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                 {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+        static const signed char set[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const int bits = _mm256_movemask_pd(other);
+        int* to = listed + *count;
+        to[0] = j + lanes[bits][0];
+        to[1] = j + lanes[bits][1];
+        to[2] = j + lanes[bits][2];
+        to[3] = j + lanes[bits][3];
+        *count += set[bits];
     }
     return j;
 }
@@ -1032,7 +1042,7 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
     }
     auto rows = [&](int part, int parts, cInductanceSum* sum) {
         std::vector<double> far(count), kinds(count), cosine(count), distance2(count);
-        std::vector<int> listed(count);
+        std::vector<int> listed(count + 4);
         cNearCache cache;
         cSelfCache selfCache;
         for (int i = part; i < n; i += parts) {
