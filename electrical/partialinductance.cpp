@@ -1,9 +1,16 @@
 #include "partialinductance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <unordered_map>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VOLUTOR_AVX_ROW 1
+#endif
 
 // The partial-inductance sum over a spiral's segments, and why it is fast
 // and accurate enough for a live view.
@@ -43,8 +50,10 @@
 // the straight continuation would.
 //
 // Most pairs of a large spiral are far pairs: one square root each, a row
-// at a time in a vectorised loop; the 2 x 2 point rule (most of the rest)
-// takes the Gauss points stored with each piece. Every rule is the same
+// at a time, four pairs at a time in AVX registers where the processor has
+// them (the row also sorts out the pairs that need another rule); the 2 x 2
+// point rule (most of the rest) takes the Gauss points stored with each
+// piece, its four square roots in one register. Every rule is the same
 // whichever way the sum is organised: threads, the mirror rule, the cache
 // of near parallel terms and the one-logarithm inner integral move the sum
 // by less than 1e-12 of it (partialInductanceSumReference computes it pair
@@ -479,8 +488,17 @@ double closestParameter(const cSeg& a, const cSeg& b)
 {
     double best = 0;
     double bestDistance = pointToSegment(a.ax, a.ay, b);
+    // The candidates clamped to a's ends often repeat one already taken,
+    // whose distance would be the same: those are skipped.
+    double seen[5] = {0};
+    int seenCount = 1;
     auto consider = [&](double s) {
         s = std::clamp(s, 0.0, a.l);
+        for (int k = 0; k < seenCount; ++k) {
+            if (seen[k] == s)
+                return;
+        }
+        seen[seenCount++] = s;
         const double d = pointToSegment(a.ax + s * a.ux, a.ay + s * a.uy, b);
         if (d < bestDistance) {
             bestDistance = d;
@@ -519,6 +537,53 @@ template <int n> double pointRule(const cSeg& a, const cSeg& b)
         sum += w[i] * row;
     }
     return sum * a.l * b.l;
+}
+
+#ifdef VOLUTOR_AVX_ROW
+// Whether the processor has AVX (the far-pair row and the 2 x 2 point rule
+// use it).
+const bool haveAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// pointRule<2> with its four square roots and divisions in one register,
+// the sums in the same order: the same value to the last bit.
+__attribute__((target("avx"))) double pointRule2Avx(const cSeg& a, const cSeg& b)
+{
+    const __m256d pa = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a.x2));
+    const __m256d qa = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a.y2));
+    const __m256d ax = _mm256_permute_pd(pa, 0xC); // a0 a0 a1 a1
+    const __m256d ay = _mm256_permute_pd(qa, 0xC);
+    const __m256d bx = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.x2)); // b0 b1 b0 b1
+    const __m256d by = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(b.y2));
+    const double dz = a.z - b.z;
+    const __m256d dx = _mm256_sub_pd(ax, bx);
+    const __m256d dy = _mm256_sub_pd(ay, by);
+    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                     _mm256_set1_pd(dz * dz));
+    alignas(32) double q[4];
+    _mm256_store_pd(q, _mm256_div_pd(_mm256_set1_pd(gl2w[0]), _mm256_sqrt_pd(r2)));
+    double sum = 0;
+    double row = 0;
+    row += q[0];
+    row += q[1];
+    sum += gl2w[0] * row;
+    row = 0;
+    row += q[2];
+    row += q[3];
+    sum += gl2w[1] * row;
+    return sum * a.l * b.l;
+}
+#endif
+
+double pointRule2(const cSeg& a, const cSeg& b)
+{
+#ifdef VOLUTOR_AVX_ROW
+    if (haveAvx)
+        return pointRule2Avx(a, b);
+#endif
+    return pointRule<2>(a, b);
 }
 
 template <bool textbook> double inclinedMutual(const cSeg& a, const cSeg& b, double c)
@@ -587,7 +652,7 @@ double mutualByRule(const cSeg& a, const cSeg& b, cPairRule rule, double c, doub
     case ruleMidpoint:
         return k4pi * c * a.l * b.l / std::sqrt(r2);
     case ruleGauss2:
-        return k4pi * c * pointRule<2>(a, b);
+        return k4pi * c * pointRule2(a, b);
     case ruleGauss4:
         return k4pi * c * pointRule<4>(a, b);
     case ruleNear:
@@ -785,9 +850,22 @@ void addMutual(cInductanceSum* sum, bool halves, int split, int i, int j, double
         sum->mutual += m;
 }
 
-void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s)
+// Pieces of one length, width and thickness (the pieces of a round turn,
+// the sides of a regular one) share their self term: kept by those three
+// exactly.
+using cSelfCache = std::map<std::array<double, 3>, double>;
+
+void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s, cSelfCache* cache = nullptr)
 {
-    const double self = barSelfInductance(s.l, s.w, s.t);
+    double self;
+    if (cache) {
+        const auto [at, added] = cache->try_emplace({s.l, s.w, s.t}, 0.0);
+        if (added)
+            at->second = barSelfInductance(s.l, s.w, s.t);
+        self = at->second;
+    } else {
+        self = barSelfInductance(s.l, s.w, s.t);
+    }
     sum->total += self;
     if (halves)
         (i < split ? sum->first : sum->second) += self;
@@ -795,9 +873,14 @@ void addSelf(cInductanceSum* sum, bool halves, int split, int i, const cSeg& s)
 
 // The midpoint rule of mutual() for the pairs of piece a with pieces from
 // to n - 1 (0 for every other pair), to the last bit as mutualByRule gives
-// it; written without branches so that it vectorises.
-void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
-            const double* ux, const double* uy, const double* len, double* far)
+// it. Each pair's rule goes to rule[j] (0: midpoint or none, 2 and 4: the
+// Gauss-point rules, 9: near), with its cosine and squared distance, as
+// pairRule gives them, so that the other pairs need not be classified again;
+// those other pieces j are listed in ascending order (returns the list's
+// length, count the entries already there).
+int farRowPart(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
+               const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
+               double* distance2, int* listed, int count)
 {
     const double ax = a.mx;
     const double ay = a.my;
@@ -812,10 +895,102 @@ void farRow(const cSeg& a, int from, int n, const double* mx, const double* my, 
         const double dz = az - mz[j];
         const double r2 = dx * dx + dy * dy + dz * dz;
         const double longer = std::max(al, len[j]);
-        const bool midpoint = std::fabs(c) >= 1e-12 && al > 0 && len[j] > 0 && r2 > 100 * (longer * longer);
+        const double l2 = longer * longer;
+        const bool some = std::fabs(c) >= 1e-12 && al > 0 && len[j] > 0;
+        const bool midpoint = some && r2 > 100 * l2;
         const double m = k4pi * c * al * len[j] / std::sqrt(r2);
         far[j] = midpoint ? m : 0.0;
+        rule[j] = !some || midpoint ? 0.0 : r2 > 16 * l2 ? 2.0 : r2 > 4 * l2 ? 4.0 : 9.0;
+        cosine[j] = c;
+        distance2[j] = r2;
+        if (some && !midpoint)
+            listed[count++] = j;
     }
+    return count;
+}
+
+#ifdef VOLUTOR_AVX_ROW
+// The same four pairs at a time in AVX registers (GCC leaves the loop above
+// scalar): the same operations in the same order, square root and division
+// exact to rounding in either form and no fused multiply-add, so the same
+// values to the last bit. Returns where the plain loop goes on; *count
+// the pieces listed.
+__attribute__((target("avx"))) int farRowAvx(const cSeg& a, int from, int n, const double* mx, const double* my,
+                                             const double* mz, const double* ux, const double* uy,
+                                             const double* len, double* far, double* rule, double* cosine,
+                                             double* distance2, int* listed, int* count)
+{
+    const __m256d ax = _mm256_set1_pd(a.mx);
+    const __m256d ay = _mm256_set1_pd(a.my);
+    const __m256d az = _mm256_set1_pd(a.z);
+    const __m256d aux = _mm256_set1_pd(a.ux);
+    const __m256d auy = _mm256_set1_pd(a.uy);
+    const __m256d al = _mm256_set1_pd(a.l);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d tiny = _mm256_set1_pd(1e-12);
+    const __m256d scale = _mm256_set1_pd(k4pi);
+    const __m256d hundred = _mm256_set1_pd(100);
+    const __m256d sixteen = _mm256_set1_pd(16);
+    const __m256d four = _mm256_set1_pd(4);
+    const __m256d two = _mm256_set1_pd(2);
+    const __m256d nine = _mm256_set1_pd(9);
+    const __m256d aPositive = _mm256_cmp_pd(al, zero, _CMP_GT_OQ);
+    int j = from;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d c = _mm256_add_pd(_mm256_mul_pd(aux, _mm256_loadu_pd(ux + j)),
+                                        _mm256_mul_pd(auy, _mm256_loadu_pd(uy + j)));
+        const __m256d dx = _mm256_sub_pd(ax, _mm256_loadu_pd(mx + j));
+        const __m256d dy = _mm256_sub_pd(ay, _mm256_loadu_pd(my + j));
+        const __m256d dz = _mm256_sub_pd(az, _mm256_loadu_pd(mz + j));
+        const __m256d r2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                         _mm256_mul_pd(dz, dz));
+        const __m256d l = _mm256_loadu_pd(len + j);
+        const __m256d longer = _mm256_max_pd(al, l);
+        const __m256d l2 = _mm256_mul_pd(longer, longer);
+        const __m256d some =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, c), tiny, _CMP_GE_OQ), aPositive),
+                          _mm256_cmp_pd(l, zero, _CMP_GT_OQ));
+        const __m256d midpoint = _mm256_and_pd(some, _mm256_cmp_pd(r2, _mm256_mul_pd(hundred, l2), _CMP_GT_OQ));
+        const __m256d m =
+            _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(scale, c), al), l), _mm256_sqrt_pd(r2));
+        _mm256_storeu_pd(far + j, _mm256_and_pd(midpoint, m));
+        const __m256d kind = _mm256_blendv_pd(
+            _mm256_blendv_pd(nine, four, _mm256_cmp_pd(r2, _mm256_mul_pd(four, l2), _CMP_GT_OQ)), two,
+            _mm256_cmp_pd(r2, _mm256_mul_pd(sixteen, l2), _CMP_GT_OQ));
+        const __m256d other = _mm256_andnot_pd(midpoint, some);
+        _mm256_storeu_pd(rule + j, _mm256_and_pd(other, kind));
+        _mm256_storeu_pd(cosine + j, c);
+        _mm256_storeu_pd(distance2 + j, r2);
+        // The lanes set, in order, from a table of the 16 patterns (listed
+        // has room for four beyond the row).
+        static const signed char lanes[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                 {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                 {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                 {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+        static const signed char set[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const int bits = _mm256_movemask_pd(other);
+        int* to = listed + *count;
+        to[0] = j + lanes[bits][0];
+        to[1] = j + lanes[bits][1];
+        to[2] = j + lanes[bits][2];
+        to[3] = j + lanes[bits][3];
+        *count += set[bits];
+    }
+    return j;
+}
+#endif
+
+int farRow(const cSeg& a, int from, int n, const double* mx, const double* my, const double* mz,
+           const double* ux, const double* uy, const double* len, double* far, double* rule, double* cosine,
+           double* distance2, int* listed)
+{
+    int count = 0;
+#ifdef VOLUTOR_AVX_ROW
+    if (haveAvx)
+        from = farRowAvx(a, from, n, mx, my, mz, ux, uy, len, far, rule, cosine, distance2, listed, &count);
+#endif
+    return farRowPart(a, from, n, mx, my, mz, ux, uy, len, far, rule, cosine, distance2, listed, count);
 }
 
 std::vector<cSeg> prepared(const QList<cBar>& bars)
@@ -853,8 +1028,8 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
     // along one of the two pieces), so near pairs are each computed.
     const std::vector<char> mirrored = symmetry ? mirroredPieces(bars) : std::vector<char>(size_t(n), 0);
     // The far pairs (midpoints more than ten lengths apart), most of a
-    // large spiral's, a row at a time in a loop the compiler vectorises:
-    // the pieces' midpoints, directions and lengths side by side.
+    // large spiral's, a row at a time (farRow): the pieces' midpoints,
+    // directions and lengths side by side.
     const size_t count = size_t(n);
     std::vector<double> mx(count), my(count), mz(count), ux(count), uy(count), len(count);
     for (size_t k = 0; k < count; ++k) {
@@ -866,12 +1041,16 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
         len[k] = segs[k].l;
     }
     auto rows = [&](int part, int parts, cInductanceSum* sum) {
-        std::vector<double> far(count);
+        std::vector<double> far(count), kinds(count), cosine(count), distance2(count);
+        std::vector<int> listed(count + 4);
         cNearCache cache;
+        cSelfCache selfCache;
         for (int i = part; i < n; i += parts) {
             const cSeg& a = segs[size_t(i)];
-            addSelf(sum, halves, split, i, a);
-            farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(), len.data(), far.data());
+            addSelf(sum, halves, split, i, a, &selfCache);
+            const int others = farRow(a, i + 1, n, mx.data(), my.data(), mz.data(), ux.data(), uy.data(),
+                                      len.data(), far.data(), kinds.data(), cosine.data(), distance2.data(),
+                                      listed.data());
             // Summed in two parts, before the split and from it.
             const int cut = halves ? std::clamp(split, i + 1, n) : n;
             double before = 0;
@@ -890,15 +1069,13 @@ cInductanceSum partialInductanceSum(const QList<cBar>& bars, int split, int thre
                 }
             }
             sum->pairs += n - 1 - i;
-            for (int j = i + 1; j < n; ++j) {
-                if (far[size_t(j)] != 0)
-                    continue;
+            for (int k = 0; k < others; ++k) {
+                const int j = listed[size_t(k)];
+                const double kind = kinds[size_t(j)];
                 const cSeg& b = segs[size_t(j)];
-                double c;
-                double r2 = 0;
-                const cPairRule rule = pairRule(a, b, &c, &r2);
-                if (rule == ruleNone || rule == ruleMidpoint)
-                    continue;
+                const double c = cosine[size_t(j)];
+                const double r2 = distance2[size_t(j)];
+                const cPairRule rule = kind == 2 ? ruleGauss2 : kind == 4 ? ruleGauss4 : ruleNear;
                 if ((rule == ruleGauss2 || rule == ruleGauss4) && mirrored[size_t(i)] && mirrored[size_t(j)]
                     && i + j != n - 1) {
                     double cm;

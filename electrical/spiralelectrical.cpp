@@ -153,6 +153,96 @@ QString lengthText(double metres)
     return QString::number(metres * 1e6, 'g', 4) + QLatin1String(" um");
 }
 
+// The pieces' boxes (x0, y0, x1, y1) on a grid of about as many cells as
+// pieces, so that the pieces near one are found without visiting every
+// other: near(i, reach) lists, in ascending order, every piece whose box
+// meets piece i's widened by reach (and some that do not: callers test the
+// boxes themselves). A box meeting the widened one shares a point with it,
+// and that point's cell lies in the cells searched, as the cell index only
+// grows with the coordinate.
+class cBoxGrid
+{
+public:
+    explicit cBoxGrid(const QList<std::array<double, 4>>& boxes)
+        : mBoxes(boxes)
+    {
+        const int n = int(boxes.size());
+        mX0 = mY0 = INFINITY;
+        double x1 = -INFINITY;
+        double y1 = -INFINITY;
+        for (const auto& b : boxes) {
+            mX0 = std::min(mX0, b[0]);
+            mY0 = std::min(mY0, b[1]);
+            x1 = std::max(x1, b[2]);
+            y1 = std::max(y1, b[3]);
+        }
+        // A few pieces (a regular spiral's long sides) are as quickly
+        // visited all: one cell.
+        const int side = n < 200 ? 1 : int(std::sqrt(double(n)));
+        mCell = side > 1 ? std::max(x1 - mX0, y1 - mY0) / side : 0;
+        if (!(mCell > 0) || !std::isfinite(mCell)) {
+            mCell = 0;
+            mSide = 1;
+        } else {
+            mSide = side + 1;
+        }
+        mCells.assign(size_t(mSide) * size_t(mSide), {});
+        for (int i = 0; i < n; ++i) {
+            int c[4];
+            cellRange(boxes.at(i), 0, c);
+            for (int y = c[1]; y <= c[3]; ++y) {
+                for (int x = c[0]; x <= c[2]; ++x)
+                    mCells[size_t(y) * size_t(mSide) + size_t(x)].push_back(i);
+            }
+        }
+        mSeen.assign(size_t(n), -1);
+    }
+
+    const std::vector<int>& near(int i, double reach)
+    {
+        if (mSide == 1)
+            return mCells.front(); // every piece, in ascending order
+        mFound.clear();
+        int c[4];
+        cellRange(mBoxes.at(i), reach, c);
+        for (int y = c[1]; y <= c[3]; ++y) {
+            for (int x = c[0]; x <= c[2]; ++x) {
+                for (int j : mCells[size_t(y) * size_t(mSide) + size_t(x)]) {
+                    if (mSeen[size_t(j)] != i) {
+                        mSeen[size_t(j)] = i;
+                        mFound.push_back(j);
+                    }
+                }
+            }
+        }
+        std::sort(mFound.begin(), mFound.end());
+        return mFound;
+    }
+
+private:
+    int index(double v, double origin) const
+    {
+        if (mCell == 0)
+            return 0;
+        const double k = std::floor((v - origin) / mCell);
+        return k < 0 ? 0 : k >= mSide - 1 ? mSide - 1 : int(k);
+    }
+    void cellRange(const std::array<double, 4>& b, double reach, int* c) const
+    {
+        c[0] = index(b[0] - reach, mX0);
+        c[1] = index(b[1] - reach, mY0);
+        c[2] = index(b[2] + reach, mX0);
+        c[3] = index(b[3] + reach, mY0);
+    }
+
+    const QList<std::array<double, 4>>& mBoxes;
+    double mX0, mY0, mCell;
+    int mSide;
+    std::vector<std::vector<int>> mCells;
+    std::vector<int> mSeen;
+    std::vector<int> mFound;
+};
+
 } // namespace
 
 double electricalFrequencyFactor(const QString& unit)
@@ -656,16 +746,12 @@ cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& builtProject, c
             box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
         boxes << box;
     }
-    QList<int> onBridge;
-    for (int j = 0; j < bars.size(); ++j) {
-        if (kept.at(j).role == conductorOnBridge)
-            onBridge << j;
-    }
+    cBoxGrid grid(boxes);
     for (int i = 0; i < bars.size(); ++i) {
         if (kept.at(i).role != conductorOnSpiral)
             continue;
-        for (int j : onBridge) {
-            if (kept.at(j).level == kept.at(i).level || boxes.at(i)[0] > boxes.at(j)[2]
+        for (int j : grid.near(i, 0)) {
+            if (kept.at(j).role != conductorOnBridge || kept.at(j).level == kept.at(i).level || boxes.at(i)[0] > boxes.at(j)[2]
                 || boxes.at(j)[0] > boxes.at(i)[2] || boxes.at(i)[1] > boxes.at(j)[3] || boxes.at(j)[1] > boxes.at(i)[3])
                 continue;
             const double gap = std::max(0.0, std::max(start.at(i), start.at(j)) - std::min(end.at(i), end.at(j)));
@@ -714,7 +800,9 @@ cElectricalModel spiralElectricalModelOfBuilt(const cSonProject& builtProject, c
             continue;
         const double ux = (a.bx - a.ax) / la;
         const double uy = (a.by - a.ay) / la;
-        for (int j = i + 1; j < bars.size(); ++j) {
+        for (int j : grid.near(i, reach)) {
+            if (j <= i)
+                continue;
             const cBar& b = bars.at(j);
             if (kept.at(j).level != kept.at(i).level || boxes.at(i)[0] > boxes.at(j)[2] + reach
                 || boxes.at(j)[0] > boxes.at(i)[2] + reach || boxes.at(i)[1] > boxes.at(j)[3] + reach

@@ -12,7 +12,7 @@
 //                                                    frequencies (for callgrind)
 //   electrical-benchmark --goals --dc [TEMPLATE] [RUNS]   the DC model's goals alone
 //   electrical-benchmark --model SHAPE TURNS [TEMPLATE]   one DC model of the goals' spirals (for callgrind)
-//   electrical-benchmark --values [TEMPLATE]          the DC values of every shape to the last digit
+//   electrical-benchmark --values [TEMPLATE]          the DC values (and capacitances) of every shape to the last digit
 //                                                     (to compare two builds)
 
 #include "sonproject.h"
@@ -180,7 +180,10 @@ int values(cSonProject* project, const QStringList& metals, const QStringList& f
                 else
                     out << "\tL " << number(m.inductance) << "\tLa " << number(m.inductanceFirst) << "\tLb "
                         << number(m.inductanceSecond) << "\tM " << number(m.inductanceMutual) << "\tLtap "
-                        << number(m.tapInductance) << "\tR " << number(m.resistance(0));
+                        << number(m.tapInductance) << "\tR " << number(m.resistance(0)) << "\tCturn "
+                        << number(m.turnCapacitance) << "\tCwall " << number(m.sideWallCapacitance) << "\tCover "
+                        << number(m.overlapCapacitance) << "\tAover " << number(m.overlapArea) << "\tCox "
+                        << number(m.oxideCapacitance);
             }
             out << Qt::endl;
         }
