@@ -825,6 +825,12 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
         const double shorter = std::min(bounds.width(), bounds.height());
         const double longer = std::max(bounds.width(), bounds.height());
         const bool strip = spiralIsDifferential(s.shape) && shorter < s.spiralWidth / 4;
+        // The layout lengthens a strip into a via one cut with its enclosure
+        // long, rounded up to the grid with one grid step kept for snapping
+        // (lengthenCrossingVias); its width must hold that too.
+        const double cutArea = need;
+        if (strip && rules.grid > 0)
+            need = (std::ceil(need / unitsPerUm / rules.grid - 1e-9) + 1) * rules.grid * unitsPerUm;
         // The bridge may be narrower than the pad it lands on.
         const double wide = strip ? longer : spiralIsDifferential(s.shape) ? shorter : std::min(shorter, s.bridgeWidth);
         if (wide >= need * (1 - 1e-9))
@@ -836,9 +842,13 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
             how = QStringLiteral("a width of at least %1").arg(p.length(s.spiralWidth + need - wide));
         else
             how = QStringLiteral("width and center tap width of at least %1").arg(p.length(s.spiralWidth + need - wide));
+        const QString cut = need > cutArea * (1 + 1e-9)
+                                ? QStringLiteral("%1 um with its enclosure, %2 with a grid step for snapping")
+                                      .arg(number(cutArea / unitsPerUm), p.length(need))
+                                : QStringLiteral("%1 um with its enclosure, %2").arg(number(need / unitsPerUm), p.length(need));
         p.add(cSpiralProblem::Error, QStringLiteral("rule-via"),
-              QStringLiteral("A via %1 wide holds no cut of the design rules (%2 um with its enclosure, %3): take %4.")
-                  .arg(p.length(wide), number(need / unitsPerUm), p.length(need), how),
+              QStringLiteral("A via %1 wide holds no cut of the design rules (%2): take %3.")
+                  .arg(p.length(wide), cut, how),
               {bounds.center()});
         return;
     }
