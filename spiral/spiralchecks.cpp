@@ -180,7 +180,8 @@ void checkValues(cProblems& p, const cSpiralParameters& s)
     checkTurns(p, s);
     checkSecondaryTurns(p, s);
     checkSides(p, s);
-    if (s.angles45 && !(s.shape == spiralNSided && (s.sides == 4 || s.sides == 8)))
+    if (s.angles45
+        && !((s.shape == spiralNSided || s.shape == spiralNSidedDifferential) && (s.sides == 4 || s.sides == 8)))
         p.add(cSpiralProblem::Error, QStringLiteral("value-45-degree"),
               QStringLiteral("The 45-degree layout takes the n-sided spiral with 4 or 8 sides: take 8 sides, or "
                              "draw without it."));
@@ -659,13 +660,23 @@ void checkRule(cProblems& p, const QString& id, const QString& name, double valu
 // the edges of a track or a gap closer by the factor cos 5 degrees; their
 // chords' corners, snapped on both edges of a track or gap, take up to two
 // grid steps (KLayout finds the round spiral 2 to 5 nm short with one).
+// Whether every edge is drawn on the grid as asked, so that snapping moves
+// nothing: the square, and the 45-degree layouts (tracks and gaps rounded
+// up to whole grid steps on each kind of side).
+bool onGridEdges(const cSpiralParameters& s)
+{
+    const bool sides45 = s.sides == 4 || s.sides == 8;
+    return (s.shape == spiralNSided && (s.sides == 4 || (sides45 && s.angles45)))
+        || (s.shape == spiralNSidedDifferential && sides45 && s.angles45);
+}
+
 double ruleAllowance(const cSpiralParameters& s, double rule, double grid)
 {
     if (rule <= 0)
         return 0;
     // The 45-degree layout rounds track and gap up to whole grid steps on
     // every side (cNSidedSpiral::angles45): the rule itself.
-    const bool manhattan = s.shape == spiralNSided && (s.sides == 4 || (s.sides == 8 && s.angles45));
+    const bool manhattan = onGridEdges(s);
     if (manhattan)
         return rule;
     const bool round = s.shape == spiralRound || s.shape == spiralDifferential;
@@ -743,7 +754,7 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
         metal.width = ruleAllowance(s, metal.width, rules.grid);
         metal.spacing = ruleAllowance(s, metal.spacing, rules.grid);
     }
-    if (!(s.shape == spiralNSided && (s.sides == 4 || (s.sides == 8 && s.angles45)))) {
+    if (!onGridEdges(s)) {
         p.ruleReason = s.shape == spiralRound || s.shape == spiralDifferential
                            ? QStringLiteral(", raised for the 10-degree chords of the arcs and two grid steps for "
                                             "snapping them")

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void clean();
     void clean45Degree_data();
     void clean45Degree();
+    void clean45DegreeDifferential_data();
+    void clean45DegreeDifferential();
     void cleanRoundDifferential_data();
     void cleanRoundDifferential();
     void leadsBeyondTheSpiral();
@@ -244,6 +246,46 @@ void TestBatchDrc::clean45Degree()
     clean();
 }
 
+void TestBatchDrc::clean45DegreeDifferential_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("pins");
+    const QStringList differential {"P1", "P2", "CT"};
+    auto values = [](const QString& w, const QString& s, const QString& b) {
+        return QStringList {"--width", w, "--spacing", s, "--bridge-width", b};
+    };
+    const QStringList angles45 {"--45-degree"};
+    // The differential octagon and square: crossings and centre tap on the
+    // grid too. The rules themselves: the narrowest track the crossing vias
+    // take, the jogs' spacing sqrt 2 (rule + w) - w, the centre tap twice
+    // the spacing and the lengthened via.
+    QTest::newRow("octagon differential N3, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("2.905", "4.032", "5.81") + angles45
+        << differential;
+    QTest::newRow("octagon differential N2, 45-degree off the grid")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "2", "--radius", "60.0013"}
+               + values("2.907", "4.0371", "5.813") + angles45
+        << differential;
+    QTest::newRow("octagon differential N4, 45-degree wide")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "4", "--radius", "90"}
+               + values("8", "10", "12") + angles45
+        << differential;
+    QTest::newRow("square differential N3, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "4", "--turns", "3", "--radius", "40"}
+               + values("2.905", "4.032", "5.81") + angles45
+        << differential;
+    QTest::newRow("octagon differential N3, 45-degree, shield and ring")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("4", "4.5", "5.84") + angles45 + QStringList {"--shield", "2", "--guard-ring", "2"}
+        << differential;
+}
+
+void TestBatchDrc::clean45DegreeDifferential()
+{
+    clean();
+}
+
 void TestBatchDrc::cleanRoundDifferential_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -341,6 +383,18 @@ void TestBatchDrc::belowARule_data()
     QTest::newRow("45-degree hexagon") << QStringList {"--shape", "nsided", "--sides", "6", "--width", "2", "--spacing",
                                                        "2", "--bridge-width", "2", "--45-degree"}
                                        << "error: The 45-degree layout takes the n-sided spiral with 4 or 8 sides";
+    QTest::newRow("45-degree octagon differential below the crossing via")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--width", "2.9", "--spacing",
+                        "4.032", "--radius", "60", "--bridge-width", "5.81", "--45-degree"}
+        << "take a width of at least 2.905 um.";
+    QTest::newRow("45-degree octagon differential below the jogs' spacing")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--width", "2.905", "--spacing",
+                        "4.03", "--radius", "60", "--bridge-width", "5.81", "--45-degree"}
+        << "below the spacing of 2 um (design rules): take a spacing of at least 4.03172 um.";
+    QTest::newRow("45-degree differential hexagon")
+        << QStringList {"--shape", "nsided-diff", "--sides", "6", "--width", "4", "--spacing", "4.5", "--radius", "60",
+                        "--bridge-width", "5.84", "--45-degree"}
+        << "error: The 45-degree layout takes the n-sided spiral with 4 or 8 sides";
     QTest::newRow("crossing via") << QStringList {"--shape", "nsided-diff", "--width", "2.5", "--spacing", "4",
                                                   "--radius", "60", "--bridge-width", "6"}
                                   << "holds no cut of the design rules (0.9 um with its enclosure, 0.905 um with a "
