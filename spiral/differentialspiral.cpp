@@ -191,7 +191,9 @@ void cDifferentialSpiral::BuildCenterTap(cSonProject* project)
     } else {
         centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 + g.w / 2, g.cy}}));
         centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 - g.w / 2, g.cy}}));
-        centerTapPaths.append(line(g.w, {{g.cx + r0 + g.bw / 2, g.cy}, {g.boxX, g.cy}}));
+        // The line joins the stubs (a centre tap wider than the track would
+        // leave a gap between them).
+        centerTapPaths.append(line(g.w, {{g.cx + r0 + std::min(g.bw, g.w) / 2, g.cy}, {g.boxX, g.cy}}));
     }
 }
 

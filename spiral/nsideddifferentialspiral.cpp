@@ -264,7 +264,7 @@ void cNSidedDifferentialSpiral::BuildCenterTap(cSonProject* project)
         const double middle = a0 + double(t.w % 2) / 2;
         centerTapPaths.append(path(spiralWidth, {{middle, tapY}, {a0 + w / 2, tapY}}));
         centerTapPaths.append(path(spiralWidth, {{middle, tapY}, {a0 - w / 2, tapY}}));
-        centerTapPaths.append(path(spiralWidth, {{a0 + wb / 2, tapY}, {wall, tapY}}));
+        centerTapPaths.append(path(spiralWidth, {{a0 + std::min(wb, w) / 2, tapY}, {wall, tapY}}));
     }
 }
 

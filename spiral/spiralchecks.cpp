@@ -793,7 +793,7 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
             // The crossings' underpasses are as wide and as far apart as the
             // track; the centre tap's branches pass half their width from
             // the crossings' ends, where the vias reach in.
-            if (spiralIsDifferential(s.shape) && s.centerTap && metal.spacing > 0) {
+            if (spiralIsDifferential(s.shape) && s.centerTap && s.turns > 1 && metal.spacing > 0) {
                 const double gap = s.bridgeWidth / 2 - viaLength * unitsPerUm;
                 if (gap < metal.spacing * unitsPerUm * (1 - 1e-9))
                     p.add(cSpiralProblem::Error, QStringLiteral("rule-center-tap"),

@@ -275,6 +275,10 @@ void TestBatchDrc::clean45DegreeDifferential_data()
         << QStringList {"--shape", "nsided-diff", "--sides", "4", "--turns", "3", "--radius", "40"}
                + values("2.905", "4.032", "5.81") + angles45
         << differential;
+    QTest::newRow("octagon differential N1, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "1", "--radius", "40"}
+               + values("2.905", "4.6", "2.905") + angles45
+        << differential;
     QTest::newRow("octagon differential N3, 45-degree, shield and ring")
         << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
                + values("4", "4.5", "5.84") + angles45 + QStringList {"--shield", "2", "--guard-ring", "2"}
@@ -320,6 +324,11 @@ void TestBatchDrc::cleanRoundDifferential_data()
     QTest::newRow("octagon differential N3 just above the crossing via")
         << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
                + values("2.905", "4.04", "5.82")
+        << differential;
+    // One turn: no crossings, the centre tap's via across the inner link's
+    // two stubs, the tap line joined to them however wide the tap is.
+    QTest::newRow("round differential N1, wide centre tap")
+        << QStringList {"--shape", "diff", "--turns", "1", "--radius", "40"} + values("3", "4.6", "6")
         << differential;
     QTest::newRow("square differential N2 just above the crossing via")
         << QStringList {"--shape", "nsided-diff", "--sides", "4", "--turns", "2", "--radius", "40"}
