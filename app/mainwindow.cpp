@@ -352,6 +352,23 @@ void MainWindow::setDialogs(cUserDialogs* userDialogs)
 // Page by page: the inputs that refresh the estimate and the problems (at
 // every keystroke), the check boxes that enable their edits, and the
 // validators.
+// The check box "45-degree edges on the manufacturing grid" under a
+// polygonal tab's fields, enabled for 4 or 8 sides.
+QCheckBox* MainWindow::angles45CheckBox(QGridLayout* grid, QSpinBox* sides, const QString& name)
+{
+    auto* box = new QCheckBox(tr("45-degree edges on the manufacturing grid"));
+    box->setObjectName(name);
+    box->setToolTip(tr("4 or 8 sides: every edge at a multiple of 45 degrees and every vertex on the grid of the "
+                       "design rules (1 nm without), as octagonal inductors are drawn; track and gaps rounded up to "
+                       "whole grid steps"));
+    grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    auto sidesTake45 = [box, sides] { box->setEnabled(sides->value() == 4 || sides->value() == 8); };
+    connect(sides, &QSpinBox::valueChanged, this, sidesTake45);
+    sidesTake45();
+    connect(box, &QCheckBox::stateChanged, this, &MainWindow::UpdateEstimate);
+    return box;
+}
+
 void MainWindow::connectPages()
 {
     auto estimateOnEdit = [this](std::initializer_list<QLineEdit*> edits) {
@@ -371,19 +388,7 @@ void MainWindow::connectPages()
     estimateOnEdit({nsSpiralWidthEdit, nsRadiusEdit, nsSpacingEdit, nsBridgeWidthEdit});
     connect(nsTurnsDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &MainWindow::typed);
     connect(nsSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
-    nsAngles45CheckBox = new QCheckBox(tr("45-degree edges on the manufacturing grid"));
-    nsAngles45CheckBox->setObjectName(QStringLiteral("nsAngles45CheckBox"));
-    nsAngles45CheckBox->setToolTip(tr("4 or 8 sides: every edge at a multiple of 45 degrees and every vertex on the "
-                                      "grid of the design rules (1 nm without), as octagonal inductors are drawn; "
-                                      "track and gaps rounded up to whole grid steps"));
-    spiralGrid_1->addWidget(nsAngles45CheckBox, spiralGrid_1->rowCount(), 0, 1, -1);
-    auto sidesTake45 = [this] {
-        const int sides = nsSidesSpinBox->value();
-        nsAngles45CheckBox->setEnabled(sides == 4 || sides == 8);
-    };
-    connect(nsSidesSpinBox, &QSpinBox::valueChanged, this, sidesTake45);
-    sidesTake45();
-    estimateOnCheck({nsAngles45CheckBox});
+    nsAngles45CheckBox = angles45CheckBox(spiralGrid_1, nsSidesSpinBox, QStringLiteral("nsAngles45CheckBox"));
     for (QLineEdit* edit : {nsSpiralWidthEdit, nsSpacingEdit, nsRadiusEdit, nsBridgeWidthEdit})
         installValidator(edit);
 
@@ -401,6 +406,7 @@ void MainWindow::connectPages()
     connect(nsdCenterTapCheckBox, &QCheckBox::stateChanged, this, &MainWindow::UpdateNsdCenterTapEdit);
     estimateOnCheck({nsdFeedAutoCheckBox, nsdCenterTapCheckBox});
     connect(nsdSidesSpinBox, &QSpinBox::valueChanged, this, &MainWindow::typed);
+    nsdAngles45CheckBox = angles45CheckBox(spiralGrid_3, nsdSidesSpinBox, QStringLiteral("nsdAngles45CheckBox"));
     installValidator(nsdSpiralWidthEdit, 2);
     for (QLineEdit* edit : {nsdSpacingEdit, nsdRadiusEdit, nsdBridgeWidthEdit, nsdFeedSpacingEdit})
         installValidator(edit);
@@ -523,7 +529,8 @@ QList<MainWindow::cSettingsGroup> MainWindow::shapeSettings()
           {"bridgeWidth", nsdBridgeWidthEdit, "10.0"},
           {"FeedSpacing", nsdFeedSpacingEdit, "10.0"},
           {"FeedSpacingAuto", nsdFeedAutoCheckBox, true},
-          {"CenterTap", nsdCenterTapCheckBox, true}}},
+          {"CenterTap", nsdCenterTapCheckBox, true},
+          {"angles45", nsdAngles45CheckBox, false}}},
     };
 }
 
@@ -879,6 +886,7 @@ cSpiralParameters MainWindow::formParameters(int shape) const
         p.feedSpacingAuto = isChecked(nsdFeedAutoCheckBox);
         p.feedSpacing = editValue(nsdFeedSpacingEdit);
         p.centerTap = isChecked(nsdCenterTapCheckBox);
+        p.angles45 = nsdAngles45CheckBox->isEnabled() && isChecked(nsdAngles45CheckBox);
         break;
     }
     shieldRingGroup->apply(&p);
@@ -1332,6 +1340,7 @@ void MainWindow::setFormParameters(const cSpiralParameters& p)
         set(nsdRadiusEdit, p.radius);
         set(nsdSpiralWidthEdit, p.spiralWidth);
         set(nsdSpacingEdit, p.spacing);
+        nsdAngles45CheckBox->setChecked(p.angles45);
         break;
     case spiralStacked:
     case spiralTransformer:

@@ -182,6 +182,8 @@ private:
     void limitNumberWidths(QWidget* page);
     // n-sided tab: the 45-degree layout, with 4 or 8 sides only.
     QCheckBox* nsAngles45CheckBox = nullptr;
+    QCheckBox* nsdAngles45CheckBox = nullptr; // the same on the n-sided differential tab
+    QCheckBox* angles45CheckBox(class QGridLayout* grid, class QSpinBox* sides, const QString& name);
     class cShieldRingGroup* shieldRingGroup = nullptr; // under the shape tabs, for every shape
     int coupledTab = -1;
     QAction* actionExportSpice = nullptr;

@@ -75,9 +75,10 @@ const char* const geometryHelp =
     "  --secondary-turns N   the secondary's whole turns (transformer, stacked-transformer, balun; default the\n"
     "                     primary's)\n"
     "  --single-ended     balun: the secondary's lower end on the RIGHT wall grounded, no port 4\n"
-    "  --45-degree        nsided with 4 or 8 sides: every edge at a multiple of 45 degrees, every vertex on the\n"
-    "                     manufacturing grid of the design rules (1 nm without), track and gaps rounded up to\n"
-    "                     whole grid steps; in the project and the layout\n"
+    "  --45-degree        nsided and nsided-diff with 4 or 8 sides: every edge at a multiple of 45 degrees (the\n"
+    "                     crossings and centre tap included), every vertex on the manufacturing grid of the\n"
+    "                     design rules (1 nm without), track and gaps rounded up to whole grid steps; in the\n"
+    "                     project and the layout\n"
     "  --shield LEVEL[,W,S]   patterned ground shield on LEVEL below the spiral: strips W wide (default the track\n"
     "                     width) across the tracks above them, slots S between them (default the spacing)\n"
     "  --guard-ring LEVELS[,D,W]   guard ring on LEVELS (joined by +, as 1+2) at D from the spiral's extent\n"
@@ -389,8 +390,8 @@ std::optional<cFailure> readGeometry(const cArguments& args, cSpiralParameters* 
     }
     if (!polygonal && args.has("--sides"))
         return cFailure {statusUsage, QStringLiteral("--sides applies to nsided, nsided-diff and stacked only")};
-    if (shape != spiralNSided && args.has("--45-degree"))
-        return cFailure {statusUsage, QStringLiteral("--45-degree applies to nsided only (4 or 8 sides)")};
+    if (shape != spiralNSided && shape != spiralNSidedDifferential && args.has("--45-degree"))
+        return cFailure {statusUsage, QStringLiteral("--45-degree applies to nsided and nsided-diff only (4 or 8 sides)")};
     if (!spiralIsTransformer(shape) && args.has("--round"))
         return cFailure {statusUsage,
                          QStringLiteral("--round applies to transformer, stacked-transformer and balun only")};

@@ -73,8 +73,49 @@ bool inside(const QList<QPoint>& closed, double x, double y)
 // The via's area where the metal of one layer covers it: whole when one
 // shape of the layer holds it, else its largest overlap with a rectangle of
 // the layer (an underpass narrower than the pad above it).
+// Whether the pieces of a layer cover the area together (a via across two
+// abutting pieces of track): the area cut at every vertex coordinate of the
+// pieces within it, each cell inside one piece.
+bool coveredTogether(const QRect& area, const QList<cGdsBoundary>& boundaries, const cGdsLayer& layer)
+{
+    QList<int> xs {area.left(), area.right()};
+    QList<int> ys {area.top(), area.bottom()};
+    QList<const cGdsBoundary*> pieces;
+    for (const cGdsBoundary& boundary : boundaries) {
+        if (boundary.layer != layer)
+            continue;
+        pieces << &boundary;
+        for (const QPoint& p : boundary.points) {
+            if (p.x() > area.left() && p.x() < area.right())
+                xs << p.x();
+            if (p.y() > area.top() && p.y() < area.bottom())
+                ys << p.y();
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    if (pieces.size() < 2 || xs.size() * ys.size() > 10000)
+        return false;
+    for (int i = 0; i + 1 < xs.size(); ++i) {
+        for (int j = 0; j + 1 < ys.size(); ++j) {
+            const double l = xs.at(i) + 0.5, r = xs.at(i + 1) - 0.5, t = ys.at(j) + 0.5, b = ys.at(j + 1) - 0.5;
+            const bool held = std::any_of(pieces.begin(), pieces.end(), [&](const cGdsBoundary* piece) {
+                return inside(piece->points, l, t) && inside(piece->points, r, t) && inside(piece->points, l, b)
+                    && inside(piece->points, r, b);
+            });
+            if (!held)
+                return false;
+        }
+    }
+    return true;
+}
+
 QRect coveredBy(const QRect& area, const QList<cGdsBoundary>& boundaries, const cGdsLayer& layer)
 {
+    if (coveredTogether(area, boundaries, layer))
+        return area;
     QRect best;
     qint64 bestArea = 0;
     for (const cGdsBoundary& boundary : boundaries) {

@@ -50,14 +50,12 @@ void appendPolygon(cSonProject* project, int* nextId, int level, int metal, cons
     ++*nextId;
 }
 
-void appendPolygon(cSonProject* project, int* nextId, int level, int metal, const QString& fill,
-                   const cSonAuxPath& path)
-{
-    QList<cSonVertex> outline;
-    path.appendOutline(&outline);
-    appendPolygon(project, nextId, level, metal, fill, outline);
-}
 } // namespace
+
+void cDifferentialSpiral::pathOutline(const cSonAuxPath& path, QList<cSonVertex>* outline) const
+{
+    path.appendOutline(outline);
+}
 
 cDifferentialSpiral::cDifferentialSpiral(double turns, double radius, double spiralWidth, double spacing,
                                          double bridgeWidth, bool feedSpacingAuto, double feedSpacing, bool centerTap,
@@ -193,7 +191,9 @@ void cDifferentialSpiral::BuildCenterTap(cSonProject* project)
     } else {
         centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 + g.w / 2, g.cy}}));
         centerTapPaths.append(line(g.w, {{g.cx + r0, g.cy}, {g.cx + r0 - g.w / 2, g.cy}}));
-        centerTapPaths.append(line(g.w, {{g.cx + r0 + g.bw / 2, g.cy}, {g.boxX, g.cy}}));
+        // The line joins the stubs (a centre tap wider than the track would
+        // leave a gap between them).
+        centerTapPaths.append(line(g.w, {{g.cx + r0 + std::min(g.bw, g.w) / 2, g.cy}, {g.boxX, g.cy}}));
     }
 }
 
@@ -210,18 +210,30 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
     for (int i = 0; i < rows; ++i) {
         const int metal = rowMetal(project, i);
         if (rowFunction(i) == QLatin1String("bridge")) {
-            for (const cSonAuxPath& path : bridgePaths)
-                appendPolygon(project, &nextId, i, metal, QStringLiteral("V"), path);
-            for (const cSonAuxPath& path : centerTapPaths)
-                appendPolygon(project, &nextId, i, metal, QStringLiteral("N"), path);
+            for (const cSonAuxPath& path : bridgePaths) {
+                QList<cSonVertex> outline;
+                pathOutline(path, &outline);
+                appendPolygon(project, &nextId, i, metal, QStringLiteral("V"), outline);
+            }
+            for (const cSonAuxPath& path : centerTapPaths) {
+                QList<cSonVertex> outline;
+                pathOutline(path, &outline);
+                appendPolygon(project, &nextId, i, metal, QStringLiteral("N"), outline);
+            }
             if (!centerTapPaths.isEmpty())
                 project->geo.ports.append(cSonPort(3, nextId - 1, 1));
         } else if (rowFunction(i) == QLatin1String("spiral")) {
             // The turns' outlines, most of the spiral's vertices: worked out
             // once (on two threads for a large spiral), shared by every
             // spiral level.
-            if (!outlined) {
+            if (!outlined && mitredOutlines()) {
                 spiralOutlines = sonAuxPathOutlines(spiralPaths);
+                outlined = true;
+            } else if (!outlined) {
+                for (const cSonAuxPath& path : spiralPaths) {
+                    spiralOutlines.append(QList<cSonVertex>());
+                    pathOutline(path, &spiralOutlines.last());
+                }
                 outlined = true;
             }
             const int count = spiralPaths.size();
@@ -237,7 +249,9 @@ void cDifferentialSpiral::addToSonnet(cSonProject* project)
         }
     }
 
+    const int firstVia = int(project->geo.polygons.size());
     addViaToSonnet(project, &nextId);
+    placedVias(project, firstVia);
 
     // Each plane stops at the spiral: a centre tap narrower than the track
     // would otherwise put the RIGHT plane inside the outer turn.

@@ -67,6 +67,14 @@ protected:
     // levels are tied together.
     virtual double apexTopY(double r, const cFrame& g);
     virtual double apexBottomY(double r, const cFrame& g);
+    // The polygon drawn for one path: its centre line widened with mitred
+    // corners (cSonAuxPath); a shape may draw its edges otherwise.
+    virtual void pathOutline(const cSonAuxPath& path, QList<cSonVertex>* outline) const;
+    // Called once the vias are placed, with the index of the first.
+    virtual void placedVias(cSonProject*, int) {}
+    // Whether pathOutline is cSonAuxPath's (the outlines then shared out
+    // between threads for a large spiral).
+    virtual bool mitredOutlines() const { return true; }
 };
 
 #endif

@@ -32,14 +32,6 @@ struct cSideWalk
         return t * (a + segs * dr);
     }
 };
-// The manufacturing grid of the project's design rules in its length unit;
-// without rules the layout's database unit, 1 nm.
-double manufacturingGrid(const cSonProject& project)
-{
-    const double grid = designRulesOf(project).grid;
-    return (grid > 0 ? grid : 0.001) * 1000 / layoutNanometresPerUnit(project.dimensions.lng);
-}
-
 // Outward normals of the sides in grid steps, box coordinates (y down),
 // clockwise on screen from the RIGHT side; a slanted side's normal is
 // (+-1, +-1), so that its line x +- y = L has L in grid steps.
@@ -63,17 +55,23 @@ void meet(const cGridLine& a, const cGridLine& b, long long* x, long long* y)
 
 } // namespace
 
+double spiralManufacturingGrid(const cSonProject& project)
+{
+    const double grid = designRulesOf(project).grid;
+    return (grid > 0 ? grid : 0.001) * 1000 / layoutNanometresPerUnit(project.dimensions.lng);
+}
+
 void cNSidedSpiral::addToSonnet(cSonProject* project)
 {
     if (angles45Active())
-        gridStep = manufacturingGrid(*project);
+        gridStep = spiralManufacturingGrid(*project);
     cRoundSpiral::addToSonnet(project);
 }
 
 cConductorPath cNSidedSpiral::conductorPath(cSonProject* project)
 {
     if (angles45Active())
-        gridStep = manufacturingGrid(*project);
+        gridStep = spiralManufacturingGrid(*project);
     return cRoundSpiral::conductorPath(project);
 }
 
@@ -91,7 +89,7 @@ void cNSidedSpiral::addSpiral45ToSonnet(cSonProject* project, int* nextId, int l
 {
     const double cx = project->geo.box.xWidth / 2;
     const double cy = project->geo.box.yWidth / 2;
-    const double g = gridStep > 0 ? gridStep : manufacturingGrid(*project);
+    const double g = gridStep > 0 ? gridStep : spiralManufacturingGrid(*project);
     const int n = sides;
     const double segsReal = std::floor(n * turns);
     const int segs = std::isfinite(segsReal) && std::fabs(segsReal) < 1e8 ? int(segsReal) : 0;

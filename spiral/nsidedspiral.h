@@ -47,4 +47,8 @@ private:
     double gridStep = 0;
 };
 
+// The manufacturing grid of the project's design rules in its length unit;
+// without rules the layout's database unit, 1 nm.
+double spiralManufacturingGrid(const cSonProject& project);
+
 #endif

@@ -181,7 +181,8 @@ void checkValues(cProblems& p, const cSpiralParameters& s)
     checkTurns(p, s);
     checkSecondaryTurns(p, s);
     checkSides(p, s);
-    if (s.angles45 && !(s.shape == spiralNSided && (s.sides == 4 || s.sides == 8)))
+    if (s.angles45
+        && !((s.shape == spiralNSided || s.shape == spiralNSidedDifferential) && (s.sides == 4 || s.sides == 8)))
         p.add(cSpiralProblem::Error, QStringLiteral("value-45-degree"),
               QStringLiteral("The 45-degree layout takes the n-sided spiral with 4 or 8 sides: take 8 sides, or "
                              "draw without it."));
@@ -660,13 +661,23 @@ void checkRule(cProblems& p, const QString& id, const QString& name, double valu
 // the edges of a track or a gap closer by the factor cos 5 degrees; their
 // chords' corners, snapped on both edges of a track or gap, take up to two
 // grid steps (KLayout finds the round spiral 2 to 5 nm short with one).
+// Whether every edge is drawn on the grid as asked, so that snapping moves
+// nothing: the square, and the 45-degree layouts (tracks and gaps rounded
+// up to whole grid steps on each kind of side).
+bool onGridEdges(const cSpiralParameters& s)
+{
+    const bool sides45 = s.sides == 4 || s.sides == 8;
+    return (s.shape == spiralNSided && (s.sides == 4 || (sides45 && s.angles45)))
+        || (s.shape == spiralNSidedDifferential && sides45 && s.angles45);
+}
+
 double ruleAllowance(const cSpiralParameters& s, double rule, double grid)
 {
     if (rule <= 0)
         return 0;
     // The 45-degree layout rounds track and gap up to whole grid steps on
     // every side (cNSidedSpiral::angles45): the rule itself.
-    const bool manhattan = s.shape == spiralNSided && (s.sides == 4 || (s.sides == 8 && s.angles45));
+    const bool manhattan = onGridEdges(s);
     if (manhattan)
         return rule;
     const bool round = s.shape == spiralRound || s.shape == spiralDifferential;
@@ -744,7 +755,7 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
         metal.width = ruleAllowance(s, metal.width, rules.grid);
         metal.spacing = ruleAllowance(s, metal.spacing, rules.grid);
     }
-    if (!(s.shape == spiralNSided && (s.sides == 4 || (s.sides == 8 && s.angles45)))) {
+    if (!onGridEdges(s)) {
         p.ruleReason = s.shape == spiralRound || s.shape == spiralDifferential
                            ? QStringLiteral(", raised for the 10-degree chords of the arcs and two grid steps for "
                                             "snapping them")
@@ -783,7 +794,7 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
             // The crossings' underpasses are as wide and as far apart as the
             // track; the centre tap's branches pass half their width from
             // the crossings' ends, where the vias reach in.
-            if (spiralIsDifferential(s.shape) && s.centerTap && metal.spacing > 0) {
+            if (spiralIsDifferential(s.shape) && s.centerTap && s.turns > 1 && metal.spacing > 0) {
                 const double gap = s.bridgeWidth / 2 - viaLength * unitsPerUm;
                 if (gap < metal.spacing * unitsPerUm * (1 - 1e-9))
                     p.add(cSpiralProblem::Error, QStringLiteral("rule-center-tap"),
@@ -826,6 +837,12 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
         const double shorter = std::min(bounds.width(), bounds.height());
         const double longer = std::max(bounds.width(), bounds.height());
         const bool strip = spiralIsDifferential(s.shape) && shorter < s.spiralWidth / 4;
+        // The layout lengthens a strip into a via one cut with its enclosure
+        // long, rounded up to the grid with one grid step kept for snapping
+        // (lengthenCrossingVias); its width must hold that too.
+        const double cutArea = need;
+        if (strip && rules.grid > 0)
+            need = (std::ceil(need / unitsPerUm / rules.grid - 1e-9) + 1) * rules.grid * unitsPerUm;
         // The bridge may be narrower than the pad it lands on.
         const double wide = strip ? longer : spiralIsDifferential(s.shape) ? shorter : std::min(shorter, s.bridgeWidth);
         if (wide >= need * (1 - 1e-9))
@@ -837,9 +854,13 @@ void checkRules(cProblems& p, const cSpiralParameters& s, const cSonProject& bui
             how = QStringLiteral("a width of at least %1").arg(p.length(s.spiralWidth + need - wide));
         else
             how = QStringLiteral("width and center tap width of at least %1").arg(p.length(s.spiralWidth + need - wide));
+        const QString cut = need > cutArea * (1 + 1e-9)
+                                ? QStringLiteral("%1 um with its enclosure, %2 with a grid step for snapping")
+                                      .arg(number(cutArea / unitsPerUm), p.length(need))
+                                : QStringLiteral("%1 um with its enclosure, %2").arg(number(need / unitsPerUm), p.length(need));
         p.add(cSpiralProblem::Error, QStringLiteral("rule-via"),
-              QStringLiteral("A via %1 wide holds no cut of the design rules (%2 um with its enclosure, %3): take %4.")
-                  .arg(p.length(wide), number(need / unitsPerUm), p.length(need), how),
+              QStringLiteral("A via %1 wide holds no cut of the design rules (%2): take %3.")
+                  .arg(p.length(wide), cut, how),
               {bounds.center()});
         return;
     }

@@ -72,10 +72,14 @@ std::unique_ptr<cRoundSpiral> spiralGenerator(const cSpiralParameters& p, QStrin
         return std::make_unique<cDifferentialSpiral>(p.turns, p.radius, p.spiralWidth, p.spacing, p.bridgeWidth,
                                                      p.feedSpacingAuto, p.feedSpacing, p.centerTap, metalNames,
                                                      layerFunctions);
-    case spiralNSidedDifferential:
-        return std::make_unique<cNSidedDifferentialSpiral>(p.turns, p.sides, p.radius, p.spiralWidth, p.spacing,
-                                                           p.bridgeWidth, p.feedSpacingAuto, p.feedSpacing,
-                                                           p.centerTap, metalNames, layerFunctions);
+    case spiralNSidedDifferential: {
+        auto spiral = std::make_unique<cNSidedDifferentialSpiral>(p.turns, p.sides, p.radius, p.spiralWidth,
+                                                                  p.spacing, p.bridgeWidth, p.feedSpacingAuto,
+                                                                  p.feedSpacing, p.centerTap, metalNames,
+                                                                  layerFunctions);
+        spiral->angles45 = p.angles45;
+        return spiral;
+    }
     case spiralStacked:
         return std::make_unique<cStackedSpiral>(p.sides, p.turns, p.radius, p.spiralWidth, p.spacing, metalNames,
                                                 layerFunctions);

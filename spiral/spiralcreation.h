@@ -39,9 +39,10 @@ struct cSpiralParameters
     bool feedSpacingAuto = true;
     double feedSpacing = 10;
     bool centerTap = true;
-    // n-sided with 4 or 8 sides: every edge at a multiple of 45 degrees and
-    // every vertex on the manufacturing grid, in the project and the layout
-    // (cNSidedSpiral::angles45); off by default.
+    // n-sided and n-sided differential with 4 or 8 sides: every edge at a
+    // multiple of 45 degrees and every vertex on the manufacturing grid, in
+    // the project and the layout (cNSidedSpiral::angles45,
+    // cNSidedDifferentialSpiral::angles45); off by default.
     bool angles45 = false;
     bool round = false; // transformers: round turns instead of `sides` sides
     double secondaryTurns = 0; // transformers: the secondary's turns, 0 for the primary's

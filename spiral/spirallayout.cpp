@@ -270,7 +270,7 @@ void lengthenCrossingVias(cSonProject* cell, const cDesignRules& rules, double u
         const cWall axis = thinInY ? wallTop : wallLeft; // normal along the thin side
         double a0, a1, b0, b1;
         extent(axis, points, &a0, &a1, &b0, &b1);
-        if (a1 - a0 >= need || b1 - b0 < need)
+        if (a1 - a0 >= need || b1 - b0 < need * (1 - 1e-9))
             continue;
         for (const int side : {+1, -1}) {
             const double from = side > 0 ? a1 : a0 - need;
@@ -507,7 +507,7 @@ bool spiralCellProject(const cSonProject& built, const cSpiralParameters& parame
     // Two leads ending on one another: the later port's lead goes beside.
     const double unitsPerUm = 1000 / layoutNanometresPerUnit(built.dimensions.lng);
     if (!options.rules.isEmpty()) {
-        const QList<cCrossingEnd> ends = parameters.shape == spiralDifferential
+        const QList<cCrossingEnd> ends = parameters.shape == spiralDifferential || parameters.shape == spiralNSidedDifferential
                                              ? crossingEnds(result, parameters.spiralWidth)
                                              : QList<cCrossingEnd>();
         lengthenCrossingVias(&result, options.rules, unitsPerUm, parameters.spiralWidth);

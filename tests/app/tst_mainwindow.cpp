@@ -271,6 +271,7 @@ void TestMainWindow::settingsRoundTrip()
         w.nsdFeedSpacingEdit->setText("45");
         w.nsdFeedAutoCheckBox->setChecked(false);
         w.nsdCenterTapCheckBox->setChecked(true);
+        w.nsdAngles45CheckBox->setChecked(true);
         w.coupledShapes()->setShape(spiralTransformer);
         w.coupledShapes()->turnsBox->setValue(3);
         w.coupledShapes()->sidesBox->setValue(4);
@@ -327,6 +328,12 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(w.nsdSidesSpinBox->value(), 10);
     QVERIFY(!w.rsdFeedAutoCheckBox->isChecked() && !w.rsdCenterTapCheckBox->isChecked());
     QVERIFY(!w.nsdFeedAutoCheckBox->isChecked() && w.nsdCenterTapCheckBox->isChecked());
+    // The 45-degree layout remembered, offered for 4 and 8 sides only.
+    QVERIFY(w.nsdAngles45CheckBox->isChecked() && !w.nsdAngles45CheckBox->isEnabled());
+    QVERIFY(!w.formParameters(spiralNSidedDifferential).angles45);
+    w.nsdSidesSpinBox->setValue(8);
+    QVERIFY(w.nsdAngles45CheckBox->isEnabled() && w.formParameters(spiralNSidedDifferential).angles45);
+    w.nsdSidesSpinBox->setValue(10);
     QVERIFY(w.rsdFeedSpacingEdit->isEnabled() && !w.rsdBridgeWidthEdit->isEnabled());
     QVERIFY(w.nsdFeedSpacingEdit->isEnabled() && w.nsdBridgeWidthEdit->isEnabled());
     const cSpiralParameters coupled = w.coupledShapes()->parameters();

@@ -90,11 +90,14 @@ private Q_SLOTS:
     void clean();
     void clean45Degree_data();
     void clean45Degree();
+    void clean45DegreeDifferential_data();
+    void clean45DegreeDifferential();
     void cleanRoundDifferential_data();
     void cleanRoundDifferential();
     void leadsBeyondTheSpiral();
     void belowARule_data();
     void belowARule();
+    void estimateRefusesAsCreate();
     void violationsReported();
     void rulesNeeded();
     void viaArraysInTheProject_data();
@@ -249,6 +252,50 @@ void TestBatchDrc::clean45Degree()
     clean();
 }
 
+void TestBatchDrc::clean45DegreeDifferential_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("pins");
+    const QStringList differential {"P1", "P2", "CT"};
+    auto values = [](const QString& w, const QString& s, const QString& b) {
+        return QStringList {"--width", w, "--spacing", s, "--bridge-width", b};
+    };
+    const QStringList angles45 {"--45-degree"};
+    // The differential octagon and square: crossings and centre tap on the
+    // grid too. The rules themselves: the narrowest track the crossing vias
+    // take, the jogs' spacing sqrt 2 (rule + w) - w, the centre tap twice
+    // the spacing and the lengthened via.
+    QTest::newRow("octagon differential N3, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("2.905", "4.032", "5.81") + angles45
+        << differential;
+    QTest::newRow("octagon differential N2, 45-degree off the grid")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "2", "--radius", "60.0013"}
+               + values("2.907", "4.0371", "5.813") + angles45
+        << differential;
+    QTest::newRow("octagon differential N4, 45-degree wide")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "4", "--radius", "90"}
+               + values("8", "10", "12") + angles45
+        << differential;
+    QTest::newRow("square differential N3, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "4", "--turns", "3", "--radius", "40"}
+               + values("2.905", "4.032", "5.81") + angles45
+        << differential;
+    QTest::newRow("octagon differential N1, 45-degree at the rules")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "1", "--radius", "40"}
+               + values("2.905", "4.6", "2.905") + angles45
+        << differential;
+    QTest::newRow("octagon differential N3, 45-degree, shield and ring")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("4", "4.5", "5.84") + angles45 + QStringList {"--shield", "2", "--guard-ring", "2"}
+        << differential;
+}
+
+void TestBatchDrc::clean45DegreeDifferential()
+{
+    clean();
+}
+
 void TestBatchDrc::cleanRoundDifferential_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -258,8 +305,7 @@ void TestBatchDrc::cleanRoundDifferential_data()
     auto values = [](const QString& w, const QString& s, const QString& b) {
         return QStringList {"--width", w, "--spacing", s, "--bridge-width", b};
     };
-    // Round differential: 3 um tracks (the lengthened crossing via needs
-    // more than the 2.9 um the checks ask), the jogs a spacing of
+    // Round differential: 3 um tracks, the jogs a spacing of
     // sqrt 2 (rule + w) - w, the centre tap twice the spacing and the
     // lengthened via; the half-turns' and crossings' ends lengthened in the
     // layout past the bend the width check would see.
@@ -275,6 +321,25 @@ void TestBatchDrc::cleanRoundDifferential_data()
     QTest::newRow("round differential N4 wide") << QStringList {"--shape", "diff", "--turns", "4", "--radius", "80"}
                                                        + values("8", "10", "12")
                                                 << differential;
+    // The narrowest track the crossing vias take (a grid step narrower is
+    // refused: belowARule), the spacing the jogs need and the centre tap
+    // twice the spacing and the lengthened via, as the checks ask them.
+    QTest::newRow("round differential N3 just above the crossing via")
+        << QStringList {"--shape", "diff", "--turns", "3", "--radius", "60"} + values("2.905", "4.06", "5.85")
+        << differential;
+    QTest::newRow("octagon differential N3 just above the crossing via")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--radius", "60"}
+               + values("2.905", "4.04", "5.82")
+        << differential;
+    // One turn: no crossings, the centre tap's via across the inner link's
+    // two stubs, the tap line joined to them however wide the tap is.
+    QTest::newRow("round differential N1, wide centre tap")
+        << QStringList {"--shape", "diff", "--turns", "1", "--radius", "40"} + values("3", "4.6", "6")
+        << differential;
+    QTest::newRow("square differential N2 just above the crossing via")
+        << QStringList {"--shape", "nsided-diff", "--sides", "4", "--turns", "2", "--radius", "40"}
+               + values("2.905", "4.04", "5.82")
+        << differential;
     Q_UNUSED(single);
 }
 
@@ -333,10 +398,34 @@ void TestBatchDrc::belowARule_data()
     QTest::newRow("45-degree hexagon") << QStringList {"--shape", "nsided", "--sides", "6", "--width", "2", "--spacing",
                                                        "2", "--bridge-width", "2", "--45-degree"}
                                        << "error: The 45-degree layout takes the n-sided spiral with 4 or 8 sides";
+    QTest::newRow("45-degree octagon differential below the crossing via")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--width", "2.9", "--spacing",
+                        "4.032", "--radius", "60", "--bridge-width", "5.81", "--45-degree"}
+        << "take a width of at least 2.905 um.";
+    QTest::newRow("45-degree octagon differential below the jogs' spacing")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--width", "2.905", "--spacing",
+                        "4.03", "--radius", "60", "--bridge-width", "5.81", "--45-degree"}
+        << "below the spacing of 2 um (design rules): take a spacing of at least 4.03172 um.";
+    QTest::newRow("45-degree differential hexagon")
+        << QStringList {"--shape", "nsided-diff", "--sides", "6", "--width", "4", "--spacing", "4.5", "--radius", "60",
+                        "--bridge-width", "5.84", "--45-degree"}
+        << "error: The 45-degree layout takes the n-sided spiral with 4 or 8 sides";
     QTest::newRow("crossing via") << QStringList {"--shape", "nsided-diff", "--width", "2.5", "--spacing", "4",
                                                   "--radius", "60", "--bridge-width", "6"}
-                                  << "holds no cut of the design rules (0.9 um with its enclosure, 0.9 um): take a "
-                                     "width of at least 2.9 um.";
+                                  << "holds no cut of the design rules (0.9 um with its enclosure, 0.905 um with a "
+                                     "grid step for snapping): take a width of at least 2.905 um.";
+    // The narrowest track whose crossing via holds a cut: the via strip is
+    // one cell (1 um) in from each side, one cut with its enclosure and a
+    // grid step wide at 2.905 um; a grid step less is refused, round or not.
+    QTest::newRow("round differential just below the crossing via")
+        << QStringList {"--shape", "diff", "--turns", "3", "--width", "2.9", "--spacing", "4.5", "--radius", "60",
+                        "--bridge-width", "6"}
+        << "error: A via 0.9 um wide holds no cut of the design rules (0.9 um with its enclosure, 0.905 um with a grid "
+           "step for snapping): take a width of at least 2.905 um.";
+    QTest::newRow("octagon differential just below the crossing via")
+        << QStringList {"--shape", "nsided-diff", "--sides", "8", "--turns", "3", "--width", "2.9", "--spacing", "4.5",
+                        "--radius", "60", "--bridge-width", "6"}
+        << "take a width of at least 2.905 um.";
     QTest::newRow("crossing gap") << QStringList {"--shape", "nsided-diff", "--width", "4", "--spacing", "4",
                                                   "--radius", "60", "--bridge-width", "6"}
                                   << "The crossings' 45-degree jogs leave";
@@ -368,6 +457,25 @@ void TestBatchDrc::belowARule()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// estimate takes the checks of create: with a template that keeps the rules,
+// a crossing via too narrow for a cut is refused (exit 1) with the width
+// that would do, and that width is estimated.
+void TestBatchDrc::estimateRefusesAsCreate()
+{
+    QTemporaryDir dir;
+    const QString withRules = dir.filePath("rules.son");
+    Run run = batch({"create", "--template", exampleTemplate, "--rules", rules, "--output", withRules, "--shape",
+                     "nsided", "--sides", "4", "--turns", "2", "--width", "2", "--spacing", "2", "--bridge-width", "2"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QStringList spiral {"estimate", "--template", withRules, "--shape", "diff", "--turns", "3", "--radius", "60",
+                              "--spacing", "4.5", "--bridge-width", "6", "--width"};
+    run = batch(spiral + QStringList {"2.9"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("take a width of at least 2.905 um."), qPrintable(run.err));
+    run = batch(spiral + QStringList {"2.905"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
 }
 
 // A layer map that puts the cuts on the track's layer: KLayout finds the

@@ -2,8 +2,11 @@
 // and 3 turns, crossings, feed stubs, centre tap, ids, ports, vias, reference
 // planes, sizes and estimates.
 
+#include "designrules.h"
 #include "nsideddifferentialspiral.h"
 #include "spiraltestutil.h"
+
+#include <QLineF>
 
 namespace {
 
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void nSidedHalfTurns_data();
     void nSidedHalfTurns();
     void estimates();
+    void angles45_data();
+    void angles45();
 };
 
 void TestDifferentialSpiral::pathCounts_data()
@@ -341,6 +346,92 @@ void TestDifferentialSpiral::estimates()
     cNSidedDifferentialSpiral octagon(2, 8, 50, 10, 5, 8, true, 0, true, nullptr, nullptr);
     cNSidedDifferentialSpiral circle(2, 12, 50, 10, 5, 8, true, 0, true, nullptr, nullptr);
     QVERIFY(octagon.estimatedInductanceText(1e-6, 1e9) != circle.estimatedInductanceText(1e-6, 1e9));
+}
+
+void TestDifferentialSpiral::angles45_data()
+{
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("tap");
+    QTest::addColumn<double>("grid"); // um; 0 for no rules (1 nm)
+
+    QTest::newRow("octagon 3 at 5 nm") << 8 << 3 << 4.0 << 4.5 << 60.0 << 5.84 << 0.005;
+    QTest::newRow("octagon 2 off the grid") << 8 << 2 << 2.907 << 4.0371 << 60.0013 << 5.813 << 0.005;
+    QTest::newRow("octagon 4, 10 nm grid") << 8 << 4 << 8.0 << 10.0 << 90.0 << 12.0 << 0.01;
+    QTest::newRow("octagon 1 without rules") << 8 << 1 << 10.0 << 5.0 << 50.0 << 8.0 << 0.0;
+    QTest::newRow("square 3 at 5 nm, odd steps") << 4 << 3 << 2.905 << 4.035 << 40.0 << 5.815 << 0.005;
+    QTest::newRow("square 2 at 5 nm") << 4 << 2 << 4.0 << 4.5 << 40.0 << 6.0 << 0.005;
+}
+
+// The 45-degree differential layout: every vertex of every polygon (vias
+// included) on the grid, every edge at a multiple of 45 degrees, and every
+// piece of track (half-turns, crossings on both levels, link, feeds) one
+// width all along: w rounded up to the grid across an axis-parallel edge,
+// w sqrt 2 rounded up along an axis on a slanted one.
+void TestDifferentialSpiral::angles45()
+{
+    QFETCH(int, sides);
+    QFETCH(int, turns);
+    QFETCH(double, width);
+    QFETCH(double, spacing);
+    QFETCH(double, radius);
+    QFETCH(double, tap);
+    QFETCH(double, grid);
+
+    Setup setup;
+    setup.project.dimensions.lng = QStringLiteral("UM");
+    if (grid > 0) {
+        cDesignRules rules;
+        rules.grid = grid;
+        designRulesWrite(&setup.project, rules);
+    }
+    const double g = grid > 0 ? grid : 0.001;
+    cNSidedDifferentialSpiral spiral(turns, sides, radius, width, spacing, tap, true, 0, true, &setup.metals,
+                                     &setup.functions);
+    spiral.angles45 = true;
+    spiral.addToSonnet(&setup.project);
+    const double axisWidth = std::ceil(width / g - 1e-9) * g;
+    const double slantedWidth = std::ceil(width * sqrt2 / g - 1e-9) * g / sqrt2;
+
+    int tracks = 0;
+    for (const cSonPolygon& polygon : setup.project.geo.polygons) {
+        const QList<cSonVertex>& v = polygon.vertices;
+        for (const cSonVertex& p : v) {
+            for (const double c : {(p.x - 500) / g, (p.y - 500) / g})
+                QVERIFY2(near(c, std::round(c), 1e-6), qPrintable(QString("(%1, %2) off the grid").arg(p.x).arg(p.y)));
+        }
+        for (int i = 0; i + 1 < v.size(); ++i) {
+            const double dx = v.at(i + 1).x - v.at(i).x;
+            const double dy = v.at(i + 1).y - v.at(i).y;
+            QVERIFY2(near(dx, 0, 1e-9) || near(dy, 0, 1e-9) || near(std::fabs(dx), std::fabs(dy), 1e-9),
+                     qPrintable(QString("polygon %1, edge %2 runs %3, %4").arg(polygon.polygonId).arg(i).arg(dx).arg(dy)));
+        }
+        // The track's pieces: the spiral level, and the crossings on the
+        // bridge level (the centre tap has its own width).
+        const bool crossing = polygon.level == 1 && polygon.fillType == QLatin1String("V");
+        if (polygon.type == QLatin1String("VIA POLYGON") || !(polygon.level == 0 || crossing))
+            continue;
+        ++tracks;
+        // Outline: one side forward, the other back, closed; edge i of the
+        // first side faces vertex i of the second.
+        const int m = (int(v.size()) - 1) / 2;
+        QVERIFY(v.size() == 2 * m + 1);
+        for (int i = 0; i + 1 < m; ++i) {
+            const QLineF edge(v.at(i).x, v.at(i).y, v.at(i + 1).x, v.at(i + 1).y);
+            const QPointF facing(v.at(2 * m - 1 - i).x, v.at(2 * m - 1 - i).y);
+            const QPointF d = edge.p2() - edge.p1();
+            const double across = std::fabs(d.x() * (facing.y() - edge.y1()) - d.y() * (facing.x() - edge.x1()))
+                / std::hypot(d.x(), d.y());
+            const bool slanted = !near(d.x(), 0, 1e-9) && !near(d.y(), 0, 1e-9);
+            QVERIFY2(near(across, slanted ? slantedWidth : axisWidth, 1e-6),
+                     qPrintable(QString("polygon %1, piece %2 is %3 wide").arg(polygon.polygonId).arg(i).arg(across)));
+            QVERIFY(across >= width - 1e-9);
+        }
+    }
+    QVERIFY(tracks >= 2 * turns + 3);
 }
 
 QTEST_APPLESS_MAIN(TestDifferentialSpiral)
