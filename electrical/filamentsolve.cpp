@@ -74,13 +74,17 @@ std::vector<complex> unitCurrentVoltages(std::vector<complex>& k, size_t m)
     return v;
 }
 
-// The eigenvalues and eigenvectors of the symmetric n x n row-major matrix
-// a, a = V diag(values) V^T: Householder reduction to tridiagonal form, then
-// the implicit QL iteration with shifts (as EISPACK's tred2 and tql2).
-// On return a holds V^T: row k is the eigenvector of values[k].
-void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& values)
+// The eigenvalues of the symmetric n x n row-major matrix a = Q diag(values)
+// Q^T, and Q^T x for the n x columns row-major x, in place; a is overwritten.
+// Householder reduction to tridiagonal form a = H T H^T, then the implicit
+// QL iteration with shifts T = G diag(values) G^T (as EISPACK's tred2 and
+// tql2), so Q = H G. Q itself is never formed: the reflections of H and the
+// rotations of G are applied to x as they come, n^2 columns operations in all
+// where forming Q takes some n^3.
+void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& values, std::vector<double>& x,
+                    size_t columns)
 {
-    std::vector<double>& v = a; // V, row-major, through the reduction
+    std::vector<double>& v = a; // the reduction in place
     std::vector<double>& d = values;
     d.assign(n, 0);
     std::vector<double> e(n, 0);
@@ -142,36 +146,33 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
         }
         d[i] = h;
     }
-    // The product of the reflections.
-    for (size_t i = 0; i + 1 < n; ++i) {
-        at(n - 1, i) = at(i, i);
-        at(i, i) = 1;
-        const double h = d[i + 1];
-        if (h != 0) {
-            for (size_t k = 0; k <= i; ++k)
-                d[k] = at(k, i + 1) / h;
-            for (size_t j = 0; j <= i; ++j) {
-                double g = 0;
-                for (size_t k = 0; k <= i; ++k)
-                    g += at(k, i + 1) * at(k, j);
-                for (size_t k = 0; k <= i; ++k)
-                    at(k, j) -= g * d[k];
-            }
+    // x := H^T x. H = P_{n-1} ... P_1, the reflection P_i = 1 - u u^T / h
+    // acting on the first i rows, u kept above the diagonal in column i and h
+    // in d[i]; so P_{n-1} first.
+    std::vector<double> dot(columns);
+    for (size_t i = n - 1; i > 0; --i) {
+        const double h = d[i];
+        if (h == 0)
+            continue;
+        std::fill(dot.begin(), dot.end(), 0.0);
+        for (size_t k = 0; k < i; ++k) {
+            const double u = at(k, i);
+            const double* xk = &x[k * columns];
+            for (size_t c = 0; c < columns; ++c)
+                dot[c] += u * xk[c];
         }
-        for (size_t k = 0; k <= i; ++k)
-            at(k, i + 1) = 0;
+        for (double& g : dot)
+            g /= h;
+        for (size_t k = 0; k < i; ++k) {
+            const double u = at(k, i);
+            double* xk = &x[k * columns];
+            for (size_t c = 0; c < columns; ++c)
+                xk[c] -= u * dot[c];
+        }
     }
-    for (size_t j = 0; j < n; ++j) {
-        d[j] = at(n - 1, j);
-        at(n - 1, j) = 0;
-    }
-    at(n - 1, n - 1) = 1;
+    for (size_t j = 0; j < n; ++j)
+        d[j] = at(j, j);
     e[0] = 0;
-    // V^T from here on, so that the rotations run along rows.
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j)
-            std::swap(at(i, j), at(j, i));
-    }
     for (size_t i = 1; i < n; ++i)
         e[i - 1] = e[i];
     e[n - 1] = 0;
@@ -218,12 +219,13 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
                     c = p / r;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
-                    double* vi = &at(i, 0);
-                    double* vi1 = &at(i + 1, 0);
-                    for (size_t k = 0; k < n; ++k) {
-                        const double x = vi1[k];
-                        vi1[k] = s * vi[k] + c * x;
-                        vi[k] = c * vi[k] - s * x;
+                    // G^T x: the rotation of rows i and i + 1.
+                    double* xi = &x[i * columns];
+                    double* xi1 = &x[(i + 1) * columns];
+                    for (size_t k = 0; k < columns; ++k) {
+                        const double next = xi1[k];
+                        xi1[k] = s * xi[k] + c * next;
+                        xi[k] = c * xi[k] - s * next;
                     }
                 }
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
@@ -520,14 +522,11 @@ std::vector<std::vector<complex>> cFilamentSolve::pieceVoltages(const QList<doub
             a[i * n + j] = a[j * n + i] = scale[i] * m_inductance[i * n + j] * scale[j];
     }
     std::vector<double> lambda;
-    symmetricEigen(a, n, lambda);
-    std::vector<double> w(n * m, 0.0); // row k: mode k's weight on each piece
-    for (size_t k = 0; k < n; ++k) {
-        const double* q = &a[k * n];
-        double* wk = &w[k * m];
-        for (size_t i = 0; i < n; ++i)
-            wk[size_t(m_piece[i])] += q[i] * scale[i];
-    }
+    // W = Q^T S B: S B first, then row k is mode k's weight on each piece.
+    std::vector<double> w(n * m, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        w[i * m + size_t(m_piece[i])] = scale[i];
+    symmetricEigen(a, n, lambda, w, m);
     std::vector<std::vector<complex>> v;
     v.reserve(count);
     for (double f : frequencies) {
