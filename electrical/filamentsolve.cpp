@@ -79,12 +79,13 @@ std::vector<complex> unitCurrentVoltages(std::vector<complex>& k, size_t m)
 // Householder reduction to tridiagonal form a = H T H^T, then the implicit
 // QL iteration with shifts T = G diag(values) G^T (as EISPACK's tred2 and
 // tql2), so Q = H G. Q itself is never formed: the reflections of H and the
-// rotations of G are applied to x as they come, n^2 columns operations in all
-// where forming Q takes some n^3.
+// rotations of G are applied to x as they come, some n^2 columns operations
+// where forming Q takes n^3. The reduction works on the upper triangle, so
+// that its inner loops run along rows.
 void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& values, std::vector<double>& x,
                     size_t columns)
 {
-    std::vector<double>& v = a; // the reduction in place
+    std::vector<double>& v = a;
     std::vector<double>& d = values;
     d.assign(n, 0);
     std::vector<double> e(n, 0);
@@ -101,9 +102,8 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
         if (scale == 0) {
             e[i] = d[i - 1];
             for (size_t j = 0; j < i; ++j) {
-                d[j] = at(i - 1, j);
+                d[j] = at(j, i - 1);
                 at(i, j) = 0;
-                at(j, i) = 0;
             }
         } else {
             for (size_t k = 0; k < i; ++k) {
@@ -119,12 +119,13 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
                 e[j] = 0;
             for (size_t j = 0; j < i; ++j) {
                 f = d[j];
-                at(j, i) = f;
-                g = e[j] + at(j, j) * f;
-                for (size_t k = j + 1; k < i; ++k) {
-                    g += at(k, j) * d[k];
-                    e[k] += at(k, j) * f;
-                }
+                at(i, j) = f;
+                const double* aj = &at(j, 0);
+                g = e[j] + aj[j] * f;
+                for (size_t k = j + 1; k < i; ++k)
+                    g += aj[k] * d[k];
+                for (size_t k = j + 1; k < i; ++k)
+                    e[k] += aj[k] * f;
                 e[j] = g;
             }
             f = 0;
@@ -138,16 +139,16 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
             for (size_t j = 0; j < i; ++j) {
                 f = d[j];
                 g = e[j];
+                double* aj = &at(j, 0);
                 for (size_t k = j; k < i; ++k)
-                    at(k, j) -= f * e[k] + g * d[k];
-                d[j] = at(i - 1, j);
-                at(i, j) = 0;
+                    aj[k] -= f * e[k] + g * d[k];
+                d[j] = aj[i - 1];
             }
         }
         d[i] = h;
     }
     // x := H^T x. H = P_{n-1} ... P_1, the reflection P_i = 1 - u u^T / h
-    // acting on the first i rows, u kept above the diagonal in column i and h
+    // acting on the first i rows, u kept left of the diagonal in row i and h
     // in d[i]; so P_{n-1} first.
     std::vector<double> dot(columns);
     for (size_t i = n - 1; i > 0; --i) {
@@ -156,7 +157,7 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
             continue;
         std::fill(dot.begin(), dot.end(), 0.0);
         for (size_t k = 0; k < i; ++k) {
-            const double u = at(k, i);
+            const double u = at(i, k);
             const double* xk = &x[k * columns];
             for (size_t c = 0; c < columns; ++c)
                 dot[c] += u * xk[c];
@@ -164,7 +165,7 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
         for (double& g : dot)
             g /= h;
         for (size_t k = 0; k < i; ++k) {
-            const double u = at(k, i);
+            const double u = at(i, k);
             double* xk = &x[k * columns];
             for (size_t c = 0; c < columns; ++c)
                 xk[c] -= u * dot[c];
@@ -247,8 +248,11 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
 // piece all span the same length of the other). Graded cells repeat those
 // under the mesh's symmetries and wherever cells of equal size lie equally
 // far apart; the near pairs, exact rectangular-bar integrals, are most of
-// the work.
-std::vector<double> filamentInductances(const QList<cBar>& filaments, const std::vector<int>& pieceOf)
+// the work. Two inclined pieces with one mid-plane (pieceZ) are their own
+// mirror image through it, and so is each pair of their filaments with the
+// pair of the filaments mirrored through it (mirror: each filament's own).
+std::vector<double> filamentInductances(const QList<cBar>& filaments, const std::vector<int>& pieceOf,
+                                        const std::vector<size_t>& mirror, const std::vector<double>& pieceZ)
 {
     const size_t n = size_t(filaments.size());
     std::vector<double> matrix(n * n);
@@ -285,7 +289,12 @@ std::vector<double> filamentInductances(const QList<cBar>& filaments, const std:
             const bool same = pieceOf[i] == pieceOf[j];
             const cFrame& fb = frames[j];
             if (!same && std::fabs(fa.ux * fb.uy - fa.uy * fb.ux) > 1e-12) {
-                matrix[i * n + j] = matrix[j * n + i] = barMutualInductance(a, b);
+                // The mirrored pair, when its row came first.
+                const size_t mi = mirror[i];
+                const size_t mj = mirror[j];
+                const bool mirrored = pieceZ[size_t(pieceOf[i])] == pieceZ[size_t(pieceOf[j])] &&
+                    (mi < i || (mi == i && mj < j));
+                matrix[i * n + j] = matrix[j * n + i] = mirrored ? matrix[mi * n + mj] : barMutualInductance(a, b);
                 continue;
             }
             const double dy = (b.ax - a.ax) * fa.nx + (b.ay - a.ay) * fa.ny;
@@ -373,9 +382,13 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
     m_surfaceRatio = ratio;
 
     QList<cBar> filaments;
+    std::vector<size_t> mirror; // each filament's image through its piece's mid-plane
+    std::vector<double> pieceZ;
     m_pieceArea.assign(size_t(m_pieces), 0);
     for (int p = 0; p < m_pieces; ++p) {
         const cBar& bar = pieces.at(p).bar;
+        pieceZ.push_back(bar.z);
+        const size_t layers = size_t(up.at(p).size()); // symmetric about the mid-plane
         const double l = std::hypot(bar.bx - bar.ax, bar.by - bar.ay);
         const double nx = l > 0 ? -(bar.by - bar.ay) / l : 0;
         const double ny = l > 0 ? (bar.bx - bar.ax) / l : 1;
@@ -384,7 +397,9 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
             const double yc = y + w / 2;
             y += w;
             double z = -bar.thickness / 2;
+            const size_t column = size_t(filaments.size());
             for (double t : up.at(p)) {
+                mirror.push_back(column + layers - 1 - (size_t(filaments.size()) - column));
                 const double zc = z + t / 2;
                 z += t;
                 cBar f = bar;
@@ -405,7 +420,7 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
             }
         }
     }
-    m_inductance = filamentInductances(filaments, m_piece);
+    m_inductance = filamentInductances(filaments, m_piece, mirror, pieceZ);
 }
 
 double cFilamentSolve::dcResistance() const
