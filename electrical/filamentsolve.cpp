@@ -17,6 +17,14 @@
 //   B^T Z^-1 B = Y^T D^-1 Y,
 // a small pieces x pieces matrix factored the same way.
 
+// Key: a piece's bar and its cells across and up, exactly; value: its
+// filaments' block, row-major.
+struct cPieceBlocks
+{
+    std::mutex mutex;
+    std::map<std::vector<double>, std::vector<double>> blocks;
+};
+
 namespace {
 
 constexpr double pi = 3.141592653589793;
@@ -251,8 +259,11 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
 // the work. Two inclined pieces with one mid-plane (pieceZ) are their own
 // mirror image through it, and so is each pair of their filaments with the
 // pair of the filaments mirrored through it (mirror: each filament's own).
+// A piece's own block depends on its filaments alone: taken from shared when
+// there, else left there (pieceKeys: cPieceBlocks' keys).
 std::vector<double> filamentInductances(const QList<cBar>& filaments, const std::vector<int>& pieceOf,
-                                        const std::vector<size_t>& mirror, const std::vector<double>& pieceZ)
+                                        const std::vector<size_t>& mirror, const std::vector<double>& pieceZ,
+                                        const std::vector<std::vector<double>>& pieceKeys, cPieceBlocks* shared)
 {
     const size_t n = size_t(filaments.size());
     std::vector<double> matrix(n * n);
@@ -275,18 +286,38 @@ std::vector<double> filamentInductances(const QList<cBar>& filaments, const std:
     // (-1 for the same one), both sections, the offsets.
     std::map<std::array<long long, 7>, double> known;
     double unit = 0;
+    size_t start = 0; // the row's piece's first filament
+    size_t count = 0; // and its filaments
+    const std::vector<double>* block = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const cBar& a = filaments.at(qsizetype(i));
         const cFrame& fa = frames[i];
         if (i == 0 || pieceOf[i - 1] != pieceOf[i]) {
             known.clear(); // one piece's rows at a time
             unit = 1e-9 * (a.width + a.thickness);
+            start = i;
+            count = 0;
+            while (start + count < n && pieceOf[start + count] == pieceOf[i])
+                ++count;
+            block = nullptr;
+            if (shared) {
+                // Map nodes stay where they are: the block is read unlocked.
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                const auto found = shared->blocks.find(pieceKeys[size_t(pieceOf[i])]);
+                if (found != shared->blocks.end())
+                    block = &found->second;
+            }
         }
         auto q = [unit](double v) { return static_cast<long long>(std::llround(v / unit)); };
-        matrix[i * n + i] = barSelfInductance(std::hypot(a.bx - a.ax, a.by - a.ay), a.width, a.thickness);
+        matrix[i * n + i] = block ? (*block)[(i - start) * count + (i - start)]
+                                  : barSelfInductance(std::hypot(a.bx - a.ax, a.by - a.ay), a.width, a.thickness);
         for (size_t j = i + 1; j < n; ++j) {
             const cBar& b = filaments.at(qsizetype(j));
             const bool same = pieceOf[i] == pieceOf[j];
+            if (same && block) {
+                matrix[i * n + j] = matrix[j * n + i] = (*block)[(i - start) * count + (j - start)];
+                continue;
+            }
             const cFrame& fb = frames[j];
             if (!same && std::fabs(fa.ux * fb.uy - fa.uy * fb.ux) > 1e-12) {
                 // The mirrored pair, when its row came first.
@@ -317,6 +348,15 @@ std::vector<double> filamentInductances(const QList<cBar>& filaments, const std:
                 known.emplace(key, value);
             }
             matrix[i * n + j] = matrix[j * n + i] = value;
+        }
+        if (shared && !block && i + 1 == start + count) {
+            std::vector<double> own(count * count);
+            for (size_t r = 0; r < count; ++r) {
+                for (size_t c = 0; c < count; ++c)
+                    own[r * count + c] = matrix[(start + r) * n + start + c];
+            }
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->blocks.emplace(pieceKeys[size_t(pieceOf[i])], std::move(own));
         }
     }
     return matrix;
@@ -353,7 +393,7 @@ QList<double> gradedCells(double length, double first, double growth)
 }
 
 cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxFrequency, int maxFilaments,
-                               double fineness)
+                               double fineness, cPieceBlocks* shared)
 {
     m_pieces = int(pieces.size());
     // The finest cell: a third of a skin depth (at fineness 1), coarsened by 1.25
@@ -420,7 +460,18 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
             }
         }
     }
-    m_inductance = filamentInductances(filaments, m_piece, mirror, pieceZ);
+    std::vector<std::vector<double>> pieceKeys;
+    if (shared) {
+        for (int p = 0; p < m_pieces; ++p) {
+            const cBar& b = pieces.at(p).bar;
+            std::vector<double> key = {b.ax, b.ay, b.bx, b.by, b.z, b.width, b.thickness, -1};
+            key.insert(key.end(), across.at(p).begin(), across.at(p).end());
+            key.push_back(-1);
+            key.insert(key.end(), up.at(p).begin(), up.at(p).end());
+            pieceKeys.push_back(std::move(key));
+        }
+    }
+    m_inductance = filamentInductances(filaments, m_piece, mirror, pieceZ, pieceKeys, shared);
 }
 
 double cFilamentSolve::dcResistance() const
@@ -696,12 +747,15 @@ cWindowedSolve windowedSolve(const QList<cConductorPiece>& pieces, const QList<d
     std::vector<double> dcInductance(static_cast<size_t>(classCount));
     std::vector<int> filaments(static_cast<size_t>(classCount));
     std::vector<double> ratio(static_cast<size_t>(classCount));
+    // A piece is in its own window and its neighbours': its filaments' block
+    // is computed once (the same numbers in every window).
+    cPieceBlocks blocks;
     auto solveClasses = [&](int part, int parts) {
         for (int c = part; c < classCount; c += parts) {
             QList<cConductorPiece> window;
             for (int j : windows[size_t(representative[size_t(c)])])
                 window << pieces.at(j);
-            const cFilamentSolve solve(window, meshFrequency, windowFilaments);
+            const cFilamentSolve solve(window, meshFrequency, windowFilaments, 1, &blocks);
             voltage[size_t(c)] = solve.pieceImpedances(frequencies, 0);
             dcInductance[size_t(c)] = solve.pieceDcInductance(0);
             filaments[size_t(c)] = solve.filamentCount();
