@@ -17,6 +17,14 @@
 //   B^T Z^-1 B = Y^T D^-1 Y,
 // a small pieces x pieces matrix factored the same way.
 
+// Key: a piece's bar and its cells across and up, exactly; value: its
+// filaments' block, row-major.
+struct cPieceBlocks
+{
+    std::mutex mutex;
+    std::map<std::vector<double>, std::vector<double>> blocks;
+};
+
 namespace {
 
 constexpr double pi = 3.141592653589793;
@@ -74,13 +82,18 @@ std::vector<complex> unitCurrentVoltages(std::vector<complex>& k, size_t m)
     return v;
 }
 
-// The eigenvalues and eigenvectors of the symmetric n x n row-major matrix
-// a, a = V diag(values) V^T: Householder reduction to tridiagonal form, then
-// the implicit QL iteration with shifts (as EISPACK's tred2 and tql2).
-// On return a holds V^T: row k is the eigenvector of values[k].
-void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& values)
+// The eigenvalues of the symmetric n x n row-major matrix a = Q diag(values)
+// Q^T, and Q^T x for the n x columns row-major x, in place; a is overwritten.
+// Householder reduction to tridiagonal form a = H T H^T, then the implicit
+// QL iteration with shifts T = G diag(values) G^T (as EISPACK's tred2 and
+// tql2), so Q = H G. Q itself is never formed: the reflections of H and the
+// rotations of G are applied to x as they come, some n^2 columns operations
+// where forming Q takes n^3. The reduction works on the upper triangle, so
+// that its inner loops run along rows.
+void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& values, std::vector<double>& x,
+                    size_t columns)
 {
-    std::vector<double>& v = a; // V, row-major, through the reduction
+    std::vector<double>& v = a;
     std::vector<double>& d = values;
     d.assign(n, 0);
     std::vector<double> e(n, 0);
@@ -97,9 +110,8 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
         if (scale == 0) {
             e[i] = d[i - 1];
             for (size_t j = 0; j < i; ++j) {
-                d[j] = at(i - 1, j);
+                d[j] = at(j, i - 1);
                 at(i, j) = 0;
-                at(j, i) = 0;
             }
         } else {
             for (size_t k = 0; k < i; ++k) {
@@ -115,12 +127,13 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
                 e[j] = 0;
             for (size_t j = 0; j < i; ++j) {
                 f = d[j];
-                at(j, i) = f;
-                g = e[j] + at(j, j) * f;
-                for (size_t k = j + 1; k < i; ++k) {
-                    g += at(k, j) * d[k];
-                    e[k] += at(k, j) * f;
-                }
+                at(i, j) = f;
+                const double* aj = &at(j, 0);
+                g = e[j] + aj[j] * f;
+                for (size_t k = j + 1; k < i; ++k)
+                    g += aj[k] * d[k];
+                for (size_t k = j + 1; k < i; ++k)
+                    e[k] += aj[k] * f;
                 e[j] = g;
             }
             f = 0;
@@ -134,44 +147,41 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
             for (size_t j = 0; j < i; ++j) {
                 f = d[j];
                 g = e[j];
+                double* aj = &at(j, 0);
                 for (size_t k = j; k < i; ++k)
-                    at(k, j) -= f * e[k] + g * d[k];
-                d[j] = at(i - 1, j);
-                at(i, j) = 0;
+                    aj[k] -= f * e[k] + g * d[k];
+                d[j] = aj[i - 1];
             }
         }
         d[i] = h;
     }
-    // The product of the reflections.
-    for (size_t i = 0; i + 1 < n; ++i) {
-        at(n - 1, i) = at(i, i);
-        at(i, i) = 1;
-        const double h = d[i + 1];
-        if (h != 0) {
-            for (size_t k = 0; k <= i; ++k)
-                d[k] = at(k, i + 1) / h;
-            for (size_t j = 0; j <= i; ++j) {
-                double g = 0;
-                for (size_t k = 0; k <= i; ++k)
-                    g += at(k, i + 1) * at(k, j);
-                for (size_t k = 0; k <= i; ++k)
-                    at(k, j) -= g * d[k];
-            }
+    // x := H^T x. H = P_{n-1} ... P_1, the reflection P_i = 1 - u u^T / h
+    // acting on the first i rows, u kept left of the diagonal in row i and h
+    // in d[i]; so P_{n-1} first.
+    std::vector<double> dot(columns);
+    for (size_t i = n - 1; i > 0; --i) {
+        const double h = d[i];
+        if (h == 0)
+            continue;
+        std::fill(dot.begin(), dot.end(), 0.0);
+        for (size_t k = 0; k < i; ++k) {
+            const double u = at(i, k);
+            const double* xk = &x[k * columns];
+            for (size_t c = 0; c < columns; ++c)
+                dot[c] += u * xk[c];
         }
-        for (size_t k = 0; k <= i; ++k)
-            at(k, i + 1) = 0;
+        for (double& g : dot)
+            g /= h;
+        for (size_t k = 0; k < i; ++k) {
+            const double u = at(i, k);
+            double* xk = &x[k * columns];
+            for (size_t c = 0; c < columns; ++c)
+                xk[c] -= u * dot[c];
+        }
     }
-    for (size_t j = 0; j < n; ++j) {
-        d[j] = at(n - 1, j);
-        at(n - 1, j) = 0;
-    }
-    at(n - 1, n - 1) = 1;
+    for (size_t j = 0; j < n; ++j)
+        d[j] = at(j, j);
     e[0] = 0;
-    // V^T from here on, so that the rotations run along rows.
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j)
-            std::swap(at(i, j), at(j, i));
-    }
     for (size_t i = 1; i < n; ++i)
         e[i - 1] = e[i];
     e[n - 1] = 0;
@@ -218,12 +228,13 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
                     c = p / r;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
-                    double* vi = &at(i, 0);
-                    double* vi1 = &at(i + 1, 0);
-                    for (size_t k = 0; k < n; ++k) {
-                        const double x = vi1[k];
-                        vi1[k] = s * vi[k] + c * x;
-                        vi[k] = c * vi[k] - s * x;
+                    // G^T x: the rotation of rows i and i + 1.
+                    double* xi = &x[i * columns];
+                    double* xi1 = &x[(i + 1) * columns];
+                    for (size_t k = 0; k < columns; ++k) {
+                        const double next = xi1[k];
+                        xi1[k] = s * xi[k] + c * next;
+                        xi[k] = c * xi[k] - s * next;
                     }
                 }
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
@@ -245,8 +256,14 @@ void symmetricEigen(std::vector<double>& a, size_t n, std::vector<double>& value
 // piece all span the same length of the other). Graded cells repeat those
 // under the mesh's symmetries and wherever cells of equal size lie equally
 // far apart; the near pairs, exact rectangular-bar integrals, are most of
-// the work.
-std::vector<double> filamentInductances(const QList<cBar>& filaments, const std::vector<int>& pieceOf)
+// the work. Two inclined pieces with one mid-plane (pieceZ) are their own
+// mirror image through it, and so is each pair of their filaments with the
+// pair of the filaments mirrored through it (mirror: each filament's own).
+// A piece's own block depends on its filaments alone: taken from shared when
+// there, else left there (pieceKeys: cPieceBlocks' keys).
+std::vector<double> filamentInductances(const QList<cBar>& filaments, const std::vector<int>& pieceOf,
+                                        const std::vector<size_t>& mirror, const std::vector<double>& pieceZ,
+                                        const std::vector<std::vector<double>>& pieceKeys, cPieceBlocks* shared)
 {
     const size_t n = size_t(filaments.size());
     std::vector<double> matrix(n * n);
@@ -269,21 +286,46 @@ std::vector<double> filamentInductances(const QList<cBar>& filaments, const std:
     // (-1 for the same one), both sections, the offsets.
     std::map<std::array<long long, 7>, double> known;
     double unit = 0;
+    size_t start = 0; // the row's piece's first filament
+    size_t count = 0; // and its filaments
+    const std::vector<double>* block = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const cBar& a = filaments.at(qsizetype(i));
         const cFrame& fa = frames[i];
         if (i == 0 || pieceOf[i - 1] != pieceOf[i]) {
             known.clear(); // one piece's rows at a time
             unit = 1e-9 * (a.width + a.thickness);
+            start = i;
+            count = 0;
+            while (start + count < n && pieceOf[start + count] == pieceOf[i])
+                ++count;
+            block = nullptr;
+            if (shared) {
+                // Map nodes stay where they are: the block is read unlocked.
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                const auto found = shared->blocks.find(pieceKeys[size_t(pieceOf[i])]);
+                if (found != shared->blocks.end())
+                    block = &found->second;
+            }
         }
         auto q = [unit](double v) { return static_cast<long long>(std::llround(v / unit)); };
-        matrix[i * n + i] = barSelfInductance(std::hypot(a.bx - a.ax, a.by - a.ay), a.width, a.thickness);
+        matrix[i * n + i] = block ? (*block)[(i - start) * count + (i - start)]
+                                  : barSelfInductance(std::hypot(a.bx - a.ax, a.by - a.ay), a.width, a.thickness);
         for (size_t j = i + 1; j < n; ++j) {
             const cBar& b = filaments.at(qsizetype(j));
             const bool same = pieceOf[i] == pieceOf[j];
+            if (same && block) {
+                matrix[i * n + j] = matrix[j * n + i] = (*block)[(i - start) * count + (j - start)];
+                continue;
+            }
             const cFrame& fb = frames[j];
             if (!same && std::fabs(fa.ux * fb.uy - fa.uy * fb.ux) > 1e-12) {
-                matrix[i * n + j] = matrix[j * n + i] = barMutualInductance(a, b);
+                // The mirrored pair, when its row came first.
+                const size_t mi = mirror[i];
+                const size_t mj = mirror[j];
+                const bool mirrored = pieceZ[size_t(pieceOf[i])] == pieceZ[size_t(pieceOf[j])] &&
+                    (mi < i || (mi == i && mj < j));
+                matrix[i * n + j] = matrix[j * n + i] = mirrored ? matrix[mi * n + mj] : barMutualInductance(a, b);
                 continue;
             }
             const double dy = (b.ax - a.ax) * fa.nx + (b.ay - a.ay) * fa.ny;
@@ -306,6 +348,15 @@ std::vector<double> filamentInductances(const QList<cBar>& filaments, const std:
                 known.emplace(key, value);
             }
             matrix[i * n + j] = matrix[j * n + i] = value;
+        }
+        if (shared && !block && i + 1 == start + count) {
+            std::vector<double> own(count * count);
+            for (size_t r = 0; r < count; ++r) {
+                for (size_t c = 0; c < count; ++c)
+                    own[r * count + c] = matrix[(start + r) * n + start + c];
+            }
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->blocks.emplace(pieceKeys[size_t(pieceOf[i])], std::move(own));
         }
     }
     return matrix;
@@ -342,7 +393,7 @@ QList<double> gradedCells(double length, double first, double growth)
 }
 
 cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxFrequency, int maxFilaments,
-                               double fineness)
+                               double fineness, cPieceBlocks* shared)
 {
     m_pieces = int(pieces.size());
     // The finest cell: a third of a skin depth (at fineness 1), coarsened by 1.25
@@ -371,9 +422,13 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
     m_surfaceRatio = ratio;
 
     QList<cBar> filaments;
+    std::vector<size_t> mirror; // each filament's image through its piece's mid-plane
+    std::vector<double> pieceZ;
     m_pieceArea.assign(size_t(m_pieces), 0);
     for (int p = 0; p < m_pieces; ++p) {
         const cBar& bar = pieces.at(p).bar;
+        pieceZ.push_back(bar.z);
+        const size_t layers = size_t(up.at(p).size()); // symmetric about the mid-plane
         const double l = std::hypot(bar.bx - bar.ax, bar.by - bar.ay);
         const double nx = l > 0 ? -(bar.by - bar.ay) / l : 0;
         const double ny = l > 0 ? (bar.bx - bar.ax) / l : 1;
@@ -382,7 +437,9 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
             const double yc = y + w / 2;
             y += w;
             double z = -bar.thickness / 2;
+            const size_t column = size_t(filaments.size());
             for (double t : up.at(p)) {
+                mirror.push_back(column + layers - 1 - (size_t(filaments.size()) - column));
                 const double zc = z + t / 2;
                 z += t;
                 cBar f = bar;
@@ -403,7 +460,18 @@ cFilamentSolve::cFilamentSolve(const QList<cConductorPiece>& pieces, double maxF
             }
         }
     }
-    m_inductance = filamentInductances(filaments, m_piece);
+    std::vector<std::vector<double>> pieceKeys;
+    if (shared) {
+        for (int p = 0; p < m_pieces; ++p) {
+            const cBar& b = pieces.at(p).bar;
+            std::vector<double> key = {b.ax, b.ay, b.bx, b.by, b.z, b.width, b.thickness, -1};
+            key.insert(key.end(), across.at(p).begin(), across.at(p).end());
+            key.push_back(-1);
+            key.insert(key.end(), up.at(p).begin(), up.at(p).end());
+            pieceKeys.push_back(std::move(key));
+        }
+    }
+    m_inductance = filamentInductances(filaments, m_piece, mirror, pieceZ, pieceKeys, shared);
 }
 
 double cFilamentSolve::dcResistance() const
@@ -520,14 +588,11 @@ std::vector<std::vector<complex>> cFilamentSolve::pieceVoltages(const QList<doub
             a[i * n + j] = a[j * n + i] = scale[i] * m_inductance[i * n + j] * scale[j];
     }
     std::vector<double> lambda;
-    symmetricEigen(a, n, lambda);
-    std::vector<double> w(n * m, 0.0); // row k: mode k's weight on each piece
-    for (size_t k = 0; k < n; ++k) {
-        const double* q = &a[k * n];
-        double* wk = &w[k * m];
-        for (size_t i = 0; i < n; ++i)
-            wk[size_t(m_piece[i])] += q[i] * scale[i];
-    }
+    // W = Q^T S B: S B first, then row k is mode k's weight on each piece.
+    std::vector<double> w(n * m, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        w[i * m + size_t(m_piece[i])] = scale[i];
+    symmetricEigen(a, n, lambda, w, m);
     std::vector<std::vector<complex>> v;
     v.reserve(count);
     for (double f : frequencies) {
@@ -682,12 +747,15 @@ cWindowedSolve windowedSolve(const QList<cConductorPiece>& pieces, const QList<d
     std::vector<double> dcInductance(static_cast<size_t>(classCount));
     std::vector<int> filaments(static_cast<size_t>(classCount));
     std::vector<double> ratio(static_cast<size_t>(classCount));
+    // A piece is in its own window and its neighbours': its filaments' block
+    // is computed once (the same numbers in every window).
+    cPieceBlocks blocks;
     auto solveClasses = [&](int part, int parts) {
         for (int c = part; c < classCount; c += parts) {
             QList<cConductorPiece> window;
             for (int j : windows[size_t(representative[size_t(c)])])
                 window << pieces.at(j);
-            const cFilamentSolve solve(window, meshFrequency, windowFilaments);
+            const cFilamentSolve solve(window, meshFrequency, windowFilaments, 1, &blocks);
             voltage[size_t(c)] = solve.pieceImpedances(frequencies, 0);
             dcInductance[size_t(c)] = solve.pieceDcInductance(0);
             filaments[size_t(c)] = solve.filamentCount();

@@ -23,6 +23,11 @@ struct cConductorPiece
     double conductivity = 0;
 };
 
+// The partial inductances among the filaments of one piece, kept for other
+// solves of the same piece meshed alike (the windows of windowedSolve share
+// one); safe between threads.
+struct cPieceBlocks;
+
 class cFilamentSolve
 {
 public:
@@ -30,7 +35,7 @@ public:
     // surfaces); 0 leaves every piece one filament, the DC solve. Beyond
     // maxFilaments in all, the grading coarsens until they fit.
     cFilamentSolve(const QList<cConductorPiece>& pieces, double maxFrequency, int maxFilaments = 1500,
-                   double fineness = 1);
+                   double fineness = 1, cPieceBlocks* shared = nullptr);
 
     int filamentCount() const { return int(m_resistance.size()); }
     int pieceCount() const { return m_pieces; }

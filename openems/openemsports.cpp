@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 bool openEmsReadProbe(const QString& fileName, cProbeSignal* signal, QString* error)
@@ -144,16 +145,22 @@ bool fillColumn(const QString& folder, const QList<int>& portNumbers, int k, dou
     return true;
 }
 
-// The k x k block of m at block row r and column c.
-cNetworkMatrix block(const cNetworkMatrix& m, int k, int r, int c)
+// The four k x k blocks of the 2k x 2k m, row by row: 11, 12, 21, 22 (blocks()
+// undoes it).
+std::array<cNetworkMatrix, 4> quarters(const cNetworkMatrix& m, int k)
 {
-    cNetworkMatrix b;
-    b.ports = k;
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < k; ++j)
-            b.at(i, j) = m.at(r * k + i, c * k + j);
+    std::array<cNetworkMatrix, 4> q;
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            cNetworkMatrix& b = q[size_t(2 * r + c)];
+            b.ports = k;
+            for (int i = 0; i < k; ++i) {
+                for (int j = 0; j < k; ++j)
+                    b.at(i, j) = m.at(r * k + i, c * k + j);
+            }
+        }
     }
-    return b;
+    return q;
 }
 
 cNetworkMatrix blocks(const cNetworkMatrix& b11, const cNetworkMatrix& b12, const cNetworkMatrix& b21,
@@ -220,8 +227,7 @@ cNetworkMatrix halfOfLines(const cNetworkMatrix& line)
     const int k = line.ports / 2;
     if (k < 1 || 2 * k != line.ports)
         return cNetworkMatrix();
-    const cNetworkMatrix s11 = block(line, k, 0, 0), s12 = block(line, k, 0, 1), s21 = block(line, k, 1, 0),
-                         s22 = block(line, k, 1, 1);
+    const auto [s11, s12, s21, s22] = quarters(line, k);
     cNetworkMatrix s21i;
     if (!networkInverse(s21, &s21i))
         return cNetworkMatrix();
@@ -230,8 +236,7 @@ cNetworkMatrix halfOfLines(const cNetworkMatrix& line)
     const cNetworkMatrix h = squareRoot(t);
     if (h.ports != 2 * k)
         return cNetworkMatrix();
-    const cNetworkMatrix t11 = block(h, k, 0, 0), t12 = block(h, k, 0, 1), t21 = block(h, k, 1, 0),
-                         t22 = block(h, k, 1, 1);
+    const auto [t11, t12, t21, t22] = quarters(h, k);
     cNetworkMatrix t11i;
     if (!networkInverse(t11, &t11i))
         return cNetworkMatrix();

@@ -10,6 +10,17 @@ constexpr double pi = 3.14159265358979323846;
 bool extractAdmittances(const std::function<cNetworkMatrix(double)>& admittance, const QList<double>& frequencies,
                         cExtractionMode mode, cExtraction* result, QString* problem)
 {
+    const cTouchstoneData data = twoPortAdmittanceData(admittance, frequencies);
+    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
+    result->mode = mode;
+    return ok;
+}
+
+} // namespace
+
+cTouchstoneData twoPortAdmittanceData(const std::function<cNetworkMatrix(double)>& admittance,
+                                      const QList<double>& frequencies)
+{
     cTouchstoneData data;
     data.ports = 2;
     data.parameter = networkY;
@@ -18,12 +29,8 @@ bool extractAdmittances(const std::function<cNetworkMatrix(double)>& admittance,
         data.frequencies << f;
         data.matrices << admittance(f);
     }
-    const bool ok = extractInductor(data, mode == extractTapGrounded ? extractDifferential : mode, result, problem);
-    result->mode = mode;
-    return ok;
+    return data;
 }
-
-} // namespace
 
 cNetworkMatrix cPiNetwork::admittance(double frequency) const
 {

@@ -26,6 +26,11 @@ struct cPiNetwork
     cNetworkMatrix admittance(double frequency) const;
 };
 
+// Y-parameter data of a 2-port (50 ohm references) at the frequencies, its
+// admittance matrix at each from `admittance`.
+cTouchstoneData twoPortAdmittanceData(const std::function<cNetworkMatrix(double)>& admittance,
+                                      const QList<double>& frequencies);
+
 // The model's elements, with its resistance at f (skin effect included).
 cPiNetwork piNetworkFromModel(const cElectricalModel& model, double frequency);
 

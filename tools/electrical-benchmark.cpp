@@ -14,6 +14,8 @@
 //   electrical-benchmark --model SHAPE TURNS [TEMPLATE]   one DC model of the goals' spirals (for callgrind)
 //   electrical-benchmark --values [TEMPLATE]          the DC values (and capacitances) of every shape to the last digit
 //                                                     (to compare two builds)
+//   electrical-benchmark --solved [TEMPLATE]          the solved R(f) and L(f) of every shape at 50
+//                                                     frequencies to the last digit (the same)
 
 #include "sonproject.h"
 #include "sontemplate.h"
@@ -136,29 +138,31 @@ int goals(cSonProject* project, const QStringList& metals, const QStringList& fu
     return 0;
 }
 
+// The shapes that --values and --solved print, to compare two builds.
+struct cCase
+{
+    const char* name;
+    int shape;
+    int sides;
+    bool round;
+};
+const cCase compared[] = {{"round", spiralRound, 8, false},
+                          {"square", spiralNSided, 4, false},
+                          {"octagon", spiralNSided, 8, false},
+                          {"diff", spiralDifferential, 8, false},
+                          {"square-diff", spiralNSidedDifferential, 4, false},
+                          {"octagon-diff", spiralNSidedDifferential, 8, false},
+                          {"stacked", spiralStacked, 8, false},
+                          {"transformer", spiralTransformer, 8, false},
+                          {"round-transformer", spiralTransformer, 8, true}};
+
 // The DC values of every shape at a few turn counts, 17 digits each, so
 // that two builds can be compared number by number.
 int values(cSonProject* project, const QStringList& metals, const QStringList& functions)
 {
     QTextStream out(stdout);
-    struct cCase
-    {
-        const char* name;
-        int shape;
-        int sides;
-        bool round;
-    };
-    static const cCase cases[] = {{"round", spiralRound, 8, false},
-                                  {"square", spiralNSided, 4, false},
-                                  {"octagon", spiralNSided, 8, false},
-                                  {"diff", spiralDifferential, 8, false},
-                                  {"square-diff", spiralNSidedDifferential, 4, false},
-                                  {"octagon-diff", spiralNSidedDifferential, 8, false},
-                                  {"stacked", spiralStacked, 8, false},
-                                  {"transformer", spiralTransformer, 8, false},
-                                  {"round-transformer", spiralTransformer, 8, true}};
     auto number = [](double v) { return QString::number(v, 'g', 17); };
-    for (const cCase& c : cases) {
+    for (const cCase& c : compared) {
         for (double turns : {2.0, 3.75, 10.0, 30.0, 99.0}) {
             cSpiralParameters p = benchmarkSpiral(project, c.shape, int(std::ceil(turns)));
             p.turns = turns;
@@ -191,6 +195,35 @@ int values(cSonProject* project, const QStringList& metals, const QStringList& f
     return 0;
 }
 
+// R(f) and L(f) of the filament solve at 50 frequencies up to 20 GHz, 17
+// digits each, for every one-path shape: one solve (up to a few turns) and
+// piece by piece (10 turns of the round ones), so that two builds of the
+// solve can be compared number by number.
+int solved(cSonProject* project, const QStringList& metals, const QStringList& functions)
+{
+    QTextStream out(stdout);
+    auto number = [](double v) { return QString::number(v, 'g', 17); };
+    for (const cCase& c : compared) {
+        if (spiralHasWindings(c.shape))
+            continue;
+        for (double turns : {2.0, 3.75, 10.0}) {
+            cSpiralParameters p = benchmarkSpiral(project, c.shape, int(std::ceil(turns)));
+            p.turns = turns;
+            p.sides = c.sides;
+            p.round = c.round;
+            cElectricalModel m = spiralElectricalModel(*project, p, metals, functions);
+            if (!m.valid || !m.solveFrequencies(20e9, 50)) {
+                out << c.name << '\t' << turns << "\tnot solved" << Qt::endl;
+                continue;
+            }
+            for (int k = 0; k < m.solvedFrequencies.size(); ++k)
+                out << c.name << '\t' << turns << '\t' << number(m.solvedFrequencies.at(k)) << "\tR "
+                    << number(m.solvedResistance.at(k)) << "\tL " << number(m.solvedInductance.at(k)) << Qt::endl;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -205,6 +238,7 @@ int main(int argc, char* argv[])
     }
     const bool dcOnly = args.removeAll(QStringLiteral("--dc")) > 0;
     const bool valuesOnly = args.removeAll(QStringLiteral("--values")) > 0;
+    const bool solvedOnly = args.removeAll(QStringLiteral("--solved")) > 0;
     // --model SHAPE TURNS: the shape's number (0 to 3) and the turns.
     int modelShape = -1;
     int modelTurns = 0;
@@ -254,6 +288,8 @@ int main(int argc, char* argv[])
     }
     if (valuesOnly)
         return values(project.get(), metals, functions);
+    if (solvedOnly)
+        return solved(project.get(), metals, functions);
 
     static const char* const names[] = {"round", "nsided", "diff", "nsided-diff"};
     out << "shape\tturns\tsegments\tpairs\tms\tL_nH\tQ_1GHz\tfilaments\tsolve_ms\tQ_1GHz_solved" << Qt::endl;

@@ -6,6 +6,7 @@
 
 #include "circuittestutil.h"
 #include "inductorextraction.h"
+#include "pinetwork.h"
 #include "resultsanalysis.h"
 
 #include <QtTest>
@@ -231,14 +232,8 @@ void TestInductorExtraction::floating()
     QFETCH(QList<cBranch>, circuit);
     QFETCH(bool, throughFile);
     const QList<double> frequencies = band(0.2e9, 40e9, 200);
-    cTouchstoneData data;
-    data.ports = 2;
-    data.parameter = networkY;
-    data.reference = {50, 50};
-    for (double f : frequencies) {
-        data.frequencies << f;
-        data.matrices << nodalAdmittance(circuit, 2, 2 * pi * f);
-    }
+    cTouchstoneData data =
+        twoPortAdmittanceData([&](double f) { return nodalAdmittance(circuit, 2, 2 * pi * f); }, frequencies);
     QString error;
     if (throughFile) {
         cTouchstoneData s = data;
