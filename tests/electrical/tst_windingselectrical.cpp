@@ -120,6 +120,34 @@ bool tapDeck(const QString& ngspice, const QString& subcircuit, const QString& i
     return true;
 }
 
+// The written subcircuit of centre-tapped windings (header as given) driven
+// in ngspice: the secondary's open voltage over the tap's is M over the
+// tapped half (L1b + M1ab, `half`) within half a per cent (the substrate
+// network at s1, 250 ohm, loads the open secondary a little). The tap's
+// imag V / omega in *tapOut when asked; skips without ngspice.
+void verifyTapInNgspice(const cWindingsModel& model, const QString& name, const char* header, const char* instance,
+                        double half, double* tapOut = nullptr)
+{
+    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
+    if (ngspice.isEmpty())
+        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
+    QString problem;
+    const QString text = spiceWindingsSubcircuit(model, 2.4e9, name, QStringLiteral("test"), &problem);
+    QVERIFY2(text.contains(QLatin1String(header)), qPrintable(text + problem));
+    double mutual = 0;
+    double tap = 0;
+    QString said;
+    QVERIFY2(tapDeck(ngspice, text, QString::fromLatin1(instance), &mutual, &tap, &said), qPrintable(said));
+    if (tapOut)
+        *tapOut = tap;
+    const double ratio = mutual / tap;
+    QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
+             qPrintable(QStringLiteral("ngspice M / (L1b + M1ab) %1, model %2 / %3")
+                            .arg(ratio)
+                            .arg(model.mutualInductance)
+                            .arg(half)));
+}
+
 } // namespace
 
 class TestWindingsElectrical : public QObject
@@ -279,25 +307,12 @@ void TestWindingsElectrical::balunCentreTap()
     QVERIFY(model.mutualHalves > 0 && model.mutualInductance > 0);
     QVERIFY2(model.coupling > 0.3 && model.coupling < 1, qPrintable(QString::number(model.coupling)));
 
-    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
-    if (ngspice.isEmpty())
-        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
-    QString problem;
-    const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("balun"), QStringLiteral("test"), &problem);
-    QVERIFY2(text.contains(".subckt balun p1 p2 s1 s2 ct gnd"), qPrintable(text + problem));
-    double mutual = 0;
-    double tap = 0;
-    QString said;
-    QVERIFY2(tapDeck(ngspice, text, "X1 a 0 b 0 t 0 balun\nRtap t 0 1e9\n", &mutual, &tap, &said), qPrintable(said));
     const double half = model.inductanceHalf[1] + model.mutualHalves;
-    const double ratio = mutual / tap;
-    // Within half a per cent: the substrate network at s1 (250 ohm) loads
-    // the open secondary a little.
-    QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
-             qPrintable(QStringLiteral("ngspice M / (L1b + M1ab) %1, model %2 / %3")
-                            .arg(ratio)
-                            .arg(model.mutualInductance)
-                            .arg(half)));
+    double tap = 0;
+    verifyTapInNgspice(model, QStringLiteral("balun"), ".subckt balun p1 p2 s1 s2 ct gnd",
+                       "X1 a 0 b 0 t 0 balun\nRtap t 0 1e9\n", half, &tap);
+    if (tap == 0) // skipped, or failed above
+        return;
     // The current lost to the substrate at p1 is a few per cent at most.
     QVERIFY(std::fabs(tap / half - 1) < 0.05);
 }
@@ -338,24 +353,8 @@ void TestWindingsElectrical::transformerTaps()
     // The 1:1 windings are each other turned: the halves pair up.
     QVERIFY(near(l[0], l[2]) && near(l[1], l[3]) && near(m[0][3], m[1][2]));
 
-    const QString ngspice = QStandardPaths::findExecutable(QStringLiteral("ngspice"));
-    if (ngspice.isEmpty())
-        QSKIP("ngspice is not installed (Debian package ngspice, see scripts/install-deps.sh)");
-    QString problem;
-    const QString text = spiceWindingsSubcircuit(model, 2.4e9, QStringLiteral("xfmr"), QStringLiteral("test"), &problem);
-    QVERIFY2(text.contains(".subckt xfmr p1 p2 s1 s2 ct1 ct2 gnd"), qPrintable(text + problem));
-    double mutual = 0;
-    double tap = 0;
-    QString said;
-    QVERIFY2(tapDeck(ngspice, text, "X1 a 0 b 0 t u 0 xfmr\nRtap t 0 1e9\nRtap2 u 0 1e9\n", &mutual, &tap, &said),
-             qPrintable(said));
-    const double half = l[1] + m[0][1];
-    const double ratio = mutual / tap;
-    QVERIFY2(std::fabs(ratio / (model.mutualInductance / half) - 1) < 5e-3,
-             qPrintable(QStringLiteral("ngspice M / (L1b + M1ab) %1, model %2 / %3")
-                            .arg(ratio)
-                            .arg(model.mutualInductance)
-                            .arg(half)));
+    verifyTapInNgspice(model, QStringLiteral("xfmr"), ".subckt xfmr p1 p2 s1 s2 ct1 ct2 gnd",
+                       "X1 a 0 b 0 t u 0 xfmr\nRtap t 0 1e9\nRtap2 u 0 1e9\n", l[1] + m[0][1]);
 }
 
 // The interleaved n2:n1 transformer is the n1:n2 one turned by half a
